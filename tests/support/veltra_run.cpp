@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+
+#include "build_paths.h"
+#include "support/engine_state.h"
 
 std::string TestRunVeltra(VeltraOptionsT options, const std::string& script, int* rc) {
   char name[] = "/tmp/veltra-run.XXXXXX";
@@ -25,6 +29,19 @@ std::string TestRunVeltra(VeltraOptionsT options, const std::string& script, int
   std::free(buf);
   if (!script.empty()) std::remove(name);
   return log;
+}
+
+std::string TestRunScriptFile(VeltraOptionsT options, s64 frames, const std::string& script, int* rc) {
+  std::ifstream in(std::string(VELTRA_SOURCE_DIR) + "/" + script);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.empty()) {
+    *rc = -1;
+    return script + ": cannot be read";
+  }
+  options.disc = TestDiscRoot();
+  options.virtualClock = true;
+  options.frames = frames;
+  return TestRunVeltra(options, text, rc);
 }
 
 bool TestLogInOrder(const std::string& log, std::initializer_list<const char*> lines, std::string* missing) {

@@ -12,6 +12,10 @@
 // the run's exit code in *rc.
 std::string TestRunVeltra(VeltraOptionsT options, const std::string& script, int* rc);
 
+// A virtual run of the test disc for `frames` frames with the script at
+// `script` (relative to the source tree's root); the log and *rc as above.
+std::string TestRunScriptFile(VeltraOptionsT options, s64 frames, const std::string& script, int* rc);
+
 // True when every line is found in the log after the one before it; else the
 // first one missing goes to *missing.
 bool TestLogInOrder(const std::string& log, std::initializer_list<const char*> lines, std::string* missing);

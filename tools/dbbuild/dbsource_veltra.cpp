@@ -5265,50 +5265,51 @@ row 41 4 1 146 40 8000 -1 0 0 6000
 row 42 4 0 128 60 8300 -1 0 0 6000
 row 43 4 1 148 80 8700 -1 0 0 6000
 row 44 4 0 142 100 9200 4 0 0 6000
-table NIPS 64             # sponsors: speech id (190 none), name
+table NIPS 64             # sponsors: speech id (190 none), name, logo (item of the sponsor logos)
 col DIPS int 32
 col DISS int 16
 col MANS string 32
-row 1 601 "Brindle Lubricants"
-row 2 190 "Quorrow Lubricants"
-row 3 603 "Halvek Lubricants"
-row 4 604 "Ostrel Lubricants"
-row 5 605 "Pellwyn Lubricants"
-row 6 606 "Marrox Lubricants"
-row 7 190 "Tuvane Lubricants"
-row 8 608 "Zelcor Lubricants"
-row 9 609 "Brindle Foods"
-row 10 610 "Quorrow Foods"
-row 11 190 "Halvek Foods"
-row 12 190 "Ostrel Foods"
-row 13 190 "Pellwyn Foods"
-row 14 190 "Marrox Foods"
-row 15 190 "Tuvane Foods"
-row 16 190 "Zelcor Foods"
-row 17 190 "Brindle Freight"
-row 18 190 "Quorrow Freight"
-row 19 190 "Halvek Freight"
-row 20 190 "Ostrel Freight"
-row 21 190 "Pellwyn Freight"
-row 22 190 "Marrox Freight"
-row 23 190 "Tuvane Freight"
-row 24 190 "Zelcor Freight"
-row 25 190 "Brindle Sodas"
-row 26 190 "Quorrow Sodas"
-row 27 190 "Halvek Sodas"
-row 28 190 "Ostrel Sodas"
-row 29 190 "Pellwyn Sodas"
-row 30 190 "Marrox Sodas"
-row 31 190 "Tuvane Sodas"
-row 32 190 "Zelcor Sodas"
-row 33 190 "Brindle Tools"
-row 34 190 "Quorrow Tools"
-row 35 190 "Halvek Tools"
-row 36 190 "Ostrel Tools"
-row 37 190 "Pellwyn Tools"
-row 38 190 "Marrox Tools"
-row 39 190 "Tuvane Tools"
-row 40 190 "Zelcor Tools"
+col GLPS int 32
+row 1 601 "Brindle Lubricants" 1
+row 2 190 "Quorrow Lubricants" 2
+row 3 603 "Halvek Lubricants" 3
+row 4 604 "Ostrel Lubricants" 4
+row 5 605 "Pellwyn Lubricants" 5
+row 6 606 "Marrox Lubricants" 6
+row 7 190 "Tuvane Lubricants" 7
+row 8 608 "Zelcor Lubricants" 8
+row 9 609 "Brindle Foods" 9
+row 10 610 "Quorrow Foods" 10
+row 11 190 "Halvek Foods" 11
+row 12 190 "Ostrel Foods" 12
+row 13 190 "Pellwyn Foods" 13
+row 14 190 "Marrox Foods" 14
+row 15 190 "Tuvane Foods" 15
+row 16 190 "Zelcor Foods" 16
+row 17 190 "Brindle Freight" 17
+row 18 190 "Quorrow Freight" 18
+row 19 190 "Halvek Freight" 19
+row 20 190 "Ostrel Freight" 20
+row 21 190 "Pellwyn Freight" 21
+row 22 190 "Marrox Freight" 22
+row 23 190 "Tuvane Freight" 23
+row 24 190 "Zelcor Freight" 24
+row 25 190 "Brindle Sodas" 25
+row 26 190 "Quorrow Sodas" 26
+row 27 190 "Halvek Sodas" 27
+row 28 190 "Ostrel Sodas" 28
+row 29 190 "Pellwyn Sodas" 29
+row 30 190 "Marrox Sodas" 30
+row 31 190 "Tuvane Sodas" 31
+row 32 190 "Zelcor Sodas" 32
+row 33 190 "Brindle Tools" 33
+row 34 190 "Quorrow Tools" 34
+row 35 190 "Halvek Tools" 35
+row 36 190 "Ostrel Tools" 36
+row 37 190 "Pellwyn Tools" 37
+row 38 190 "Marrox Tools" 38
+row 39 190 "Tuvane Tools" 39
+row 40 190 "Zelcor Tools" 40
 table PMPS 160            # sponsor maps: map, series, group, paint scheme, base prestige, available
 col DIMS int 32
 col SRES int 8

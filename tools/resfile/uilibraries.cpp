@@ -9,6 +9,7 @@
 #include "Source/Common/Resource/res.h"
 
 #include "resfile/resfile.h"
+#include "resfile/uiart.h"
 #include "texfile/texfile.h"
 
 namespace resfile {
@@ -58,7 +59,7 @@ texfile::Image Picture(u32 seed, u32 item, bool number) {
 }  // namespace
 
 const std::vector<UiLibrary>& UiLibraries() {
-  static const std::vector<UiLibrary> kLibraries = {
+  static std::vector<UiLibrary> kLibraries = {
       {"DRIVNUMB.DAT", kNumberItems},  {"TRCKLOGO.DAT", kPictureItems}, {"TRCKPICT.DAT", kPictureItems},
       {"SPONLOGO.DAT", kPictureItems}, {"PLATSLRG.DAT", kPictureItems}, {"PLATSSML.DAT", kPictureItems},
       {"EVSELART.DAT", kPictureItems}, {"HOCIMG.DAT", kPictureItems},   {"RACELOGO.DAT", kPictureItems},
@@ -66,6 +67,13 @@ const std::vector<UiLibrary>& UiLibraries() {
       {"TROPHYBG.DAT", kPictureItems}, {"CHALSTIL.DAT", kPictureItems}, {"MERCHIMG.DAT", kPictureItems},
       {"DRIVSNUM.DAT", kNumberItems},
   };
+  // The front end's libraries hold as many items as their art draws.
+  static const bool counted = [] {
+    for (UiLibrary& lib : kLibraries)
+      if (const u32 n = FrontEndArtItems(lib.File)) lib.Items = n;
+    return true;
+  }();
+  (void)counted;
   return kLibraries;
 }
 
@@ -81,9 +89,12 @@ bool BuildUiLibrary(const UiLibrary& lib, u32 seed, std::vector<u8>* out, std::s
     texfile::Texture t;
     char name[16];
     std::snprintf(name, sizeof name, "item%03u", unsigned(i));
-    t.Name = name;
-    t.Pixels = Picture(seed, i, number);
-    t.Format = paletted ? kStorageC4 : kStorageRgb5a3;
+    if (!FrontEndArt(file, i, &t)) {
+      t.Pixels = Picture(seed, i, number);
+      t.Format = paletted ? kStorageC4 : kStorageRgb5a3;
+    }
+    // The host finds an item's texture and palette under the empty name.
+    t.Name = "";
     Entry e;
     e.Label = name;
     // Labels are hashed to 16 bits; a clash takes a suffix (items are read by number).

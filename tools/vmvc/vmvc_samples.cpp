@@ -99,6 +99,18 @@ shape bar rect 0 0 300 12 fill #C0FF8000
 button wrap { record up+hit menuItem; record down bar }
 frame { place wrap depth 1; place bar depth 2 at 10 10; actions { Push "hud" 1; SetVariable } }
 )",
+      // Custom controls of both kinds the host draws: a picture slot and a video.
+      R"(movie "tests/controls"
+ms 33
+shape frame rect 0 0 128 64 fill #FFFFFF
+control picture "fenraImage" frame { _nID 0; _nLib 4; _nItem 2 }
+control video "fenraFmv" frame
+frame {
+  place picture depth 1 name "picture" at 10 10
+  place video depth 2 name "video" at 10 90
+  actions { GetUrl "FSCommand:fenraImage" "init"; Push "picture._nItem" 3; SetVariable }
+}
+)",
   };
   return kScenes;
 }

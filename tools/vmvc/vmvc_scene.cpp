@@ -475,6 +475,16 @@ u32 States(const std::string& w, bool* ok) {
   return s;
 }
 
+// A text as an assembler string operand.
+std::string Quoted(const std::string& text) {
+  std::string q = "\"";
+  for (char ch : text) {
+    if (ch == '"' || ch == '\\') q += '\\';
+    q += ch;
+  }
+  return q + "\"";
+}
+
 bool Reader::Definition(Scene* s, const std::string& kw) {
   Character c;
   c.line = Cur().line;
@@ -657,6 +667,51 @@ bool Reader::Definition(Scene* s, const std::string& kw) {
   } else if (kw == "sprite") {
     c.type = kSprite;
     if (!Timeline(&c.frames)) return false;
+  } else if (kw == "control") {
+    // A custom control: a sprite that shows its shape and names its type and
+    // starting properties as members, which the host reads while drawing it.
+    c.type = kSprite;
+    std::string type, shape;
+    if (!Str(&type) || !Word(&shape)) return false;
+    std::string assembly = "Push \"_type\" " + Quoted(type) + "; SetVariable\n";
+    if (m_i < m_t.size() && m_t[m_i].kind == Token::kOpen) {
+      ++m_i;
+      for (;;) {
+        SkipEnds();
+        if (m_i < m_t.size() && m_t[m_i].kind == Token::kClose) {
+          ++m_i;
+          break;
+        }
+        std::string key;
+        if (!Word(&key)) return false;
+        if (key.empty() || key[0] != '_') return Fail("a control property starts with '_'");
+        if (m_i >= m_t.size() || (m_t[m_i].kind != Token::kWord && m_t[m_i].kind != Token::kString))
+          return Fail("value expected");
+        // Numbers stay numbers, texts are quoted.
+        const bool text = m_t[m_i].kind == Token::kString;
+        const std::string value = m_t[m_i].text;
+        if (!text) {
+          char* end = nullptr;
+          std::strtod(value.c_str(), &end);
+          if (value.empty() || *end) return Fail("number or text expected, found '" + value + "'");
+        }
+        ++m_i;
+        assembly += "Push " + Quoted(key) + " " + (text ? Quoted(value) : value) + "; SetVariable\n";
+      }
+    }
+    Frame f;
+    Control place;
+    place.type = kCtlPlace;
+    place.flags = kPlaceHasChar;
+    place.character = shape;
+    place.depth = 1;
+    f.controls.push_back(place);
+    Control actions;
+    actions.type = kCtlAction;
+    std::string err;
+    if (!Assemble(assembly + "Stop\n", &actions.code, &err)) return Fail(err);
+    f.controls.push_back(std::move(actions));
+    c.frames.push_back(std::move(f));
   } else if (kw == "import") {
     c.type = 0;
     if (!IsWord("from")) return Fail("'from' expected");
@@ -694,7 +749,7 @@ bool Reader::Run(Scene* s) {
       if (!Word(&ch) || !Str(&name)) return false;
       s->exports.push_back({ch, name});
     } else if (kw == "shape" || kw == "sound" || kw == "image" || kw == "morph" || kw == "font" || kw == "text" ||
-               kw == "statictext" || kw == "button" || kw == "sprite" || kw == "import") {
+               kw == "statictext" || kw == "button" || kw == "sprite" || kw == "import" || kw == "control") {
       if (!Definition(s, kw)) return false;
     } else {
       return Fail("unknown definition '" + kw + "'");

@@ -14,6 +14,13 @@ std::string Js(const std::string& script) {
   if (!vmvc::CompileScript(script, &assembly, &error)) return "Stop // script error: " + error;
   return assembly;
 }
+// Asks for n image slots and keeps their ids in the array "ids" (an id
+// reads once, right after its "init").
+std::string Slots(int n) {
+  std::string s = Js("var ids = new Array();");
+  for (int i = 0; i < n; ++i) s += "\nGetUrl \"FSCommand:fenraImage\" \"init\"\n" + Js("ids.push(extern.fenraImageID);");
+  return s + "\n";
+}
 
 std::string Menu() {
   std::string s = R"(movie "tests/menu"
@@ -129,11 +136,79 @@ frame {
 }
 )";
 }
+// Pictures chosen at run time: four image slots over the front end's
+// libraries (track pictures, sponsor logos, driver numbers, merchandise),
+// each fading in over 8 frames; every half second each shows its next item.
+std::string Images() {
+  return R"(movie "tests/images"
+ms 33
+shape wide rect 0 0 256 128 fill #FFFFFF
+shape square rect 0 0 128 128 fill #FFFFFF
+control track "fenraImage" wide { _nLib 4; _nItem 0 }
+control sponsor "fenraImage" wide { _nLib 5; _nItem 1 }
+control number "fenraImage" square { _nLib 1; _nItem 1 }
+control merch "fenraImage" square { _nLib 16; _nItem 0 }
+frame {
+  background #102030
+  place track depth 1 name "pic0" at 150 60
+  place sponsor depth 2 name "pic1" at 450 60
+  place number depth 3 name "pic2" at 150 240
+  place merch depth 4 name "pic3" at 450 240
+  actions { )" +
+         Slots(4) +
+         // A screen that has come up lets the interface show its frames.
+         Js("extern.Loading = \"0\";\n"
+            "var pics = new Array(pic0, pic1, pic2, pic3);\n"
+            "var tracks = new Array(0, 1, 2, 39, 40, 41);\n"
+            "var step = 0;\n"
+            "for (var i = 0; i < 4; i++) {\n"
+            "  pics[i]._nID = ids[i];\n"
+            "  extern.fenraImageID = ids[i]; extern.fenraImageFadeFrames = 8;\n"
+            "}\n"
+            "function next() {\n"
+            "  step = step + 1;\n"
+            "  pic0._nItem = tracks[step % 6];\n"
+            "  pic1._nItem = 1 + step % 40;\n"
+            "  pic2._nItem = 1 + (step * 7) % 99;\n"
+            "  pic3._nItem = step % 8;\n"
+            "}\n"
+            "setInterval(next, 500);\nstop();") +
+         R"( }
+}
+)";
+}
+// A video over the front end's video library: the one with sound first,
+// chained to the loop, which loops once it is the current one.
+std::string Video() {
+  return R"(movie "tests/video"
+ms 33
+shape screen rect 0 0 320 240 fill #FFFFFF
+control player "fenraFmv" screen
+frame {
+  background #000000
+  place player depth 1 name "player" at 267 120
+  actions { )" +
+         Js("extern.Loading = \"0\";\n"
+            "extern.fenraFmvItem = 2; extern.fenraFmvNextItem = 0;\n"
+            "extern.fenraFmvVtxId = 0; extern.fenraFmvU = 0; extern.fenraFmvV = 0;\n"
+            "extern.fenraFmvVtxId = 1; extern.fenraFmvU = 1; extern.fenraFmvV = 0;\n"
+            "extern.fenraFmvVtxId = 2; extern.fenraFmvU = 0; extern.fenraFmvV = 1;\n"
+            "extern.fenraFmvVtxId = 3; extern.fenraFmvU = 1; extern.fenraFmvV = 1;\n") +
+         "GetUrl \"FSCommand:fenraFmv\" \"play\"\n" +
+         Js("var looping = 0;\n"
+            "function watch() {\n"
+            "  if (looping == 0 && extern.fenraFmvHasNext == \"0\") { extern.fenraFmvLoop = 1; looping = 1; trace(\"video looping\"); }\n"
+            "}\n"
+            "setInterval(watch, 100);\nstop();") +
+         R"( }
+}
+)";
+}
 }  // namespace
 
 std::vector<std::pair<std::string, std::vector<std::string>>> SampleGroups() {
   auto groups = FrontEndGroups();
-  groups.insert(groups.begin() + 1, {"UITESTS.DAT", {Menu(), Anim(), Logic(), MsgMovie()}});
+  groups.insert(groups.begin() + 1, {"UITESTS.DAT", {Menu(), Anim(), Logic(), MsgMovie(), Images(), Video()}});
   return groups;
 }
 

@@ -3,6 +3,9 @@
 // 32-bit pixels (optionally with an alpha map from alternate frames) and
 // tiled into the texture the video control draws.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
@@ -328,24 +331,55 @@ void LLUIGFmvUpdate(UIGLibraryInfo_t* t, UIGFmvInstance_t* inst) {
   TileAndStore(inst);
 }
 
+namespace {
+// One tile's rows r0.. of pixels (up to nx by ny), byte by byte.
+void TilePart(u32 width, u32 nx, u32 ny, const u8* in, u8* ar) {
+  u8* gb = ar + 32;
+  for (u32 r = 0; r < ny; ++r) {
+    const u8* src = in + size_t(r) * width * 4;
+    for (u32 c = 0; c < nx; ++c, src += 4) {
+      const u32 k = (r * 4 + c) * 2;
+      ar[k] = src[3];
+      ar[k + 1] = src[2];
+      gb[k] = src[1];
+      gb[k + 1] = src[0];
+    }
+  }
+}
+#if defined(__SSE2__)
+// Four pixels b g r a: bytes swapped in each 16-bit pair (g b, a r), then the
+// even pairs gathered low and the odd ones high.
+inline __m128i SplitRow(const u8* src) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 1, 2, 0));
+  v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 1, 2, 0));
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 1, 2, 0));
+}
+#endif
+}  // namespace
+
 void LLUIGFMVTile32(u32 width, u32 height, const u8* in, u8* out) {
   const u32 tilesX = (width + 3) / 4, tilesY = (height + 3) / 4;
   for (u32 ty = 0; ty < tilesY; ++ty)
     for (u32 tx = 0; tx < tilesX; ++tx) {
       u8* ar = out + (size_t(ty) * tilesX + tx) * 64;
-      u8* gb = ar + 32;
       const u32 x0 = tx * 4, y0 = ty * 4;
       const u32 nx = width - x0 < 4 ? width - x0 : 4, ny = height - y0 < 4 ? height - y0 : 4;
-      for (u32 r = 0; r < ny; ++r) {
-        const u8* src = in + (size_t(y0 + r) * width + x0) * 4;
-        for (u32 c = 0; c < nx; ++c, src += 4) {
-          const u32 k = (r * 4 + c) * 2;
-          ar[k] = src[3];
-          ar[k + 1] = src[2];
-          gb[k] = src[1];
-          gb[k + 1] = src[0];
-        }
+      const u8* src = in + (size_t(y0) * width + x0) * 4;
+#if defined(__SSE2__)
+      if (nx == 4 && ny == 4) {
+        const size_t pitch = size_t(width) * 4;
+        const __m128i r0 = SplitRow(src), r1 = SplitRow(src + pitch);
+        const __m128i r2 = SplitRow(src + 2 * pitch), r3 = SplitRow(src + 3 * pitch);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ar), _mm_unpackhi_epi64(r0, r1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ar + 16), _mm_unpackhi_epi64(r2, r3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ar + 32), _mm_unpacklo_epi64(r0, r1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ar + 48), _mm_unpacklo_epi64(r2, r3));
+        continue;
       }
+#endif
+      TilePart(width, nx, ny, src, ar);
     }
 }
 

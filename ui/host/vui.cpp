@@ -50,7 +50,7 @@ FenraVeltra* _pFenraVeltra = nullptr;
 // Script lines arrive on the interrupt dispatcher; the main thread carries
 // them out at its next UI pass.
 struct ScriptAction {
-  enum Kind { kLoad, kUnload, kInput, kExpect } kind;
+  enum Kind { kLoad, kUnload, kInput, kExpect, kVideo } kind;
   std::string movie, level;
   s32 code;  // kExpect: the script line
   bool pressed;
@@ -88,7 +88,16 @@ bool CheckLine(const std::vector<std::string>& a, std::string* error) {
     }
     return true;
   }
-  *error = "vui: load NAME LEVEL, unload LEVEL, input CODE pressed|released or expect LEVEL MOVIE expected";
+  if (a.size() == 3 && a[0] == "fmv") {
+    if ((a[1] != "0" && a[1] != "1") || (a[2] != "0" && a[2] != "1")) {
+      *error = "vui fmv: alpha map and sound, 0 or 1 each, expected";
+      return false;
+    }
+    return true;
+  }
+  *error =
+      "vui: load NAME LEVEL, unload LEVEL, input CODE pressed|released, expect LEVEL MOVIE or fmv ALPHA SOUND "
+      "expected";
   return false;
 }
 
@@ -102,6 +111,8 @@ void ApplyLine(const std::vector<std::string>& a) {
     g_script->push_back({ScriptAction::kUnload, "", Level(a[1]), 0, false});
   else if (a[0] == "expect")
     g_script->push_back({ScriptAction::kExpect, a[2], Level(a[1]), s32(PlatScriptCurrentLine()), false});
+  else if (a[0] == "fmv")
+    g_script->push_back({ScriptAction::kVideo, "", "", a[1] == "1", a[2] == "1"});
   else
     g_script->push_back({ScriptAction::kInput, "", "", s32(std::strtol(a[1].c_str(), nullptr, 10)), a[2] == "pressed"});
 }
@@ -141,6 +152,15 @@ void RunScriptActions() {
     char line[320];
     if (s.kind == ScriptAction::kExpect) {
       if (!CheckExpect(s)) break;
+      continue;
+    }
+    if (s.kind == ScriptAction::kVideo) {
+      // The video options as a library entry would give them, for the
+      // videos started from now on.
+      std::snprintf(line, sizeof line, "vui: fmv %d %d", int(s.code), s.pressed ? 1 : 0);
+      if (g_log) g_log(line);
+      UIGFmvUseAlphaMap(u8(s.code));
+      UIGFmvUseSound(s.pressed ? 1 : 0);
       continue;
     }
     if (s.kind == ScriptAction::kInput)

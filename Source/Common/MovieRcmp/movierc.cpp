@@ -189,7 +189,9 @@ void MovieRcmpInitAudio(MovieRcmpInfo_t* info, STREAMHANDLE stream, s32 request)
   if (stream && request > 0 && SndEnabled()) {
     s32 size = SNDSTRM_overheadtap(1, 30);
     a->tapBuffer = RCMP::Alloc("MovieRcmpAudioTap", u32(size), 32);
-    SNDPLAYOPTS opts{};
+    // The sound library's defaults: zeroed options play at no volume and no pitch.
+    SNDPLAYOPTS opts;
+    SNDplaysetdef(&opts);
     s32 tap = a->tapBuffer ? SNDSTRM_createtap(stream, &opts, 1, 30, a->tapBuffer, size) : -1;
     if (tap >= 0) {
       a->tapStream = tap;

@@ -44,6 +44,32 @@ TEST(SoundTour, PlaysTheDiscAndRepeatsExactly) {
   EXPECT_EQ(Fnv1a(a), 0x9d32b0cf813dab75ull) << std::hex << "0x" << Fnv1a(a);
 }
 
+// The front end's test video with its sound on (`vui fmv 0 1`): the chime
+// of its sound chunks is heard from the moment it starts, over the front
+// end's own sounds. The WAV repeats byte for byte and is the same in every
+// build.
+TEST(SoundTour, TheInterfaceVideoPlaysItsSound) {
+  const std::string exe = VeltraExe();
+  if (exe.empty()) GTEST_SKIP() << "veltra is not built";
+  const std::string dir = TestTempFolder("videosound");
+  const std::string script = std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/video.script";
+  auto run = [&](const std::string& wav) { return RunTour(exe, script, 300, wav); };
+  const std::vector<u8> a = run(dir + "/a.wav"), b = run(dir + "/b.wav");
+  ASSERT_GT(a.size(), 44u + 4u * 32000u * 4u);
+  EXPECT_EQ(a, b);
+  const std::vector<u8> logBytes = ReadAll(dir + "/a.wav.log");
+  const std::string log(logBytes.begin(), logBytes.end());
+  EXPECT_NE(log.find("vui: fmv 0 1"), std::string::npos) << log.substr(0, 4000);
+  EXPECT_NE(log.find("vui: expect _level0 tests/video"), std::string::npos) << log.substr(0, 4000);
+  // The video starts at retrace 150 (2.5 s): the chime stands well above
+  // the front end's sounds just before it.
+  const s32 before = Peak(a, 2.2, 2.48), chime = Peak(a, 2.5, 2.65);
+  EXPECT_GT(chime, 3000) << before;
+  EXPECT_GT(chime, 3 * before);
+  EXPECT_LT(Peak(a, 2.9, 3.2), 2 * before) << "the chime lasts a quarter of a second";
+  EXPECT_EQ(Fnv1a(a), 0x90c50546f6f488c8ull) << std::hex << "0x" << Fnv1a(a);
+}
+
 // The sound layer's own words (`nsnd`): front-end effects, a settings
 // preview that follows a settings change, its purge and the draft-sharing
 // effects. The WAV repeats byte for byte and is the same in every build.

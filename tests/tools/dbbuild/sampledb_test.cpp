@@ -21,6 +21,7 @@
 #include "game/render/carobj_local.h"
 #include "platform/memmap.h"
 #include "qdbstmt/qdbstmt.h"
+#include "resfile/uiart.h"
 #include "support/db_engine.h"
 
 namespace {
@@ -422,6 +423,26 @@ TEST_F(SampleDb, AllStarSegmentPlacesAreSevenEmptyRowsWithPurses) {
   EXPECT_EQ(all, 7u);
   Run("select count(*) into :u32 from 'SRHC'", &won);
   EXPECT_EQ(won, 0u);
+}
+
+// Every sponsor names its logo, an item of the front end's sponsor logos
+// (item 0 is the no-sponsor logo).
+TEST_F(SampleDb, EverySponsorHasALogoInTheLibrary) {
+  Load(dbbuild::kVeltraSource);
+  QDbExprCursor_t cur{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'NIPS'", &cur), QDB_ERROR_NONE);
+  s32 sponsor = 0;
+  u32 rows = 0;
+  const s32 logos = s32(resfile::FrontEndArtItems("SPONLOGO.DAT"));
+  while (Run("fetch next :cursor 'DIPS' into :i32", &cur, &sponsor) == QDB_ERROR_NONE) {
+    ++rows;
+    s32 logo = -1;
+    ASSERT_EQ(Run("select 'GLPS' into :i32 from 'NIPS' where 'DIPS' = :i32", &logo, sponsor), QDB_ERROR_NONE) << sponsor;
+    EXPECT_GE(logo, 1) << sponsor;
+    EXPECT_LT(logo, logos) << sponsor;
+  }
+  QDbSQLDestroyCursor(&cur);
+  EXPECT_EQ(rows, 40u);
 }
 
 TEST_F(SampleDb, NoTextNamesARealWorldSeriesOrSponsor) {

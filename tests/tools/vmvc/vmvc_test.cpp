@@ -117,6 +117,10 @@ TEST(Vmvc, ErrorsNameTheirLine) {
       {"shape p polygon 0 0 1 0 2 0 3 0", "polygon cannot be filled"},
       {"text t box 0 0 1 1 \"x", "line 1: unterminated text"},
       {"rate 0", "rate must be between"},
+      {"shape b rect 0 0 1 1\ncontrol c \"fenraImage\" b {\n nLib 3 }", "line 3: a control property starts with '_'"},
+      {"shape b rect 0 0 1 1\ncontrol c \"fenraImage\" b { _nLib three }", "number or text expected, found 'three'"},
+      {"shape b rect 0 0 1 1\ncontrol c fenraImage b", "line 2: text expected"},
+      {"control c \"fenraFmv\" nothing\nframe { place c depth 1 }", "unknown character nothing"},
   };
   for (const Case& c : kCases) {
     vmvc::Image img;

@@ -2,6 +2,8 @@
 // global items library streamed and decoded one frame per game frame,
 // looping, chaining, the alpha map, clipping and the tiled frame layout.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/MovieRcmp/movierc.h"
@@ -278,6 +280,24 @@ TEST(FenraVideoTiles, FramesTileIntoFourByFourBlocks) {
   EXPECT_EQ(tiled[64 + 2 * 1], 1);         // tile 1, pixel (1, 0): x = 5
   EXPECT_EQ(tiled[3 * 64 + 2 * 4], 0xEE);  // tile 3, row 1: y = 5 is past the height
   EXPECT_EQ(tiled[2 * 64], 1);             // tile 2, pixel (0, 0): y = 4
+}
+
+// Every pixel lands where the layout puts it, in whole and partial tiles
+// alike, and bytes outside the picture stay as they were.
+TEST(FenraVideoTiles, EveryPixelLandsInItsTileSlot) {
+  for (const auto& size : std::vector<std::pair<u32, u32>>{{320, 240}, {13, 9}, {4, 4}, {3, 7}, {1, 1}}) {
+    const u32 w = size.first, h = size.second, tilesX = (w + 3) / 4;
+    std::vector<u8> in(size_t(w) * h * 4), out(LLUIGFMVTiledSize(w, h), 0xEE), expected(out.size(), 0xEE);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = u8(i * 131 + i / 7);
+    for (u32 y = 0; y < h; ++y)
+      for (u32 x = 0; x < w; ++x) {
+        const u8* p = &in[(size_t(y) * w + x) * 4];
+        u8* t = &expected[((y / 4) * tilesX + x / 4) * 64 + ((y % 4) * 4 + x % 4) * 2];
+        t[0] = p[3], t[1] = p[2], t[32] = p[1], t[33] = p[0];
+      }
+    LLUIGFMVTile32(w, h, in.data(), out.data());
+    EXPECT_EQ(out, expected) << w << "x" << h;
+  }
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The layer's asset libraries: one texture file per item, loaded at once or
 // in the background, counted by reference, reported to the game.
 #include <chrono>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/tmrender/tmrender.h"
 #include "fenradraw_fixture.h"
 #include "platform/dvd.h"
 #include "platform/gx.h"
 #include "resfile/resfile.h"
+#include "resfile/uiart.h"
 #include "resfile/uilibraries.h"
 #include "support/engine_state.h"
 #include "texfile/texfile.h"
@@ -89,9 +93,11 @@ TEST_F(FenraLibrary, BackgroundItemsArriveAtTheNextFrame) {
 }
 
 // Every library the interfaces open is on the sample disc and each of its
-// items holds a texture.
+// items holds a texture of the art's size; the front end's pictures come in
+// C8 with 16-bit palettes, C8 with a 32-bit palette and RGBA8.
 TEST_F(FenraLibrary, TheSampleDiscHoldsEveryInterfaceLibrary) {
   PlatDvdSetRoot(TestDiscRoot());
+  std::set<std::string> kinds;
   for (const resfile::UiLibrary& lib : resfile::UiLibraries()) {
     fenra->SetLibrary(0, lib.File, FENRA_LIBTYPE_PRELOAD);
     FenraLibraryC* l = fenra->Library(0);
@@ -101,9 +107,24 @@ TEST_F(FenraLibrary, TheSampleDiscHoldsEveryInterfaceLibrary) {
     for (u16 i = 0; i < l->m_uNumItems; ++i) {
       auto* t = static_cast<FenraTextureNGC*>(l->Get(i));
       ASSERT_NE(t, nullptr) << lib.File << " " << i;
-      EXPECT_EQ(t->Width(), 16u) << lib.File << " " << i;
+      texfile::Texture art;
+      if (!resfile::FrontEndArt(lib.File, i, &art)) continue;
+      EXPECT_EQ(t->Width(), art.Pixels.Width) << lib.File << " " << i;
+      EXPECT_EQ(t->Height(), art.Pixels.Height) << lib.File << " " << i;
+      const u32 format = GXGetTexObjFmt(&t->m_pTexture->TexObj);
+      EXPECT_EQ(format, art.Format) << lib.File << " " << i;
+      if (format == GX_TF_C8 && t->m_pClut) kinds.insert(t->m_pClut->Type == TMCLUTTYPE_CLUT16 ? "C8/16" : "C8/32");
+      if (format == GX_TF_RGBA8) kinds.insert("RGBA8");
     }
   }
+  EXPECT_EQ(kinds, (std::set<std::string>{"C8/16", "C8/32", "RGBA8"}));
+  // The numbers' count is the driver numbers', the track pictures' the
+  // day pictures then the night ones from 39.
+  EXPECT_EQ(resfile::FrontEndArtItems("DRIVNUMB.DAT"), 212u);
+  EXPECT_EQ(resfile::FrontEndArtItems("TRCKPICT.DAT"), 39u + 3u);
+  EXPECT_EQ(resfile::FrontEndArtItems("RACELOGO.DAT"), 164u);
+  EXPECT_EQ(resfile::FrontEndArtItems("TROPHIES.DAT"), 125u);
+  EXPECT_EQ(resfile::FrontEndArtItems("DRIVSNUM.DAT"), 0u) << "the in-race numbers are not the front end's";
 }
 
 }  // namespace

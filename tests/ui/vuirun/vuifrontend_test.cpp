@@ -55,15 +55,9 @@ TEST(VuiFrontEnd, TheMenuShowsNewFramesAndTakesPadInput) {
   g_held = false;
   g_flipWithMenu = 0;
   VeltraOptionsT o;
-  o.disc = TestDiscRoot();
-  o.virtualClock = true;
-  o.frames = 200;
   o.frameHook = RecordFrame;
-  std::ifstream s(std::string(VELTRA_SOURCE_DIR) + "/tests/data/tours/frontend.script");
-  const std::string script((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(script.empty());
   int rc = -1;
-  const std::string log = TestRunVeltra(o, script, &rc);
+  const std::string log = TestRunScriptFile(o, 200, "tests/data/tours/frontend.script", &rc);
   EXPECT_EQ(rc, 0) << log;
   std::string missing;
   ASSERT_TRUE(TestLogInOrder(log,

@@ -23,15 +23,9 @@ TEST(VuiRun, BootSpinnerTurnsAndTheScriptedMenuRuns) {
   AbsentResetAll();
   const std::string dump = TestTempFolder("vuirun");
   VeltraOptionsT o;
-  o.disc = TestDiscRoot();
-  o.virtualClock = true;
-  o.frames = 160;
   o.video.dumpDir = dump;
-  std::ifstream s(std::string(VELTRA_SOURCE_DIR) + "/tests/data/vui/menu.script");
-  const std::string script((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(script.empty());
   int rc = -1;
-  const std::string log = TestRunVeltra(o, script, &rc);
+  const std::string log = TestRunScriptFile(o, 160, "tests/data/vui/menu.script", &rc);
   EXPECT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
