@@ -107,7 +107,8 @@ std::string DbSource(const std::vector<Track>& tracks) {
                            {"EBKS", "uint 16"},  {"EDMF", "uint 32"}, {"TSGF", "float 32"}, {"DNGF", "float 32"},
                            {"RGOF", "uint 8"},   {"GGOF", "uint 8"},  {"BGOF", "uint 8"},  {"NEGF", "uint 8"},
                            {"BTTS", "uint 16"},  {"OBNB", "uint 16"},  {"LEST", "uint 8"},
-                           {"TSNE", "uint 32"},  {"PSNE", "uint 32"}, {"DANE", "float 32"}, {"MIHS", "uint 8"}};
+                           {"TSNE", "uint 32"},  {"PSNE", "uint 32"}, {"DANE", "float 32"}, {"MIHS", "uint 8"},
+                           {"MTDI", "uint 16"}};
   for (auto& c : kcrt) s += Fmt("col %s %s\n", c[0], c[1]);
   for (const Track& t : tracks) {
     const Params& p = t.params;
@@ -123,16 +124,17 @@ std::string DbSource(const std::vector<Track>& tracks) {
     // night haze, a superspeedway day haze, a road course none.
     // Then the simple objects' bases: tower top B and banners O.
     // Then selectable (the unlock refresh writes it from the race cards);
-    // then the time-of-day window and the sun's azimuth; last, whether demo
-    // races shimmer with heat.
+    // then the time-of-day window and the sun's azimuth; whether demo
+    // races shimmer with heat; last, the track map's id in tmapdat.dat.
     const bool speedway = p.shape != Shape::FigureEight && !p.night;
     const char* sky = p.night ? "13 14" : road ? "11 12" : "3 5";
     const char* fog = p.night ? "5 600.0 5000.0 12 14 28 1" : speedway ? "5 1500.0 12000.0 200 212 228 1" : "5 0.0 0.0 0 0 0 0";
     s += Fmt("row %u %u %u \"%s\" %.9g %d 0 %d 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1 %.1f %.1f "
-             "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u %s 0 %s 0 0 1 %u %u %.1f %d\n",
+             "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u %s 0 %s 0 0 1 %u %u %.1f %d %u\n",
              p.trackId, p.physId, p.physEntry, p.name.c_str(), double(float(t.refLengthFt / 5280.0)),
              p.clockwise ? 1 : 0, p.night ? 1 : 0, p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0, p.heliSide,
-             p.heliHeight, p.trackId, p.trackId, sky, fog, p.startTime, p.endTime, p.sunAzimuth, p.shimmer ? 1 : 0);
+             p.heliHeight, p.trackId, p.trackId, sky, fog, p.startTime, p.endTime, p.sunAzimuth, p.shimmer ? 1 : 0,
+             MapId(p));
   }
   s += "index XTRD unique DIRT\n";
   s += "table GSQD 32             # expected lap time by physical track and series\n";
@@ -186,6 +188,12 @@ bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, st
     if (!t.shadow.empty()) shad[t.params.trackId].Data = t.shadow;
   }
   if (!BuildEmptyShadowEntry(&shad[kShadowEmptyEntry].Data, error)) return false;
+  std::vector<u8> maps;
+  if (!BuildTrackMapFile(tracks, &maps, error)) return false;
+  if (!resfile::WriteFile(dir + "/tmapdat.dat", maps)) {
+    if (error) *error = "cannot write tmapdat.dat";
+    return false;
+  }
   const struct {
     const char* name;
     const std::vector<resfile::Entry>* entries;

@@ -101,7 +101,7 @@ TEST_F(FenraLibrary, TheSampleDiscHoldsEveryInterfaceLibrary) {
     for (u16 i = 0; i < l->m_uNumItems; ++i) {
       auto* t = static_cast<FenraTextureNGC*>(l->Get(i));
       ASSERT_NE(t, nullptr) << lib.File << " " << i;
-      EXPECT_EQ(t->Width(), 16u) << lib.File << " " << i;
+      EXPECT_EQ(t->Width(), std::string(lib.File) == "DRIVSNUM.DAT" ? 32u : 16u) << lib.File << " " << i;
     }
   }
 }
