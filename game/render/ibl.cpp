@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Source/Common/tmrender/tmrender.h"
 #include "game/ai/ai.h"
 #include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
@@ -286,6 +287,8 @@ void IBLRender() {
     _IBL_aFirst[player] = first * kIBLPairsPerSeg;
     _IBL_aLast[player] = end * kIBLPairsPerSeg;
   }
+  // A translucent ribbon whatever the passes before it left.
+  TMRenderSetBlendMode(TMRENDER_BLEND_ALPHA);
   LLIBLRender(player, _IBL_aFirst[player], _IBL_aLast[player]);
 }
 

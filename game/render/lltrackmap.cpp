@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/tmrender/tmrender.h"
@@ -45,9 +46,29 @@ TrackMapPlate_t _LLTrackMap_NumberParams[kTrackMapMaxPlates];
 u32 _LLTrackMap_CurNumber = 0;
 f32 _LLTrackMap_SavedProj[7];
 
-// Texture coordinates by index: the generic table and the plates' table.
-alignas(32) f32 _LLTrackMap_GenericTexCoord[8] = {0, 0, 0, 1, 1, 0, 1, 1};
-alignas(32) f32 _LLTrackMap_aNumberTexCoords[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+// Texture coordinates by index: the generic table and the plates' table,
+// copied into the main heap, where the graphics library reads arrays.
+constexpr f32 kGenericTexCoord[8] = {0, 0, 0, 1, 1, 0, 1, 1};
+constexpr f32 kNumberTexCoords[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+f32* _LLTrackMap_GenericTexCoord = nullptr;
+f32* _LLTrackMap_aNumberTexCoords = nullptr;
+
+f32* HeapTable(const f32 (&values)[8]) {
+  auto* t = static_cast<f32*>(MemHAllocMem(MEM_HEAP_MAIN, sizeof values, MEM_FLAG_ALIGN32, 0));
+  if (t) std::memcpy(t, values, sizeof values);
+  return t;
+}
+
+void TablesUp() {
+  if (!_LLTrackMap_GenericTexCoord) _LLTrackMap_GenericTexCoord = HeapTable(kGenericTexCoord);
+  if (!_LLTrackMap_aNumberTexCoords) _LLTrackMap_aNumberTexCoords = HeapTable(kNumberTexCoords);
+}
+
+void TablesDown() {
+  if (_LLTrackMap_GenericTexCoord) MemFree(_LLTrackMap_GenericTexCoord);
+  if (_LLTrackMap_aNumberTexCoords) MemFree(_LLTrackMap_aNumberTexCoords);
+  _LLTrackMap_GenericTexCoord = _LLTrackMap_aNumberTexCoords = nullptr;
+}
 
 bool LoadLib(ResFileT* f, u32 index, TMTexLibRes_t* out) {
   *out = {};
@@ -72,6 +93,14 @@ void UnloadLib(ResFileT* f, TMTexLibRes_t* lib) {
   TMTexLibUnload(&lib->lib);
   if (f) ResUnLoad(f, lib->index);
   *lib = {};
+}
+
+void BindImage(void* data, u32 size, TMTexLibRes_t* out) {
+  *out = {};
+  if (!data || !size) return;
+  TMTexLibLoad(&out->lib, data, size);
+  out->data = data;
+  if (out->lib.nTextures > 0) TMTextureSetWrap(&out->lib.pTextures[0], GX_CLAMP, GX_CLAMP);
 }
 
 TMTexture_t* FirstTexture(TMTexLib_t* lib) { return lib && lib->nTextures > 0 ? &lib->pTextures[0] : nullptr; }
@@ -246,15 +275,29 @@ u32 LLTrackMapInit(ResFileT* file, u32 markerIndex, u32 mapIndex) {
   for (u32 i = 0; i < 4; ++i)
     _LLTrackMap_CarNumberSizes[i] = {200.0f * TrackMap_afMapHalfSizes[0], 100.0f * TrackMap_afMapHalfSizes[0]};
   _LLTrackMapCreateTexture();
+  TablesUp();
   _LLTrackMap_bInit = 1;
   _LLTrackMap_pShader = TMShaderLibGetShader("ComOnePassNL");
   _LLTrackMap_CurNumber = 0;
   return 1;
 }
 
+void LLTrackMapBindImages(void* marker, u32 markerSize, void* map, u32 mapSize) {
+  LLTrackMapShutdown();
+  _LLTrackMap_Def = {};
+  BindImage(marker, markerSize, &_LLTrackMap_Def.marker);
+  BindImage(map, mapSize, &_LLTrackMap_Def.map);
+  for (s32 i = 0; i < kCars; ++i) _LLTrackMap_apNumberTextures[i] = nullptr, _LLTrackMap_aNumberItems[i] = -1;
+  TablesUp();
+  _LLTrackMap_bInit = 1;
+  _LLTrackMap_pShader = TMShaderLibGetShader("ComOnePassNL");
+  _LLTrackMap_CurNumber = 0;
+}
+
 void LLTrackMapShutdown() {
   if (!_LLTrackMap_bInit) return;
   _LLTrackMapReleaseTextures();
+  TablesDown();
   _LLTrackMap_Def = {};
   _LLTrackMap_bInit = 0;
   _LLTrackMap_pShader = nullptr;
@@ -286,7 +329,7 @@ bool LLTrackMapMarkerAt(s32 players, s32 slot, const f32 position[3], f32* x, f3
 }
 
 void LLTrackMapDrawTrack(s32 slot) {
-  if (!_LLTrackMap_bInit) return;
+  if (!_LLTrackMap_bInit || !_LLTrackMap_GenericTexCoord) return;
   f32 cx, cy, hw, hh;
   if (!LLTrackMapQuad(GameGetNumPlayers(), slot, &cx, &cy, &hw, &hh)) return;
   TMTexLib_t* lib = &_LLTrackMap_Def.map.lib;
@@ -302,7 +345,9 @@ void LLTrackMapDrawTrack(s32 slot) {
 void LLTrackMapDrawCars(s32 slot) {
   _LLTrackMap_CurNumber = 0;
   const s32 p = GameGetNumPlayers();
-  if (!_LLTrackMap_bInit || p < 1 || p > 4 || slot < 0 || slot >= s32(kTrackMapSlots) || !cars) return;
+  if (!_LLTrackMap_bInit || !_LLTrackMap_GenericTexCoord || !_LLTrackMap_aNumberTexCoords || p < 1 || p > 4 ||
+      slot < 0 || slot >= s32(kTrackMapSlots) || !cars)
+    return;
   const MapCtx m{p, slot, AspectK()};
   const bool three = GameGetNumPlayersLocal() == 3;
   _LLTrackMapStartRender(&_LLTrackMap_Def.marker.lib, _LLTrackMap_SavedProj, _LLTrackMap_GenericTexCoord);

@@ -60,6 +60,14 @@ void LLTrackMapConvertFile(TrackmapData_t* data) {
   *data = {v[0], v[1], v[2], v[3]};
 }
 
+u8 TrackMapDataUsable(const TrackmapData_t& d) {
+  // A turn beyond a few thousand radians would overflow the angle units.
+  return Finite(d.fScale) && d.fScale != 0.0f && Finite(d.fRotation) && std::fabs(d.fRotation) <= 1.0e3f &&
+                 Finite(d.fOffsetX) && Finite(d.fOffsetY)
+             ? 1
+             : 0;
+}
+
 void TrackMapBuildMatrix(const TrackmapData_t& d, f32 halfSize, Mat_t* out) {
   MatPushUnit();
   MatScale(halfSize * d.fScale);
@@ -103,8 +111,7 @@ void TrackMapInit() {
   std::memcpy(&TrackMap_Data, raw, sizeof TrackMap_Data);
   LLTrackMapConvertFile(&TrackMap_Data);
   const TrackmapData_t& d = TrackMap_Data;
-  if (!Finite(d.fScale) || d.fScale == 0.0f || !Finite(d.fRotation) || !Finite(d.fOffsetX) || !Finite(d.fOffsetY) ||
-      std::fabs(d.fRotation) > 1.0e3f) {
+  if (!TrackMapDataUsable(d)) {
     GSLog("track map: map %u placement is unusable", unsigned(id));
     CloseFile();
     return;

@@ -55,6 +55,9 @@ u8 TrackMap3PlayerIsShown();
 u8 TrackMapCarIsLeader(const Car_t* car);
 // The map id the database names for the current track (0: none).
 u32 TrackMapReadId();
+// Whether a placement can be used: a finite, non-zero scale and finite
+// rotation and offsets.
+u8 TrackMapDataUsable(const TrackmapData_t& data);
 // The placement matrix of a data entry and a player count's half-size.
 void TrackMapBuildMatrix(const TrackmapData_t& data, f32 halfSize, Mat_t* out);
 // Byte-swaps a little-endian placement entry read on this machine.
@@ -65,6 +68,9 @@ f32 TrackMapBlinkAlpha(u32 timeMs);
 // ---- low level ------------------------------------------------------------
 u32 LLTrackMapInit(ResFileT* file, u32 markerIndex, u32 mapIndex);
 void LLTrackMapShutdown();
+// The same set-up from marker and map images in memory (no file, no plates),
+// for tests and the fuzzer; the images stay the caller's.
+void LLTrackMapBindImages(void* marker, u32 markerSize, void* map, u32 mapSize);
 u8 LLTrackMapIsInit();
 void LLTrackMapDrawTrack(s32 slot);
 void LLTrackMapDrawCars(s32 slot);

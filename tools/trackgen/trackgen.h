@@ -157,6 +157,9 @@ void MapNormalised(const MapPlacement& p, double x, double y, double* nx, double
 // The reference line and pit road drawn over a clear side x side picture.
 bool MapImage(const Track& t, const MapPlacement& place, u32 side, texfile::Image* img, std::string* error);
 bool BuildTrackMapFile(const std::vector<Track>& tracks, std::vector<u8>* out, std::string* error);
+// The track-map fuzzer's seeds in Dir: placement, marker length, marker and
+// map images of each track (seed_N), and one with a zero scale.
+bool WriteMapSeeds(const std::string& dir, const std::vector<Track>& tracks, std::string* error);
 // A readable listing of a tk_phys.dat entry (counts, slices, lines, start
 // positions); the loader's refusal when it is bad.
 std::string Describe(const std::vector<u8>& blob, bool full);

@@ -193,4 +193,28 @@ bool BuildTrackMapFile(const std::vector<Track>& tracks, std::vector<u8>* out, s
   return resfile::Build(e, resfile::Options{}, *out, error);
 }
 
+bool WriteMapSeeds(const std::string& dir, const std::vector<Track>& tracks, std::string* error) {
+  std::vector<u8> marker;
+  if (!Library("MARKER", MarkerImage(), &marker, error)) return false;
+  for (size_t i = 0; i <= tracks.size() && !tracks.empty(); ++i) {
+    const Track& t = tracks[i % tracks.size()];
+    MapPlacement place;
+    if (!MapPlace(t, &place, error)) return false;
+    if (i == tracks.size()) place.Scale = 0;  // unusable: the map stays off
+    texfile::Image img;
+    std::vector<u8> map;
+    // Small pictures keep the seeds small.
+    if (!MapImage(t, place, 32, &img, error) || !Library("TMAP", img, &map, error)) return false;
+    std::vector<u8> seed = Le(place);
+    for (u32 b = 0; b < 4; ++b) seed.push_back(u8(marker.size() >> (8 * b)));
+    seed.insert(seed.end(), marker.begin(), marker.end());
+    seed.insert(seed.end(), map.begin(), map.end());
+    if (!resfile::WriteFile(dir + "/seed_" + std::to_string(i), seed)) {
+      if (error) *error = "cannot write the seeds under " + dir;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace trackgen

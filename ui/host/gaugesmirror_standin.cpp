@@ -14,8 +14,8 @@
 namespace {
 u8 s_bEnabled = 0;
 u8 s_bMirror = 0;  // the player's choice, kept while the HUD is off
-// Each player's map mode: 0 track map, 1 damage map, 2 none (the maps start hidden).
-s32 s_aMapMode[4] = {2, 2, 2, 2};
+// Each player's map mode: 0 track map (the start), 1 damage map, 2 none.
+s32 s_aMapMode[4] = {0, 0, 0, 0};
 constexpr s32 kProductionSeries = 4;
 
 void SwitchMap(s32 player, s32 mode) {
@@ -68,7 +68,7 @@ u8 GaugesMirrorStandInShown() { return CamGameGetCamera(VPT_MIRROR) != nullptr ?
 void GaugesMirrorStandInReset() {
   GaugesMirrorStandInSetEnable(0);
   s_bMirror = 0;
-  for (s32& m : s_aMapMode) m = 2;
+  for (s32& m : s_aMapMode) m = 0;
 }
 
 void GaugesMapStandInToggle(s32 player, s32 map) {
@@ -93,7 +93,13 @@ void GaugesMapStandInToggle(s32 player, s32 map) {
 s32 GaugesMapStandInMode(s32 player) { return player >= 0 && player < 4 ? s_aMapMode[player] : 2; }
 
 void GaugesMapStandInProcess() {
-  if (!s_bEnabled || !TrackMapIsActive() || RSRaceTypeIsDemo() || !PlatGXDrawsPictures()) return;
+  if (!s_bEnabled || !TrackMapIsActive() || RSRaceTypeIsDemo()) return;
+  // As the HUD's visibility answer does each frame: the player's map shows
+  // while its mode is the track map.
+  s32 local = GameGetNumPlayersLocal();
+  if (local > 4) local = 4;
+  for (s32 p = 0; p < local; ++p) SwitchMap(p, s_aMapMode[p]);
+  if (!PlatGXDrawsPictures()) return;
   MatPushUnit();
   TrackMapDraw();
   MatPop();

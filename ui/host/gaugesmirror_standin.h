@@ -15,9 +15,11 @@ u8 GaugesMirrorStandInShown();
 // Back to the state before any race (HUD off, mirror off, maps off), for tests.
 void GaugesMirrorStandInReset();
 // The map button (map -1 cycles: track map, damage map, none; another value
-// picks that mode): shows or hides the player's track map while the HUD is on.
+// picks that mode): shows or hides the player's track map while the HUD is
+// on. Each player starts on the track map.
 void GaugesMapStandInToggle(s32 player, s32 map);
 // The player's map mode (0 track map, 1 damage map, 2 none).
 s32 GaugesMapStandInMode(s32 player);
-// Per frame: the active track maps, drawn over the picture.
+// Per frame while the HUD is on: each local player's map shown as its mode
+// says, and the active track maps drawn over the picture.
 void GaugesMapStandInProcess();

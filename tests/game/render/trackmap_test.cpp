@@ -11,6 +11,7 @@
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/fileio/file.h"
+#include "Source/Common/glib/glib_local.h"
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/camera/vptmanager.h"
@@ -94,7 +95,7 @@ TEST(TrackMapTables, MapsSitWhereEachPlayerCountPutsThem) {
 TEST(TrackMapTables, OwnCarBlinksEvery1250Ms) {
   const std::pair<u32, f32> cases[] = {{0, 0.9f},      {625, 0.0f},     {1250, 0.9f}, {1875, 0.0f},
                                        {312, 0.85136f}, {100, 0.9f},     {1150, 0.9f}, {937, 0.8492f},
-                                       {626250, 0.0f}};
+                                       {625625, 0.0f}, {626250, 0.9f}};
   for (const auto& [ms, alpha] : cases) EXPECT_NEAR(TrackMapBlinkAlpha(ms), alpha, 1e-3f) << ms;
 }
 
@@ -316,6 +317,9 @@ TEST_F(TrackMap, ComputerCarsOnlyWhileRacingAndPlatesForLeaderAndOwnCar) {
     EXPECT_EQ(plates[n - 1].car, 0) << "the own car last";
   }
   // With a plate picture for the own car, it draws one more quad.
+  const GlibLLInitBlock_t screen = _Glib_LLInfo;
+  _Glib_LLInfo.ScreenWidth = 640;
+  _Glib_LLInfo.ScreenHeight = 480;
   TMTexLib_t* marker = LLTrackMapGetMarkerLib();
   ASSERT_NE(marker, nullptr);
   LLTrackMapSetPlate(0, marker);
@@ -323,6 +327,7 @@ TEST_F(TrackMap, ComputerCarsOnlyWhileRacingAndPlatesForLeaderAndOwnCar) {
   Rec().ClearJournal();
   TrackMapDraw();
   EXPECT_EQ(Quads(), 3);
+  _Glib_LLInfo = screen;
   LLTrackMapSetPlate(0, nullptr);
   TrackMapDisplayMap(0, 0);
   Rec().ClearJournal();

@@ -198,6 +198,9 @@ TEST_F(TMapGold, MarkersOnTheReferenceLineLandOnTheDrawnLine) {
       const s32 slot = players == 3 ? 3 : players - 1;
       const Pixels px = Draw(ref_.get(), [&] { LLTrackMapDrawTrack(slot); });
       plat::gx::SetBackend(nullptr);
+      if (const char* v = std::getenv("VELTRA_GOLDEN_VERBOSE"); v && *v)
+        gxgold::WriteFailurePngs("trackmap_check_" + std::to_string(track) + "_" + std::to_string(players), px, px, w_,
+                                 h_);
       auto road = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= int(w_) || y >= int(h_)) return false;
         const u8* p = &px[(size_t(y) * w_ + size_t(x)) * 4];
@@ -231,14 +234,14 @@ TEST_F(TMapGold, MarkersOnTheReferenceLineLandOnTheDrawnLine) {
 // the leader and the players in their colours with plates where pictures
 // exist, the pace car yellow, the own car at full blink.
 TEST_F(TMapGold, MapsForOneToFourPlayersWithAField) {
-  Screen(160, 120);
+  Screen(320, 240);
   for (s32 players = 1; players <= 4; ++players) {
     SCOPED_TRACE(players);
     const u32 track = u32(players - 1) % u32(Tracks().size());
     Track(track, players);
     Field(Tracks()[track], players);
     if (players == 3) TrackMap3PlayerDisplayMap(1);
-    for (s32 s = 0; s < 4; ++s) TrackMapDisplayMap(1, s);
+    for (s32 s = 0; s < players; ++s) TrackMapDisplayMap(1, s);
     const Pixels px = Golden("trackmap_" + std::to_string(players), [] { TrackMapDraw(); });
     u32 changed = 0;
     for (size_t i = 0; i < px.size(); i += 4) changed += px[i] != kBack.r || px[i + 2] != kBack.b;
@@ -282,6 +285,7 @@ TEST_F(TMapGold, RibbonGreenYellowRed) {
       MTXFrustum(p, 0.43f, -0.43f, -0.577f, 0.577f, 1.0f, 500.0f);
       GXSetProjection(p, GX_PERSPECTIVE);
       MatLoad(&cam);
+      TMRenderSetBlendMode(TMRENDER_BLEND_ALPHA);
       LLIBLRender(0, 0, 29);
     });
     const u8* mid = &px[(size_t(24) * 64 + 32) * 4];
