@@ -18,6 +18,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
+#include "game/race/gauges.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
 #include "game/render/carobj.h"
@@ -31,6 +32,8 @@
 #include "support/db_engine.h"
 #include "support/engine_state.h"
 #include "texfile/texfile.h"
+#include "ui/host/gaugesmirror_standin.h"
+#include "ui/host/vui.h"
 
 namespace {
 
@@ -97,31 +100,6 @@ TEST(TrackMapTables, OwnCarBlinksEvery1250Ms) {
                                        {312, 0.85136f}, {100, 0.9f},     {1150, 0.9f}, {937, 0.8492f},
                                        {625625, 0.0f}, {626250, 0.9f}};
   for (const auto& [ms, alpha] : cases) EXPECT_NEAR(TrackMapBlinkAlpha(ms), alpha, 1e-3f) << ms;
-}
-
-// Uniform scale by half-size x scale, translate, turn, then feet to 30.48
-// units; a quarter turn is 4194304 angle units.
-TEST(TrackMapTables, MatrixScalesTranslatesAndTurnsAQuarter) {
-  EXPECT_EQ(AngleT(1.5707964f * kTrackMapRadToAngle), 4194304);
-  ASSERT_EQ(MatInit(1), 0u);
-  ASSERT_EQ(MatNewStack(MAT_NUM_RESERVED_STACKS, 4), 0u);
-  MatSetStack(MAT_NUM_RESERVED_STACKS);
-  MatMakeUnit();
-  Mat_t m;
-  TrackMapBuildMatrix({0.001f, 0.0f, 100.0f, -50.0f}, 0.25f, &m);
-  auto apply = [&](f32 x, f32 y, f32* ox, f32* oy) {
-    *ox = m.m[0] * x + m.m[1] * y + m.m[3];
-    *oy = m.m[4] * x + m.m[5] * y + m.m[7];
-  };
-  f32 x, y;
-  apply(10.0f, 20.0f, &x, &y);
-  EXPECT_NEAR(x, 0.25f * 0.001f * (304.8f + 100.0f), 1e-6f);
-  EXPECT_NEAR(y, 0.25f * 0.001f * (609.6f - 50.0f), 1e-6f);
-  TrackMapBuildMatrix({1.0f, 1.5707964f, 0.0f, 0.0f}, 1.0f, &m);
-  apply(1.0f, 0.0f, &x, &y);
-  EXPECT_NEAR(x, 0.0f, 1e-4f);
-  EXPECT_NEAR(y, 30.48f, 1e-4f) << "east turns north";
-  MatShutdown();
 }
 
 class TrackMap : public RenderTest {
@@ -223,6 +201,26 @@ class TrackMap : public RenderTest {
   std::vector<CarInfo_t> infos_;
   std::vector<PhysObj_t> bodies_;
 };
+
+// Uniform scale by half-size x scale, translate, turn, then feet to 30.48
+// units; a quarter turn is 4194304 angle units.
+TEST_F(TrackMap, MatrixScalesTranslatesAndTurnsAQuarter) {
+  EXPECT_EQ(AngleT(1.5707964f * kTrackMapRadToAngle), 4194304);
+  Mat_t m;
+  TrackMapBuildMatrix({0.001f, 0.0f, 100.0f, -50.0f}, 0.25f, &m);
+  auto apply = [&](f32 x, f32 y, f32* ox, f32* oy) {
+    *ox = m.m[0] * x + m.m[1] * y + m.m[3];
+    *oy = m.m[4] * x + m.m[5] * y + m.m[7];
+  };
+  f32 x, y;
+  apply(10.0f, 20.0f, &x, &y);
+  EXPECT_NEAR(x, 0.25f * 0.001f * (304.8f + 100.0f), 1e-6f);
+  EXPECT_NEAR(y, 0.25f * 0.001f * (609.6f - 50.0f), 1e-6f);
+  TrackMapBuildMatrix({1.0f, 1.5707964f, 0.0f, 0.0f}, 1.0f, &m);
+  apply(1.0f, 0.0f, &x, &y);
+  EXPECT_NEAR(x, 0.0f, 1e-4f);
+  EXPECT_NEAR(y, 30.48f, 1e-4f) << "east turns north";
+}
 
 // The placement of one, two or four players is at id + 1, of three at id +
 // 3; the map starts hidden in every slot.
@@ -384,6 +382,41 @@ TEST_F(TrackMap, FourPlayerMapQueuesTheLeadingPlayerAndOwnCarAndBadCountsDrawNot
   LLTrackMapDrawTrack(0);
   EXPECT_EQ(Count("GXBegin"), 0);
   EXPECT_EQ(LLTrackMapGetQueuedPlates(&plates), 0u);
+}
+
+// Until the HUD exists its stand-in shows each player's map while the HUD
+// is on and the player's mode is the track map; the map button cycles the
+// modes: track map, damage map, none (three players: damage map and none).
+TEST_F(TrackMap, HudStandInShowsAndCyclesThePlayersMap) {
+  _gmData.numPlayers = _gmData.numPlayersLocal = 2;
+  Up(Good(), 1);
+  TrackMapInit();
+  ASSERT_EQ(TrackMapIsActive(), 1);
+  GaugesMirrorStandInReset();
+  GaugesMgr_Process();
+  EXPECT_EQ(TrackMapIsVisible(0), 0) << "the HUD is off";
+  GaugesMirrorStandInSetEnable(1);
+  GaugesMgr_Process();
+  EXPECT_EQ(TrackMapIsVisible(0), 1);
+  EXPECT_EQ(TrackMapIsVisible(1), 1);
+  const std::pair<s32, u8> cycle[] = {{1, 0}, {2, 0}, {0, 1}, {1, 0}};
+  for (const auto& [mode, shown] : cycle) {
+    GaugesMgr_ToggleMap(1, -1);
+    EXPECT_EQ(GaugesMapStandInMode(1), mode);
+    EXPECT_EQ(TrackMapIsVisible(1), shown) << mode;
+    EXPECT_EQ(TrackMapIsVisible(0), 1) << "the other player's map stays";
+  }
+  GaugesMgr_ToggleMap(1, 0);  // a mode given: taken as it is
+  EXPECT_EQ(TrackMapIsVisible(1), 1);
+  GaugesMirrorStandInReset();
+  GaugesMirrorStandInSetEnable(1);
+  _gmData.numPlayers = _gmData.numPlayersLocal = 3;
+  for (s32 mode : {1, 2, 1}) {
+    GaugesMgr_ToggleMap(0, -1);
+    EXPECT_EQ(GaugesMapStandInMode(0), mode);
+    EXPECT_EQ(TrackMapIsVisible(0), 0);
+  }
+  GaugesMirrorStandInReset();
 }
 
 }  // namespace
