@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,11 +77,16 @@ bool SetUp() {
     ShadersInit();
     // The sample superspeedway, its speeds and its ribbon.
     trackgen::Track t;
-    if (!trackgen::Generate(trackgen::SampleTracks()[1], &t, nullptr)) return false;
+    auto fail = [](const char* what) {
+      std::fprintf(stderr, "bench_trackmap: %s\n", what);
+      return false;
+    };
+    std::string error;
+    if (!trackgen::Generate(trackgen::SampleTracks()[1], &t, &error)) return fail(error.c_str());
     g_phys = t.phys;
     g_speeds = t.speeds;
-    if (PtkLoadFromMemory(g_phys.data(), u32(g_phys.size())) != 0) return false;
-    if (!AISpeedsLoadBlob(g_speeds.data(), u32(g_speeds.size()))) return false;
+    if (PtkLoadFromMemory(g_phys.data(), u32(g_phys.size())) != 0) return fail("the track does not load");
+    if (!AISpeedsLoadBlob(g_speeds.data(), u32(g_speeds.size()))) return fail("the speeds do not load");
     IBLInit();
     // A field of 43 on the lap, four of them players, in a race.
     for (s32 i = 0; i < kCars; ++i) {
@@ -114,8 +120,14 @@ bool SetUp() {
     g_marker = Library(16);
     g_map = Library(128);
     TrackMapBuildMatrix({0.00001f, 0.0f, 0.0f, 0.0f}, TrackMap_afMapHalfSizes[3], &TrackMap_Matrix);
-    LLTrackMapBindImages(g_marker.data(), u32(g_marker.size()), g_map.data(), u32(g_map.size()));
-    return LLTrackMapGetMapLib() != nullptr;
+    // Texture files are relocated where the graphics library reads them: the heap.
+    auto inHeap = [](const std::vector<u8>& v) {
+      void* p = MemHAllocMem(MEM_HEAP_MAIN, u32(v.size()), MEM_FLAG_ALIGN32, 0);
+      if (p) std::memcpy(p, v.data(), v.size());
+      return p;
+    };
+    LLTrackMapBindImages(inHeap(g_marker), u32(g_marker.size()), inHeap(g_map), u32(g_map.size()));
+    return LLTrackMapGetMapLib() != nullptr || fail("no map picture");
   }();
   return ok;
 }

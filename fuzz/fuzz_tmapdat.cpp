@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Source/Common/Memory/mem.h"
+#include "Source/Common/ds/ds.h"
 #include "fuzz_render_setup.h"
 #include "fuzz_setup.h"
 #include "game/flow/gamemanager.h"
@@ -19,6 +20,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VELTRA_LSAN_DISABLE();
   static bool up = [] {
+    FuzzMemUp(0x800000);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+    DSInit();
     FuzzRenderUp();
     TMShaderStockInit();
     return true;

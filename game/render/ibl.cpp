@@ -10,6 +10,7 @@
 #include "game/ai/ai.h"
 #include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
 #include "game/race/racestate.h"
 #include "game/render/effects.h"
 #include "game/world/car.h"
@@ -124,6 +125,7 @@ f32 RampAt(f32 speed, u32 seg, f32 t) { return _IBLRampColorFor(speed, AISpeedsG
 void IBLInit() {
   for (IBLPlayerDataT& d : _IBL_aPlayerData) d = {};
   BuildRibbon();
+  if (!_IBL_iNumSegs) GSLog("driving line: the track has no fast line; no ribbon");
 }
 
 void IBLShutdown() {

@@ -202,18 +202,37 @@ struct MapCtx {
   f32 k;
 };
 
+// The markers of one map, gathered and sent as one batch of quads.
+struct MarkerQuad_t {
+  f32 xy[4][2];
+  u8 c[4];
+};
+constexpr u32 kMaxMarkers = kCars + 4 + 1 + 1;
+MarkerQuad_t _LLTrackMap_aMarkers[kMaxMarkers];
+u32 _LLTrackMap_uMarkers = 0;
+
 void Marker(const MapCtx& m, Car_t* car, f32 size, const f32 rgba[4], bool plate) {
   f32 pos[3];
-  if (!car || !CarGetPosition(car, pos)) return;
+  if (!car || !CarGetPosition(car, pos) || _LLTrackMap_uMarkers >= kMaxMarkers) return;
   f32 x = 0, y = 0;
   if (!LLTrackMapMarkerAt(m.players, m.slot, pos, &x, &y)) return;
   const f32 hx = m.k / 64.0f * size, hy = size / 56.0f;
-  const u8 c[4] = {Byte(rgba[0]), Byte(rgba[1]), Byte(rgba[2]), Byte(rgba[3])};
-  const f32 xy[4][2] = {{x - hx, y - hy}, {x - hx, y + hy}, {x + hx, y + hy}, {x + hx, y - hy}};
-  const u8 index[4] = {0, 1, 3, 2};
-  Quad(xy, index, c);
+  MarkerQuad_t& q = _LLTrackMap_aMarkers[_LLTrackMap_uMarkers++];
+  q = {{{x - hx, y - hy}, {x - hx, y + hy}, {x + hx, y + hy}, {x + hx, y - hy}},
+       {Byte(rgba[0]), Byte(rgba[1]), Byte(rgba[2]), Byte(rgba[3])}};
   if (plate && _LLTrackMap_CurNumber < kTrackMapMaxPlates)
     _LLTrackMap_NumberParams[_LLTrackMap_CurNumber++] = {car->iCarIndex, x - hx, y - hy, size};
+}
+
+void FlushMarkers() {
+  if (!_LLTrackMap_uMarkers) return;
+  const u8 index[4] = {0, 1, 3, 2};
+  GXBegin(GX_QUADS, GX_VTXFMT0, u16(4 * _LLTrackMap_uMarkers));
+  for (u32 i = 0; i < _LLTrackMap_uMarkers; ++i)
+    for (u32 v = 0; v < 4; ++v)
+      Vertex(_LLTrackMap_aMarkers[i].xy[v][0], _LLTrackMap_aMarkers[i].xy[v][1], _LLTrackMap_aMarkers[i].c, index[v]);
+  GXEnd();
+  _LLTrackMap_uMarkers = 0;
 }
 
 void OwnColour(const Car_t* car, f32 alpha, f32 out[4]) {
@@ -350,6 +369,7 @@ void LLTrackMapDrawCars(s32 slot) {
     return;
   const MapCtx m{p, slot, AspectK()};
   const bool three = GameGetNumPlayersLocal() == 3;
+  _LLTrackMap_uMarkers = 0;
   _LLTrackMapStartRender(&_LLTrackMap_Def.marker.lib, _LLTrackMap_SavedProj, _LLTrackMap_GenericTexCoord);
   // Computer cars, last place first, only while racing or under caution.
   const s32 stage = RSGetRaceStage();
@@ -388,6 +408,7 @@ void LLTrackMapDrawCars(s32 slot) {
     OwnColour(gPlayerCars[slot], TrackMapBlinkAlpha(gameData.uTime), c);
     Marker(m, gPlayerCars[slot], 2.0f, c, true);
   }
+  FlushMarkers();
   _LLTrackMapEndRender(_LLTrackMap_SavedProj);
   _LLTrackMapDrawNumbers(m);
 }

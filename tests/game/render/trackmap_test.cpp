@@ -189,10 +189,12 @@ class TrackMap : public RenderTest {
     RSSetFlowStageQuery([] { return s; });
     return s;
   }
+  // Quads sent (a map's markers go as one batch): vertices / 4.
   int Quads() const {
     int n = 0;
+    const std::string quads = "GXBegin " + std::to_string(GX_QUADS) + " ";
     for (const std::string& l : Lines("GXBegin"))
-      if (l.rfind("GXBegin " + std::to_string(GX_QUADS) + " ", 0) == 0) ++n;
+      if (l.rfind(quads, 0) == 0) n += std::stoi(l.substr(l.rfind(' ') + 1)) / 4;
     return n;
   }
   GameManagerData_t saved_{};
