@@ -151,6 +151,8 @@ struct MapPlacement {
 };
 inline constexpr u32 kTrackMapSide = 128, kTrackMapSide3 = 256;
 u32 MapId(const Params& p);
+// A placement as the file holds it: four little-endian f32.
+std::vector<u8> PlacementEntry(const MapPlacement& p);
 bool MapPlace(const Track& t, MapPlacement* out, std::string* error);
 // A point (ft) in the picture's -1 .. 1 units.
 void MapNormalised(const MapPlacement& p, double x, double y, double* nx, double* ny);

@@ -62,17 +62,6 @@ void Stamp(texfile::Image& img, double px, double py, double r, const u8 c[4]) {
     }
 }
 
-std::vector<u8> Le(const MapPlacement& p) {
-  const float v[4] = {p.Scale, p.Rotation, p.OffsetX, p.OffsetY};
-  std::vector<u8> out(16);
-  for (u32 i = 0; i < 4; ++i) {
-    u32 w;
-    std::memcpy(&w, &v[i], 4);
-    for (u32 b = 0; b < 4; ++b) out[4 * i + b] = u8(w >> (8 * b));
-  }
-  return out;
-}
-
 bool Library(const std::string& name, const texfile::Image& img, std::vector<u8>* out, std::string* error) {
   texfile::Texture t;
   t.Name = name;
@@ -170,6 +159,17 @@ texfile::Image MarkerImage() {
   return img;
 }
 
+std::vector<u8> PlacementEntry(const MapPlacement& p) {
+  const float v[4] = {p.Scale, p.Rotation, p.OffsetX, p.OffsetY};
+  std::vector<u8> out(16);
+  for (u32 i = 0; i < 4; ++i) {
+    u32 w;
+    std::memcpy(&w, &v[i], 4);
+    for (u32 b = 0; b < 4; ++b) out[4 * i + b] = u8(w >> (8 * b));
+  }
+  return out;
+}
+
 u32 MapId(const Params& p) { return 1 + 4 * p.trackId; }
 
 bool BuildTrackMapFile(const std::vector<Track>& tracks, std::vector<u8>* out, std::string* error) {
@@ -186,7 +186,7 @@ bool BuildTrackMapFile(const std::vector<Track>& tracks, std::vector<u8>* out, s
       texfile::Image img;
       if (!MapImage(t, place, three ? kTrackMapSide3 : kTrackMapSide, &img, error)) return false;
       if (!Library(three ? "TMAP3" : "TMAP", img, &e[id + 2 * three].Data, error)) return false;
-      e[id + 2 * three + 1].Data = Le(place);
+      e[id + 2 * three + 1].Data = PlacementEntry(place);
     }
   }
   // Ids no track uses hold nothing.
@@ -205,7 +205,7 @@ bool WriteMapSeeds(const std::string& dir, const std::vector<Track>& tracks, std
     std::vector<u8> map;
     // Small pictures keep the seeds small.
     if (!MapImage(t, place, 32, &img, error) || !Library("TMAP", img, &map, error)) return false;
-    std::vector<u8> seed = Le(place);
+    std::vector<u8> seed = PlacementEntry(place);
     for (u32 b = 0; b < 4; ++b) seed.push_back(u8(marker.size() >> (8 * b)));
     seed.insert(seed.end(), marker.begin(), marker.end());
     seed.insert(seed.end(), map.begin(), map.end());

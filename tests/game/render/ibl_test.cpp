@@ -11,6 +11,7 @@
 #include "game/world/ptrack.h"
 #include "game/world/ptrack_query.h"
 #include "render_fixture.h"
+#include "support/sample_tracks.h"
 #include "trackgen/trackgen.h"
 
 namespace {
@@ -21,15 +22,7 @@ class IBL : public RenderTest {
  protected:
   // The sample superspeedway (a long line) loaded with its recorded speeds.
   void LoadTrack(u32 which = 1) {
-    static std::vector<trackgen::Track> tracks;
-    if (tracks.empty())
-      for (const trackgen::Params& p : trackgen::SampleTracks()) {
-        trackgen::Track t;
-        std::string error;
-        ASSERT_TRUE(trackgen::Generate(p, &t, &error)) << error;
-        tracks.push_back(std::move(t));
-      }
-    const trackgen::Track& t = tracks[which];
+    const trackgen::Track& t = TestSampleTracks()[which];
     ASSERT_EQ(PtkLoadFromMemory(t.phys.data(), u32(t.phys.size())), 0u);
     speeds_ = t.speeds;
     ASSERT_TRUE(AISpeedsLoadBlob(speeds_.data(), u32(speeds_.size())));

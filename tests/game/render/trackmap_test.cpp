@@ -32,6 +32,7 @@
 #include "support/db_engine.h"
 #include "support/engine_state.h"
 #include "texfile/texfile.h"
+#include "trackgen/trackgen.h"
 #include "ui/host/gaugesmirror_standin.h"
 #include "ui/host/vui.h"
 
@@ -39,16 +40,7 @@ namespace {
 
 using namespace rendertest;
 
-std::vector<u8> Le(f32 scale, f32 rot, f32 ox, f32 oy) {
-  const f32 v[4] = {scale, rot, ox, oy};
-  std::vector<u8> out(16);
-  for (u32 i = 0; i < 4; ++i) {
-    u32 w;
-    std::memcpy(&w, &v[i], 4);
-    for (u32 b = 0; b < 4; ++b) out[4 * i + b] = u8(w >> (8 * b));
-  }
-  return out;
-}
+std::vector<u8> Le(f32 scale, f32 rot, f32 ox, f32 oy) { return trackgen::PlacementEntry({scale, rot, ox, oy}); }
 
 std::vector<u8> OneTexture(u32 side) {
   texfile::Texture t;

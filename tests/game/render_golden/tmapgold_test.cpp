@@ -36,6 +36,7 @@
 #include "platform/mtx.h"
 #include "support/db_engine.h"
 #include "support/engine_state.h"
+#include "support/sample_tracks.h"
 #include "support/tmrender_rig.h"
 #include "trackgen/trackgen.h"
 
@@ -44,18 +45,7 @@ namespace {
 using gxgold::Pixels;
 constexpr GXColor kBack = {20, 40, 150, 255};
 
-const std::vector<trackgen::Track>& Tracks() {
-  static const std::vector<trackgen::Track> tracks = [] {
-    std::vector<trackgen::Track> out;
-    for (const trackgen::Params& p : trackgen::SampleTracks()) {
-      trackgen::Track t;
-      EXPECT_TRUE(trackgen::Generate(p, &t, nullptr));
-      out.push_back(std::move(t));
-    }
-    return out;
-  }();
-  return tracks;
-}
+const std::vector<trackgen::Track>& Tracks() { return TestSampleTracks(); }
 
 class TMapGold : public ::testing::Test, public tmrig::Rig {
  protected:

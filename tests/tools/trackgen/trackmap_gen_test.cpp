@@ -12,22 +12,12 @@
 #include "game/world/ptrack.h"
 #include "resfile/resfile.h"
 #include "texfile/texfile.h"
+#include "support/sample_tracks.h"
 #include "trackgen/trackgen.h"
 
 namespace {
 
-const std::vector<trackgen::Track>& Tracks() {
-  static const std::vector<trackgen::Track> tracks = [] {
-    std::vector<trackgen::Track> out;
-    for (const trackgen::Params& p : trackgen::SampleTracks()) {
-      trackgen::Track t;
-      EXPECT_TRUE(trackgen::Generate(p, &t, nullptr));
-      out.push_back(std::move(t));
-    }
-    return out;
-  }();
-  return tracks;
-}
+const std::vector<trackgen::Track>& Tracks() { return TestSampleTracks(); }
 
 // Every point of the reference line lies inside the picture's 86 % and the
 // larger extent reaches it; a track taller than wide is turned a quarter.
