@@ -23,9 +23,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AnimCamShutdown", ABSENT_SHUTDOWN, "AnimCam"},
     {"CelebrationInit", ABSENT_INIT, "Celebration"},
     {"CelebrationShutdown", ABSENT_SHUTDOWN, "Celebration"},
-    {"IBLInit", ABSENT_INIT, "IBL"},
-    {"IBLRefreshShowStatusBasedOnDB", ABSENT_FREE, "IBL"},
-    {"IBLShutdown", ABSENT_SHUTDOWN, "IBL"},
     {"PitCrewAddObjType", ABSENT_INIT, "PitCrew"},
     {"PitCrewDelObjType", ABSENT_SHUTDOWN, "PitCrew"},
     {"PropAddObjType", ABSENT_INIT, "Prop"},
@@ -33,13 +30,9 @@ constexpr AbsentCallT kCalls[] = {
     {"PitActionInit", ABSENT_INIT, "PitAction"},
     {"PitActionShutdown", ABSENT_SHUTDOWN, "PitAction"},
     {"PitActionStopCurrent", ABSENT_FREE, "PitAction"},
-    {"TrackMapInit", ABSENT_INIT, "TrackMap"},
-    {"TrackMapShutdown", ABSENT_SHUTDOWN, "TrackMap"},
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
-    {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
-    {"IBLSetEnableInGame", ABSENT_FREE, "IBLLine"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneGetDriverData", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
@@ -56,9 +49,6 @@ void AnimCamInit() { g_absent.Call("AnimCamInit"); }
 void AnimCamShutdown() { g_absent.Call("AnimCamShutdown"); }
 void CelebrationInit() { g_absent.Call("CelebrationInit"); }
 void CelebrationShutdown() { g_absent.Call("CelebrationShutdown"); }
-void IBLInit() { g_absent.Call("IBLInit"); }
-void IBLRefreshShowStatusBasedOnDB() { g_absent.Call("IBLRefreshShowStatusBasedOnDB"); }
-void IBLShutdown() { g_absent.Call("IBLShutdown"); }
 void PitCrewAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PitCrewAddObjType"); }
 void PitCrewDelObjType() { g_absent.Call("PitCrewDelObjType"); }
 void PropAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PropAddObjType"); }
@@ -70,13 +60,9 @@ void PitActionInit() {
 }
 void PitActionShutdown() { g_absent.Call("PitActionShutdown"); }
 void PitActionStopCurrent(u8) { g_absent.Call("PitActionStopCurrent"); }
-void TrackMapInit() { g_absent.Call("TrackMapInit"); }
-void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
-void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
-void IBLSetEnableInGame(s32, u8) { g_absent.Call("IBLSetEnableInGame"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
   return nullptr;

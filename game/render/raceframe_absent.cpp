@@ -16,7 +16,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
-    {"IBLRender", ABSENT_FREE, "IBL"},
     {"PitActionIsActive", ABSENT_FREE, "PitAction"},
     {"PitActionDraw", ABSENT_FREE, "PitAction"},
 };
@@ -29,6 +28,5 @@ AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }
 
-void IBLRender() { g_absent.Call("IBLRender"); }
 u8 PitActionIsActive() { return u8(g_absent.Call("PitActionIsActive")); }
 void PitActionDraw() { g_absent.Call("PitActionDraw"); }

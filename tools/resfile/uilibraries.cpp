@@ -1,10 +1,12 @@
 // Placeholder pictures: a tile in the library's colour with a shape that
 // changes per item (a bar count for the driver numbers), few enough colours
-// for the palette formats.
+// for the palette formats. The number plates of the track map are readable:
+// the item's number in white on a dark plate, 32 x 16.
 #include "resfile/uilibraries.h"
 
 #include <cstdio>
 #include <set>
+#include <string>
 
 #include "Source/Common/Resource/res.h"
 
@@ -56,6 +58,35 @@ texfile::Image Picture(u32 seed, u32 item, bool number) {
   return img;
 }
 
+// Digits 0-9 of a 3 x 5 font, a row of three bits per line, top first.
+constexpr u8 kDigits[10][5] = {{7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 3, 1, 7}, {5, 5, 7, 1, 1},
+                               {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
+constexpr u32 kPlateW = 32, kPlateH = 16;
+
+// A number plate: the item's number, each digit's cells 2 x 2 texels,
+// centred on a dark plate with a light rim.
+texfile::Image Plate(u32 item) {
+  texfile::Image img;
+  img.Width = kPlateW;
+  img.Height = kPlateH;
+  img.Rgba.resize(kPlateW * kPlateH * 4);
+  const u8 plate[4] = {24, 28, 40, 255}, rim[4] = {200, 200, 210, 255}, ink[4] = {255, 255, 255, 255};
+  for (u32 y = 0; y < kPlateH; ++y)
+    for (u32 x = 0; x < kPlateW; ++x)
+      Put(img, x, y, x == 0 || y == 0 || x == kPlateW - 1 || y == kPlateH - 1 ? rim : plate);
+  const std::string text = std::to_string(item);
+  const u32 w = u32(text.size()) * 8 - 2;  // 6 texels a digit, 2 between
+  const u32 x0 = (kPlateW - w) / 2, y0 = (kPlateH - 10) / 2;
+  for (size_t d = 0; d < text.size(); ++d) {
+    const u8* rows = kDigits[text[d] - '0'];
+    for (u32 r = 0; r < 5; ++r)
+      for (u32 c = 0; c < 3; ++c)
+        if (rows[r] & (4 >> c))
+          for (u32 k = 0; k < 4; ++k) Put(img, x0 + u32(d) * 8 + 2 * c + k % 2, y0 + 2 * r + k / 2, ink);
+  }
+  return img;
+}
+
 }  // namespace
 
 const std::vector<UiLibrary>& UiLibraries() {
@@ -90,7 +121,7 @@ bool BuildUiLibrary(const UiLibrary& lib, u32 seed, std::vector<u8>* out, std::s
     char name[16];
     std::snprintf(name, sizeof name, "item%03u", unsigned(i));
     if (!FrontEndArt(file, i, &t)) {
-      t.Pixels = Picture(seed, i, number);
+      t.Pixels = file == "DRIVSNUM.DAT" ? Plate(i) : Picture(seed, i, number);
       t.Format = paletted ? kStorageC4 : kStorageRgb5a3;
     }
     // The host finds an item's texture and palette under the empty name.

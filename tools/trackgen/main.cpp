@@ -7,6 +7,7 @@
 //   trackgen --print FILE [N] [--full]   lists entry N of a resource file
 //                                        (or a bare entry) and its checks
 //   trackgen --camera-seeds DIR          the cameras.dat fuzzer's seeds
+//   trackgen --map-seeds DIR             the track-map fuzzer's seeds
 //   trackgen --cameras FILE [N]          lists the television cameras of
 //                                        entry N of cameras.dat (or a bare entry)
 // Parameters: --shape oval|figure8 --length MILES --turn-radius FT --bank DEG --straight-bank DEG
@@ -23,7 +24,7 @@
 #include "trackgen/trackgen.h"
 
 namespace {
-constexpr char kUsage[] = "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --render-seeds DIR | --print FILE [N] [--full] | --cameras FILE [N] | --camera-seeds DIR\n";
+constexpr char kUsage[] = "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --render-seeds DIR | --print FILE [N] [--full] | --cameras FILE [N] | --camera-seeds DIR | --map-seeds DIR\n";
 // A whole decimal number, possibly signed or fractional; false otherwise.
 bool Number(const char* text, double* out) {
   char* end = nullptr;
@@ -50,7 +51,7 @@ int Run(int argc, char** argv) {
   const std::string first = argv[1];
   // The folder or file after an option is never another option.
   if (argc > 2 && cli::IsOption(argv[2]) &&
-      (first == "--disc" || first == "--seeds" || first == "--camera-seeds" || first == "--print" ||
+      (first == "--disc" || first == "--seeds" || first == "--camera-seeds" || first == "--map-seeds" || first == "--print" ||
        first == "--cameras"))
     return cli::RefuseOption(argv[2]);
   if (first == "--db" || first == "--disc") {
@@ -101,6 +102,14 @@ int Run(int argc, char** argv) {
     if (!cli::MakeFolders(dir + "/fuzz_tk_rend", &error) || !cli::MakeFolders(dir + "/fuzz_track_shadow", &error) ||
         !trackgen::WriteRenderSeeds(dir))
       return cli::Fail(error.empty() ? "cannot write the render seeds under " + dir : error);
+    return 0;
+  }
+  if (first == "--map-seeds") {
+    if (argc != 3) return cli::Refuse();
+    std::vector<trackgen::Track> tracks;
+    if (!SampleTracks(&tracks)) return 1;
+    std::string error;
+    if (!trackgen::WriteMapSeeds(argv[2], tracks, &error)) return cli::Fail(error);
     return 0;
   }
   if (first == "--seeds") {

@@ -49,6 +49,10 @@
 struct ptrack_t;
 #include "game/camera/cameraman.h"
 
+namespace texfile {
+struct Image;
+}
+
 namespace trackgen {
 
 enum class Shape {
@@ -104,6 +108,12 @@ struct Params {
   u32 startTime = 46800, endTime = 59400;
   double sunAzimuth = 0.0;
   bool shimmer = false;  // demo races shimmer with heat
+  // Track-select texts ('KCRT' 'MNST', 'MNRT', 'YTIC', 'TATS', 'KNBT'; empty
+  // ones take the name) and the qualifying record in seconds with its holder
+  // ('TRQT', 'DIRD'; -1 none).
+  std::string shortName, fullName, city, state, bankingText;
+  double recordSec = 0.0;
+  int recordHolder = -1;
 };
 
 struct Track {
@@ -134,9 +144,30 @@ bool SelfCheck(const Track& t, std::string* error);
 std::vector<Params> SampleTracks();
 // The database source block of the given tracks' tables.
 std::string DbSource(const std::vector<Track>& tracks);
-// Writes tk_phys.dat, ai_spds.dat, cameras.dat, tk_rend.dat and tk_shad.dat
-// for the tracks into Dir.
+// Writes tk_phys.dat, ai_spds.dat, cameras.dat, tk_rend.dat, tk_shad.dat and
+// tmapdat.dat for the tracks into Dir.
 bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, std::string* error);
+// Track maps ("tmapdat.dat"): entry 0 the car marker; a track's map id
+// ('KCRT' 'MTDI') names its picture for one, two or four players, id + 1
+// its placement, id + 2 and id + 3 the same for three players. The
+// placement (scale, rotation in radians, offsets; world units are ft x
+// 30.48) takes a point to -1 .. 1 across and up the picture.
+struct MapPlacement {
+  float Scale = 0, Rotation = 0, OffsetX = 0, OffsetY = 0;
+};
+inline constexpr u32 kTrackMapSide = 128, kTrackMapSide3 = 256;
+u32 MapId(const Params& p);
+// A placement as the file holds it: four little-endian f32.
+std::vector<u8> PlacementEntry(const MapPlacement& p);
+bool MapPlace(const Track& t, MapPlacement* out, std::string* error);
+// A point (ft) in the picture's -1 .. 1 units.
+void MapNormalised(const MapPlacement& p, double x, double y, double* nx, double* ny);
+// The reference line and pit road drawn over a clear side x side picture.
+bool MapImage(const Track& t, const MapPlacement& place, u32 side, texfile::Image* img, std::string* error);
+bool BuildTrackMapFile(const std::vector<Track>& tracks, std::vector<u8>* out, std::string* error);
+// The track-map fuzzer's seeds in Dir: placement, marker length, marker and
+// map images of each track (seed_N), and one with a zero scale.
+bool WriteMapSeeds(const std::string& dir, const std::vector<Track>& tracks, std::string* error);
 // A readable listing of a tk_phys.dat entry (counts, slices, lines, start
 // positions); the loader's refusal when it is bad.
 std::string Describe(const std::vector<u8>& blob, bool full);

@@ -41,6 +41,13 @@ std::vector<Params> SampleTracks() {
   shortOval.startTime = 71100;  // 19:45 to 22:30
   shortOval.endTime = 81000;
   shortOval.sunAzimuth = 250.0;
+  shortOval.shortName = "Oval";
+  shortOval.fullName = "Oval Park Speedway";
+  shortOval.city = "Brackwater";
+  shortOval.state = "QR";
+  shortOval.bankingText = "12 degrees";
+  shortOval.recordSec = 15.482;
+  shortOval.recordHolder = 5;
 
   Params superspeedway;
   superspeedway.name = "Capital Superspeedway";
@@ -58,6 +65,13 @@ std::vector<Params> SampleTracks() {
   superspeedway.startTime = 46800;  // 13:00 to 16:30
   superspeedway.endTime = 59400;
   superspeedway.sunAzimuth = 20.0;
+  superspeedway.shortName = "Capital";
+  superspeedway.fullName = "Capital Superspeedway";
+  superspeedway.city = "Saltmere";
+  superspeedway.state = "JQ";
+  superspeedway.bankingText = "31 degrees";
+  superspeedway.recordSec = 47.913;
+  superspeedway.recordHolder = 6;
 
   Params road;
   road.name = "Mountain Road";
@@ -74,13 +88,19 @@ std::vector<Params> SampleTracks() {
   road.startTime = 61200;  // 17:00 to 19:30, through dusk
   road.endTime = 70200;
   road.sunAzimuth = 300.0;
+  road.shortName = "Mountain";
+  road.fullName = "Mountain Road Course";
+  road.city = "Dunholt";
+  road.state = "FV";
+  road.bankingText = "4 degrees";
+  road.recordSec = 71.338;
   return {shortOval, superspeedway, road};
 }
 
 namespace {
 std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* fmt, ...) {
-  char buf[512];
+  char buf[1024];
   va_list ap;
   va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
@@ -107,7 +127,10 @@ std::string DbSource(const std::vector<Track>& tracks) {
                            {"EBKS", "uint 16"},  {"EDMF", "uint 32"}, {"TSGF", "float 32"}, {"DNGF", "float 32"},
                            {"RGOF", "uint 8"},   {"GGOF", "uint 8"},  {"BGOF", "uint 8"},  {"NEGF", "uint 8"},
                            {"BTTS", "uint 16"},  {"OBNB", "uint 16"},  {"LEST", "uint 8"},
-                           {"TSNE", "uint 32"},  {"PSNE", "uint 32"}, {"DANE", "float 32"}, {"MIHS", "uint 8"}};
+                           {"TSNE", "uint 32"},  {"PSNE", "uint 32"}, {"DANE", "float 32"}, {"MIHS", "uint 8"},
+                           {"MTDI", "uint 16"},  {"MNST", "string 256"}, {"YFIT", "uint 8"}, {"ZSRF", "uint 8"},
+                           {"ROST", "uint 8"},   {"MNRT", "string 256"}, {"YTIC", "string 160"}, {"TATS", "string 32"},
+                           {"KNBT", "string 256"}, {"TRQT", "float 32"}, {"DIRD", "int 32"}, {"PSMC", "uint 8"}};
   for (auto& c : kcrt) s += Fmt("col %s %s\n", c[0], c[1]);
   for (const Track& t : tracks) {
     const Params& p = t.params;
@@ -123,16 +146,21 @@ std::string DbSource(const std::vector<Track>& tracks) {
     // night haze, a superspeedway day haze, a road course none.
     // Then the simple objects' bases: tower top B and banners O.
     // Then selectable (the unlock refresh writes it from the race cards);
-    // then the time-of-day window and the sun's azimuth; last, whether demo
-    // races shimmer with heat.
+    // then the time-of-day window and the sun's azimuth; whether demo
+    // races shimmer with heat; the track map's id in tmapdat.dat; last, the
+    // track select's texts, its order (the track id) and the record.
     const bool speedway = p.shape != Shape::FigureEight && !p.night;
     const char* sky = p.night ? "13 14" : road ? "11 12" : "3 5";
     const char* fog = p.night ? "5 600.0 5000.0 12 14 28 1" : speedway ? "5 1500.0 12000.0 200 212 228 1" : "5 0.0 0.0 0 0 0 0";
     s += Fmt("row %u %u %u \"%s\" %.9g %d 0 %d 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1 %.1f %.1f "
-             "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u %s 0 %s 0 0 1 %u %u %.1f %d\n",
+             "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u %s 0 %s 0 0 1 %u %u %.1f %d %u \"%s\" 0 0 %u \"%s\" \"%s\" "
+             "\"%s\" \"%s\" %.3f %d 0\n",
              p.trackId, p.physId, p.physEntry, p.name.c_str(), double(float(t.refLengthFt / 5280.0)),
              p.clockwise ? 1 : 0, p.night ? 1 : 0, p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0, p.heliSide,
-             p.heliHeight, p.trackId, p.trackId, sky, fog, p.startTime, p.endTime, p.sunAzimuth, p.shimmer ? 1 : 0);
+             p.heliHeight, p.trackId, p.trackId, sky, fog, p.startTime, p.endTime, p.sunAzimuth, p.shimmer ? 1 : 0,
+             MapId(p), (p.shortName.empty() ? p.name : p.shortName).c_str(), p.trackId,
+             (p.fullName.empty() ? p.name : p.fullName).c_str(), p.city.c_str(), p.state.c_str(), p.bankingText.c_str(),
+             p.recordSec, p.recordHolder);
   }
   s += "index XTRD unique DIRT\n";
   s += "table GSQD 32             # expected lap time by physical track and series\n";
@@ -186,6 +214,12 @@ bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, st
     if (!t.shadow.empty()) shad[t.params.trackId].Data = t.shadow;
   }
   if (!BuildEmptyShadowEntry(&shad[kShadowEmptyEntry].Data, error)) return false;
+  std::vector<u8> maps;
+  if (!BuildTrackMapFile(tracks, &maps, error)) return false;
+  if (!resfile::WriteFile(dir + "/tmapdat.dat", maps)) {
+    if (error) *error = "cannot write tmapdat.dat";
+    return false;
+  }
   const struct {
     const char* name;
     const std::vector<resfile::Entry>* entries;

@@ -5,6 +5,7 @@
 #include "Source/Common/absent/absent.h"
 #include "game/race/gauges.h"
 #include "game/race/gauges_speedzone.h"
+#include "ui/host/gaugesmirror_standin.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -57,7 +58,10 @@ void GaugesMgr_AbortPit(s32 player) { CallInt("GaugesMgr_AbortPit", player, 0); 
 void GaugesMgr_StopPit(s32 player) { CallInt("GaugesMgr_StopPit", player, 0); }
 void GaugesMgr_UpdateLap(s32 player) { CallInt("GaugesMgr_UpdateLap", player, 0); }
 void GaugesMgr_LoadSettings(s32 player) { CallInt("GaugesMgr_LoadSettings", player, 0); }
-void GaugesMgr_Process() { g_absent.Call("GaugesMgr_Process"); }
+void GaugesMgr_Process() {
+  g_absent.Call("GaugesMgr_Process");
+  GaugesMapStandInProcess();
+}
 void MsgRaceWinnerSetPlayerID(s32 player) { CallInt("MsgRaceWinnerSetPlayerID", player, 0); }
 void IvoxCallFunctionOn(const char* function, const char*, const char*) {
   g_absent.CallArg("IvoxCallFunctionOn", function);

@@ -17,7 +17,10 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 u8 _bAutographControllersLocked = 0;
 u8 GaugesMgr_PlayerIsPitting(s32) { return u8(g_absent.Call("GaugesMgr_PlayerIsPitting")); }
 void GaugesMgr_ToggleDisplay(s32) { g_absent.Call("GaugesMgr_ToggleDisplay"); }
-void GaugesMgr_ToggleMap(s32, s32) { g_absent.Call("GaugesMgr_ToggleMap"); }
+void GaugesMgr_ToggleMap(s32 player, s32 map) {
+  g_absent.Call("GaugesMgr_ToggleMap");
+  GaugesMapStandInToggle(player, map);
+}
 void GaugesMgr_ToggleMirror(s32 player) {
   g_absent.Call("GaugesMgr_ToggleMirror");
   GaugesMirrorStandInToggle(player);

@@ -97,7 +97,8 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   const std::string v = std::to_string(idx);
   // The track's own steps (fade scale, clip, passes) are built and not journaled.
   (void)kind;
-  std::vector<std::string> s = {"LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1", "IBLRender"};
+  // The driving line is built and not journaled.
+  std::vector<std::string> s = {"LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1"};
   // The characters' shadows are built and not journaled.
   if (type != VPT_MIRROR) s.insert(s.end(), {"LLFogEnable 0", "LLFogEnable 1"});
   // The pace car's and the production cars' lights, the lamp glows and the
@@ -309,7 +310,7 @@ TEST_F(RaceFrame, WithoutPicturesNoWorldIsDrawnButTheFrameStillRuns) {
     SCOPED_TRACE(pictures ? "pictures" : "no pictures");
     Rec().recordDraws = pictures;
     const auto j = Frame(RaceLoopRender);
-    EXPECT_EQ(Only(j, "IBLRender").size(), pictures ? 1u : 0u);
+    EXPECT_EQ(Only(j, "SZBlockArrowDrawAll").size(), pictures ? 1u : 0u);
     EXPECT_EQ(Only(j, "GaugesMgr_Process").size(), 1u);
   }
 }

@@ -12,6 +12,7 @@
 #include "game/race/eventqueue.h"
 #include "game/race/quickcaution.h"
 #include "game/race/replay.h"
+#include "game/render/trackmap.h"
 #include "game/replay/hlr.h"
 #include "game/world/ptrackloc.h"
 #include "game/replay/hlr_local.h"
@@ -451,11 +452,16 @@ class WreckTest : public HlrTest {
     r->tires[3][2].fWearRate = 1.5f;
     r->body[3].vPosition.vx = -42.0f;
     std::memcpy(&saved, &r->bodyDamage[3], sizeof saved);
+    TrackMap3PlayerDisplayMap(0);
+  }
+  void TearDown() override {
+    TrackMap3PlayerDisplayMap(0);
+    HlrTest::TearDown();
   }
   // Frames until the wreck replay ends (the caution's next stage queued).
   int RunOut(int max) {
     int frames = 0;
-    while (frames < max && Journal("TrackMap3PlayerDisplayMap").empty()) {
+    while (frames < max && !TrackMap3PlayerIsShown()) {
       Frame(2);
       ++frames;
     }
