@@ -21,8 +21,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AutographShouldOfferGame", ABSENT_FREE, "AnimIntf"},
     {"AnimCamInit", ABSENT_INIT, "AnimCam"},
     {"AnimCamShutdown", ABSENT_SHUTDOWN, "AnimCam"},
-    {"CelebrationInit", ABSENT_INIT, "Celebration"},
-    {"CelebrationShutdown", ABSENT_SHUTDOWN, "Celebration"},
     {"IBLInit", ABSENT_INIT, "IBL"},
     {"IBLRefreshShowStatusBasedOnDB", ABSENT_FREE, "IBL"},
     {"IBLShutdown", ABSENT_SHUTDOWN, "IBL"},
@@ -41,7 +39,6 @@ constexpr AbsentCallT kCalls[] = {
     {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneGetDriverData", ABSENT_FREE, "VictoryLane"},
-    {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
     {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
 };
@@ -53,8 +50,6 @@ void AutographAnimInit() { g_absent.Call("AutographAnimInit"); }
 u8 AutographShouldOfferGame() { return u8(g_absent.Call("AutographShouldOfferGame", u32(0))); }
 void AnimCamInit() { g_absent.Call("AnimCamInit"); }
 void AnimCamShutdown() { g_absent.Call("AnimCamShutdown"); }
-void CelebrationInit() { g_absent.Call("CelebrationInit"); }
-void CelebrationShutdown() { g_absent.Call("CelebrationShutdown"); }
 void IBLInit() { g_absent.Call("IBLInit"); }
 void IBLRefreshShowStatusBasedOnDB() { g_absent.Call("IBLRefreshShowStatusBasedOnDB"); }
 void IBLShutdown() { g_absent.Call("IBLShutdown"); }
@@ -86,6 +81,5 @@ void VictoryLaneGetDriverData(s32* player, s32* driverId) {
   if (player) *player = AbsentGetAnswer("VictoryLaneGetDriverData.player", &v) ? s32(v) : -2;
   if (driverId) *driverId = AbsentGetAnswer("VictoryLaneGetDriverData.driver", &v) ? s32(v) : -1;
 }
-void VLLightProcess() { g_absent.Call("VLLightProcess"); }
 void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }
 void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }

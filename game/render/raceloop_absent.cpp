@@ -11,7 +11,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"TrackMap3PlayerDisplayMap", ABSENT_FREE, "TrackMap"},
     {"VictoryLaneCalcWinningDriver", ABSENT_FREE, "VictoryLane"},
-    {"CelebrationProcess", ABSENT_FREE, "Celebration"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 
@@ -20,4 +19,3 @@ void CallFlag(const char* call, u8 on) { g_absent.CallArg(call, on ? "1" : "0");
 
 void TrackMap3PlayerDisplayMap(u8 on) { CallFlag("TrackMap3PlayerDisplayMap", on); }
 void VictoryLaneCalcWinningDriver() { g_absent.Call("VictoryLaneCalcWinningDriver"); }
-void CelebrationProcess() { g_absent.Call("CelebrationProcess"); }
