@@ -22,6 +22,7 @@
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
+#include "game/world/ptrack.h"
 #include "game/world/ptrack_query.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
@@ -89,7 +90,8 @@ void Leave() {
 
 void PlaceAndHandOver(Car_t* car) {
   PtkStartPos_t pos{};
-  if (PtkGetInitPos(0, kInitPosTable, 1, &pos)) AICarTeleportToInitPos(car, &pos, 0, 0);
+  // No track loaded (a bare test field): the car stays where it is.
+  if (PTrack_pHdr && PtkGetInitPos(0, kInitPosTable, 1, &pos)) AICarTeleportToInitPos(car, &pos, 0, 0);
   CamGameChangeType(0, CamGameReadStoredType(0));
   Follow(car);
   AIStateChange(car, kAIStatePlayer);

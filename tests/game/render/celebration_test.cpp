@@ -11,8 +11,10 @@
 #include "game/audio/nsound.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
 #include "game/time/gametime.h"
 #include "game/world/bodydamage.h"
+#include "game/world/carphys.h"
 #include "game/world/cardamage.h"
 
 namespace {
@@ -28,9 +30,18 @@ class Celebration : public CarRenderTest {
       m_damage[i].uFuelCell = 1;
       m_cars[i].pDamage = &m_damage[i];
     }
-    RSStartRaceType(RS_RACETYPE_RACE);
+    m_raceType = _rsRaceState.raceType;
+    m_mode = GameGetGameMode();
+    _rsRaceState.raceType = RS_RACETYPE_RACE;
     GameSetGameMode(GAMEMODE_QUICK_RACE);
     RMOUpdatePositionForLeaderboard(&m_cars[0], 0);
+    for (s32 i = 0; i < 4; ++i) {
+      m_cars[i].pTires = m_tires[i];
+      m_cars[i].pBodyDamage = &m_body[i];
+      m_cars[i].pPhysics = &m_physics[i];
+      m_cars[i].pInput = &m_input[i];
+    }
+    for (s32 i = 4; i < CAR_MAX; ++i) m_cars[i].cPlayerIndex = CAR_PLAYER_NONE;
     gameData.uTime = 10000;
     CelebrationSet(0);
   }
@@ -39,9 +50,16 @@ class Celebration : public CarRenderTest {
     _CelebrationSetPlayerID(CAR_PLAYER_NONE);
     CelebrationSet(0);
     gameData.uTime = 0;
+    _rsRaceState.raceType = m_raceType;
+    GameSetGameMode(m_mode);
     CarRenderTest::TearDown();
   }
   CarDamage_t m_damage[4];
+  CarTire_t m_tires[4][4] = {};
+  CarBodyDamage_t m_body[4] = {};
+  CarPhysics_t m_physics[4] = {};
+  CarInput_t m_input[4] = {};
+  s32 m_raceType = 0, m_mode = 0;
 };
 
 TEST_F(Celebration, OfferedOnlyToAHumanWinnerWithFuelAndAWholeCar) {
@@ -81,7 +99,7 @@ TEST_F(Celebration, OfferedOnlyToAHumanWinnerWithFuelAndAWholeCar) {
     _gmData.damage = c.damage;
     _gmData.allStarRaceType = c.allStar;
     GameSetGameMode(c.mode);
-    RSStartRaceType(c.raceType);
+    _rsRaceState.raceType = c.raceType;
     _CelebrationSetPlayerID(3);
     EXPECT_EQ(CelebrationIsAllowed(), c.allowed ? 1 : 0) << c.what;
     // Refused once the winner is looked at: the player reads -2.
