@@ -21,8 +21,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AutographShouldOfferGame", ABSENT_FREE, "AnimIntf"},
     {"AnimCamInit", ABSENT_INIT, "AnimCam"},
     {"AnimCamShutdown", ABSENT_SHUTDOWN, "AnimCam"},
-    {"CelebrationInit", ABSENT_INIT, "Celebration"},
-    {"CelebrationShutdown", ABSENT_SHUTDOWN, "Celebration"},
     {"PitCrewAddObjType", ABSENT_INIT, "PitCrew"},
     {"PitCrewDelObjType", ABSENT_SHUTDOWN, "PitCrew"},
     {"PropAddObjType", ABSENT_INIT, "Prop"},
@@ -35,7 +33,6 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneGetDriverData", ABSENT_FREE, "VictoryLane"},
-    {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
     {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
 };
@@ -47,8 +44,6 @@ void AutographAnimInit() { g_absent.Call("AutographAnimInit"); }
 u8 AutographShouldOfferGame() { return u8(g_absent.Call("AutographShouldOfferGame", u32(0))); }
 void AnimCamInit() { g_absent.Call("AnimCamInit"); }
 void AnimCamShutdown() { g_absent.Call("AnimCamShutdown"); }
-void CelebrationInit() { g_absent.Call("CelebrationInit"); }
-void CelebrationShutdown() { g_absent.Call("CelebrationShutdown"); }
 void PitCrewAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PitCrewAddObjType"); }
 void PitCrewDelObjType() { g_absent.Call("PitCrewDelObjType"); }
 void PropAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PropAddObjType"); }
@@ -74,6 +69,5 @@ void VictoryLaneGetDriverData(s32* player, s32* driverId) {
   if (player) *player = AbsentGetAnswer("VictoryLaneGetDriverData.player", &v) ? s32(v) : -2;
   if (driverId) *driverId = AbsentGetAnswer("VictoryLaneGetDriverData.driver", &v) ? s32(v) : -1;
 }
-void VLLightProcess() { g_absent.Call("VLLightProcess"); }
 void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }
 void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }

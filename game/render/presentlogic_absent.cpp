@@ -9,8 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"CelebrationEnable", ABSENT_FREE, "Celebration"},
-    {"CelebrationShouldStart", ABSENT_FREE, "Celebration"},
     {"AnimCamEnable", ABSENT_FREE, "AnimCam"},
     {"AnimCamLoadSequence", ABSENT_FREE, "AnimCam"},
     {"AnimCamStopSequence", ABSENT_FREE, "AnimCam"},
@@ -22,8 +20,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
 
-void CelebrationEnable(u8 on) { g_absent.CallArg("CelebrationEnable", on ? "1" : "0"); }
-u8 CelebrationShouldStart() { return u8(g_absent.Call("CelebrationShouldStart")); }
 void AnimCamEnable(u8 on) { g_absent.CallArg("AnimCamEnable", on ? "1" : "0"); }
 void AnimCamLoadSequence(s32 sequence, f32, const AnimCamGroupDef_t* groups) {
   char arg[16];

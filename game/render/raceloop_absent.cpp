@@ -8,11 +8,9 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneCalcWinningDriver", ABSENT_FREE, "VictoryLane"},
-    {"CelebrationProcess", ABSENT_FREE, "Celebration"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 
 }  // namespace
 
 void VictoryLaneCalcWinningDriver() { g_absent.Call("VictoryLaneCalcWinningDriver"); }
-void CelebrationProcess() { g_absent.Call("CelebrationProcess"); }

@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
-#include "game/render/cardraw.h"
-#include "game/render/motobj.h"
 #include "game/render/trackobj.h"
 
 namespace {
@@ -12,8 +10,6 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneProcess", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneEndCreditsProcess", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneCleanup", ABSENT_FREE, "VictoryLane"},
-    {"LLVLLightRenderSetupCar", ABSENT_FREE, "VictoryLaneLights"},
-    {"LLVLLightRenderSetupMotObj", ABSENT_FREE, "VictoryLaneLights"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 
@@ -27,5 +23,3 @@ void CallStage(const char* call, s32 stage) {
 void VictoryLaneProcess(s32 stage) { CallStage("VictoryLaneProcess", stage); }
 void VictoryLaneEndCreditsProcess(s32 stage) { CallStage("VictoryLaneEndCreditsProcess", stage); }
 void VictoryLaneCleanup() { g_absent.Call("VictoryLaneCleanup"); }
-void LLVLLightRenderSetupCar() { g_absent.Call("LLVLLightRenderSetupCar"); }
-void LLVLLightRenderSetupMotObj() { g_absent.Call("LLVLLightRenderSetupMotObj"); }

@@ -20,6 +20,7 @@
 #include "game/camera/camneeds.h"
 #include "game/render/motblur.h"
 #include "game/render/cameraflash.h"
+#include "game/render/celebration.h"
 #include "game/render/flametrail.h"
 #include "game/world/ptrack.h"
 #include "ui/host/vui.h"
@@ -142,7 +143,7 @@ namespace {
 const char* const kEntryCalls[] = {
     "GaugesMgr_SetEnable",
     "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",
-    "CelebrationEnable",          "QCTransition",
+    "QCTransition",
     "AllStarTransition",          "NSndFXStartThemeMusic",
     "NSndFXStopThemeMusic",       "VictoryLaneCalcWinningDriver",
     "GaugesMgr_PitNow_EnableInput"};
@@ -184,8 +185,11 @@ std::string Entry(int from, int to) {
     _FlameTrail_iNumEmitters = 1;
     // Motion blur is built: a switch shows as its one-frame pause.
     LLMotBlurPause(-7);
+    CelebrationEnable(1);
     FGRaceC race;
     EXPECT_EQ(race.GSTransition(from, to), 1);
+    const bool celebrationOff = CelebrationEnabled() == 0;
+    CelebrationEnable(0);
     const bool particlesReset = _FlameTrail_iNumEmitters == 0;
     _FlameTrail_iNumEmitters = 0;
     const bool flashesReset = CameraFlashGetFrequency() == 1;
@@ -205,6 +209,7 @@ std::string Entry(int from, int to) {
     if (flashesReset) input += "; flashes reset";
     if (reset) input += "; inputs reset";
     if (freed) input += "; channel freed";
+    if (celebrationOff) input += "; celebration off";
     static AbsentJournalEntryT journal[512];
     const u32 n = AbsentGetJournal(journal, 512);
     // Race audio's calls come from its own trace, placed by the journal's length then.
@@ -239,7 +244,6 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
   const s32 players = std::clamp(GameGetNumPlayersLocal(), 0, 4);
   std::string letterbox;
   for (s32 i = 0; i < players; ++i) letterbox += ", GaugesMgr_ShowLetterBox " + std::to_string(i) + " 1";
-  const std::string postRaceHud = players > 1 ? "" : ", GaugesMgr_SetEnable 1";
   struct Case {
     int from, to;
     std::string calls;
@@ -274,7 +278,7 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
        "GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; particles reset; rumble on"},
       {FS_RACE_QC_PITTING, FS_RACE_QC_FINISH, "GaugesMgr_SetEnable 0; rumble on"},
       {FS_RACE_QC_FINISH, FS_RACE_POSTRACE,
-       "CelebrationEnable 0" + postRaceHud + "; rumble off"},
+       (players > 1 ? "" : "GaugesMgr_SetEnable 1") + std::string("; celebration off; rumble off")},
       {FS_RACE_QC_COOLDOWN, FS_RACE_BLACKFLAG_COOLDOWN, "GaugesMgr_SetEnable 1; rumble on"},
       // The all-star break goes to the format's hook (built: no journal line);
       // its restart resets the crowd flashes and races at full rate.

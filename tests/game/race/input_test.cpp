@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/flow/gsflowstages.h"
+#include "game/render/celebration.h"
 #include "game/race/sharedraft.h"
 #include "game/race/input.h"
 #include "game/race/inputmgr_local.h"
@@ -305,14 +306,15 @@ TEST_F(InputGameTest, StartDuringTheCelebrationWithdrawsItsRequest) {
   _InputRaceFlowStage = [] { return stage; };
   stage = 41;
   // Only the celebrating player's Start counts.
-  AbsentSetAnswer("CelebrationGetPlayer", 1);
-  AbsentClearJournal();
+  _CelebrationSetPlayerID(1);
+  CelebrationSet(1);
   InputHandlerRace(0, EVENT_MSG_PAUSE, 1.0f);
-  EXPECT_TRUE(JournalArgs("CelebrationSet").empty());
-  AbsentSetAnswer("CelebrationGetPlayer", 0);
+  EXPECT_TRUE(CelebrationShouldStart());
+  _CelebrationSetPlayerID(0);
   bAdvanceToPostRace = 1;
   InputHandlerRace(0, EVENT_MSG_PAUSE, 1.0f);
-  EXPECT_EQ(JournalArgs("CelebrationSet"), (std::vector<std::string>{"0", "0"}));
+  EXPECT_FALSE(CelebrationShouldStart());
+  _CelebrationSetPlayerID(-2);
   EXPECT_EQ(bAdvanceToPostRace, 1) << "the post-race handler's flag is not the celebration's";
   EXPECT_FALSE(RaceManagerIsPaused()) << "Start ends the celebration rather than pausing";
   bAdvanceToPostRace = 0;

@@ -6,6 +6,7 @@
 
 #include "game/audio/nsound.h"
 #include "game/render/simpleobj.h"
+#include "game/render/vllight.h"
 #include "game/world/ptrack.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemonitor.h"
@@ -385,11 +386,14 @@ TEST_F(RaceManager, VictoryLaneTicksWithoutAWinningCar) {
   Frame(k60);
   AbsentClearJournal();
   const s32 phase = _CarPhys_iTireWearIdx;
+  VLLightInit();
+  VLLightSetGenerateState(VLLIGHT_GEN_ACTIVE);
   g_us += k30;
   RaceManagerVictoryLaneProcess();
   EXPECT_EQ(_RM_uProcessedTicks, 2u);
   const std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "VLLightProcess"), 2);
+  EXPECT_EQ(VLLightGetInfo()->bOn, 1);  // the lights were processed
+  VLLightShutdown();
   EXPECT_EQ(CountCalls(calls, "VLAnimProcess"), 1);
   EXPECT_EQ(CountCalls(calls, "CarUpdateRenderWheels"), 0);
   EXPECT_EQ(_CarPhys_iTireWearIdx, phase);  // no car update

@@ -11,6 +11,7 @@
 #include "game/race/racestate_local.h"
 #include "game/render/carblend.h"
 #include "game/render/cardraw.h"
+#include "game/render/vllight.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
 #include "game/render/light.h"
@@ -317,15 +318,14 @@ TEST_F(CarDrawTest, VictoryLanePassUsesItsLightsAndLeavesOutDriverSeatAndFlyingP
     FP_asFlyingParts[i].uCarIndex = 0;
   }
   FP_uNumFlyingParts = 2;
-  AbsentClearJournal();
+  VLLightInit();
+  KeyLightObj = GXLightObj{};
   m_journal.clear();
   LLCarObjVicLaneRenderAll();
   const auto j = m_journal;
-  AbsentJournalEntryT calls[16];
-  const u32 n = AbsentGetJournal(calls, 16);
-  s32 setups = 0;
-  for (u32 i = 0; i < n; ++i) setups += std::string(calls[i].pCall) == "LLVLLightRenderSetupCar";
-  EXPECT_EQ(setups, 1);
+  // The studio key light was bound (its colour is the victory lane's).
+  EXPECT_EQ(KeyLightObj.color.r, 64);
+  VLLightShutdown();
   EXPECT_FALSE(Has(j, "node 2 v0"));
   EXPECT_FALSE(Has(j, "node 37 v0"));
   EXPECT_TRUE(Has(j, "node 33 v0"));
