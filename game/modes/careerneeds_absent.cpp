@@ -1,5 +1,5 @@
-// The career core's calls into the all-star schedule, the speed zone's
-// scenario cache and the custom car, which are not built yet, answer from this table (every call
+// The career core's calls into the all-star schedule and the speed zone's
+// scenario cache, which are not built yet, answer from this table (every call
 // journaled with its arguments).
 #include <cstdio>
 
@@ -9,7 +9,6 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"SpeedZoneMgrCacheId", ABSENT_FREE, "SpeedZone"},
-    {"CustomCarDBSelectCar", ABSENT_FREE, "CustomCar"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 
@@ -21,4 +20,3 @@ void CallWith(const char* name, s32 a, s32 b = 0, s32 c = 0, s32 d = 0) {
 }  // namespace
 
 void SpeedZoneMgrCacheId(s32 scenario) { CallWith("SpeedZoneMgrCacheId", scenario); }
-void CustomCarDBSelectCar(s32 player, s32 car) { CallWith("CustomCarDBSelectCar", player, car); }

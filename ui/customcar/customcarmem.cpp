@@ -287,7 +287,7 @@ void CustomCarMemIGTurnoffOven() {
 
 TexMatTypeHdr_t* CustomCarMemIGBakeInOven(s32 carId, s32 output) {
   BakeableCarC* car = BakeableCarC::GetByCarID(carId);
-  if (!s_bOven || !car || car->GetCarID() != carId || !_CustomCarMemBuffer32[0]) {
+  if (!s_bOven || carId < 0 || !car || car->GetCarID() != carId || !_CustomCarMemBuffer32[0]) {
     CustomCarReport("custom car: car %d cannot be baked in the oven", carId);
     return nullptr;
   }
@@ -330,7 +330,8 @@ TexMatTypeHdr_t* CustomCarMemIGBakeInOven(s32 carId, s32 output) {
 TexMatTypeHdr_t* CustomCarMemIGBakeBannerInOven(s32 carId, u32* size) {
   if (size) *size = 0;
   BakeableCarC* car = BakeableCarC::GetByCarID(carId);
-  if (!s_bOven || !car || car->GetCarID() != carId || !_CustomCarMemPitBuffer32 || !_CustomCarMemPitBuffer8) {
+  if (!s_bOven || carId < 0 || !car || car->GetCarID() != carId || !_CustomCarMemPitBuffer32 ||
+      !_CustomCarMemPitBuffer8) {
     CustomCarReport("custom car: banner of car %d cannot be baked in the oven", carId);
     return nullptr;
   }
