@@ -3224,11 +3224,6 @@ col DMNC string 8
 col MUNC int 16
 col YTSN int 8
 col CITS int 8
-col CITS int 8
-col DISC int 8
-col SRES int 8
-col PYTC uint 8
-col AVAI uint 8
 table LAPC 72             # custom-car colours: car, slot 0-8, red, green, blue
 col DIRC uint 16
 col DIOC uint 8
@@ -5332,7 +5327,7 @@ table NIPS 64             # sponsors: speech id (190 none), name
 col DIPS int 32
 col DISS int 16
 col MANS string 32
-col GLPS int 32            # logo index of the sponsor's decals and pit banner
+col GLPS int 32
 row 1 601 "Brindle Lubricants" 0
 row 2 190 "Quorrow Lubricants" 1
 row 3 603 "Halvek Lubricants" 2

@@ -35,7 +35,8 @@ constexpr auto kSqlColour = modesdb::Tokenise(
     "\x82");
 constexpr auto kSqlSetColour = modesdb::Tokenise(
     "update 'LAPC' set 'DERP' = \x82 and 'NRGP' = \x82 and 'ULBP' = \x82 where 'DIRC' = \x82 and 'DIOC' = \x82");
-constexpr auto kSqlAddColour = modesdb::Tokenise("insert into 'LAPC' values (\x82, \x82, \x82, \x82, \x82)");
+constexpr auto kSqlAddColour = modesdb::Tokenise(
+    "insert into 'LAPC' set 'DIRC' = \x82 and 'DIOC' = \x82 and 'DERP' = \x82 and 'NRGP' = \x82 and 'ULBP' = \x82");
 constexpr auto kSqlSchemeType = modesdb::Tokenise(
     "select 'TSCC' into \x82 from 'SRCC' where 'MHCS' = \x82 and 'SRES' = \x82");
 constexpr auto kSqlSchemeAvail = modesdb::Tokenise(

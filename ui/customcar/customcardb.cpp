@@ -44,7 +44,7 @@ constexpr auto kSqlDropRelations = modesdb::Tokenise("delete from 'RACD' where '
 constexpr auto kSqlSameNumber = modesdb::Tokenise(
     "declare \x8A cursor for select * from 'SRAC' where 'DMNC' = \x88 and 'PYTC' != 3 and 'LDMC' = \x82");
 constexpr auto kSqlFetchCar = modesdb::Tokenise("fetch next \x8A 'DIRC' into \x82");
-constexpr auto kSqlAddRelation = modesdb::Tokenise("insert into 'RACD' values (\x82, \x82)");
+constexpr auto kSqlAddRelation = modesdb::Tokenise("insert into 'RACD' set 'DIRC' = \x82 and 'DRCD' = \x82");
 
 struct Design {
   s32 model = 0, number = 0, sponsor = -1, sponsorSpeech = 0;
