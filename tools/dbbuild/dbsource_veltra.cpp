@@ -3194,7 +3194,7 @@ col OPST int 32
 col OPSD int 32
 col MHCS int 8
 col LDMC int 8
-col DMNC string 8
+col DMNC string 40
 col MUNC int 16
 col YTSN int 8
 col CITS int 8
@@ -3220,7 +3220,7 @@ col OPST int 32
 col OPSD int 32
 col MHCS int 8
 col LDMC int 8
-col DMNC string 8
+col DMNC string 40
 col MUNC int 16
 col YTSN int 8
 col CITS int 8

@@ -15,6 +15,7 @@
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gsflow.h"
+#include "game/modes/modesdb_local.h"
 #include "game/modes/seasonmgr.h"
 #include "platform/dvd.h"
 #include "resfile/resfile.h"
@@ -165,7 +166,7 @@ col OPST int 32
 col OPSD int 32
 col MHCS int 8
 col LDMC int 8
-col DMNC string 8
+col DMNC string 40
 col MUNC int 16
 col YTSN int 8
 col CITS int 8
@@ -227,6 +228,7 @@ col DRSI uint 8
 col NGSI uint 8
 col LBSI uint 8
 row 251 0 0 0 "" -1 0 0 0 0 0 0
+row 252 0 0 0 "" -1 0 0 0 0 0 0
 table RACD 8
 col DIRC uint 16
 col DRCD uint 16
@@ -236,6 +238,7 @@ col DIRD int 32
 col MANF string 112
 col MANL string 112
 row 351 "A" "B"
+row 352 "C" "D"
 table TDAC 1
 col MANF string 112
 col MANL string 112
@@ -268,7 +271,7 @@ class Bake : public ::testing::Test {
     written = true;
   }
   void SetUp() override {
-    ASSERT_TRUE(TestGameDbUp(0x1800000));
+    ASSERT_TRUE(TestGameDbUp(0x1000000));
     ASSERT_TRUE(TestDbLoadSource(kDb));
     PlatDvdSetRoot(TestTempFolder("customcar").c_str());
     ASSERT_EQ(TestFilesUp(16), 0u);
@@ -530,6 +533,7 @@ TEST_F(Bake, ResourceNumbersAndRefusedRequests) {
       {0, 0, 0, 0, 4, -1},     {0, 0, -1, 0, 0, -1},     {0, 0, 17, 0, 0, -1},     {2, 0, 3, 1, 0, -1},
       {4, 15, -1, 0, 0, -1},   {20, 0, 0, 0, 0, -1},
   };
+  g_reports.clear();
   for (const Row& r : rows)
     EXPECT_EQ(_CustomCarMemConvertResId(r.layer, r.param, r.model, u8(r.oven), r.series), r.want)
         << r.layer << " " << r.param << " " << r.model << " " << r.series;
@@ -594,10 +598,12 @@ TEST_F(Bake, BannerAndUINumber) {
   _CustomCarTexDrawUINumber(&s, texels.data(), 32, 32, pal, font, &k, 1);
   s32 out[4];
   _CustomCarTexCalculateOffsets(out, 10, kSmallCellW, &k);
-  const s32 x0 = (27 - out[3]) / 2;  // first opaque column of the "1"
+  // The UI number keeps the first glyph's left blank: its opaque columns start past it.
+  const s32 x0 = (27 - out[3]) / 2 + out[0];
   EXPECT_EQ(texels[x0], 1);
   EXPECT_EQ(texels[x0 - 1], 0);
-  EXPECT_EQ(pal[2], 0x80);  // palette entry 1: the font's opaque white
+  EXPECT_EQ(pal[2], 0xFF);  // palette entry 1: the font's opaque white
+  EXPECT_EQ(pal[3], 0xFF);
   ResUnLoad(parts, 2943);
 }
 
@@ -631,15 +637,15 @@ TEST_F(Bake, SelectingACreatedCarWritesItsTeamNumberAndRelations) {
   EXPECT_EQ(CustomCarDBSelectCar(252, 1), s32(QDB_ERROR_NONE));
   char name[64] = {};
   s32 dits = 0, same = 0;
-  ASSERT_EQ(QDbCompilePerformOp(nullptr, "select 'MANF' into :str from 'RVRD' where 'DIRD' = 352", name), QDB_ERROR_NONE);
-  EXPECT_STREQ(name, "");  // driver 352 has no row: nothing renamed
-  ASSERT_EQ(QDbCompilePerformOp(nullptr, "select count(*) into :i32 from 'RACD' where 'DRCD' = 252", &same),
-            QDB_ERROR_NONE);
+  static constexpr auto kName = modesdb::Tokenise("select 'MANF' into \x88 from 'RVRD' where 'DIRD' = 352");
+  static constexpr auto kSame = modesdb::Tokenise("select count(*) into \x82 from 'RACD' where 'DRCD' = 252");
+  static constexpr auto kTeam = modesdb::Tokenise("select 'DITC' into \x82 and 'MANC' into \x88 from 'KSRC' where 'DIRC' = 251");
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, kName, name), QDB_ERROR_NONE);
+  EXPECT_STREQ(name, "Rory");  // the car's driver takes the created driver's names
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, kSame, &same), QDB_ERROR_NONE);
   EXPECT_EQ(same, 1);  // car 10: the same number "7" and model, not a created car
   EXPECT_EQ(CustomCarDBGetCar(251, 0), s32(QDB_ERROR_NONE));
-  ASSERT_EQ(QDbCompilePerformOp(nullptr, "select 'DITC' into :i32 and 'MANC' into :str from 'KSRC' where 'DIRC' = 251",
-                                &dits, name),
-            QDB_ERROR_NONE);
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, kTeam, &dits, name), QDB_ERROR_NONE);
   EXPECT_EQ(s16(dits), s16(~251));
   EXPECT_STREQ(name, "Halvek Lubricants Corvane");
   EXPECT_NE(CustomCarDBSelectCar(251, 4), s32(QDB_ERROR_NONE));  // player outside 0..3
