@@ -96,8 +96,12 @@ void FECarSkinMgrC::AsyncIOCallback(ResFileT*, u32 index, void* buffer, u32 erro
 void FECarSkinMgrC::ProcessAsyncIOResults(u16 skin, void* buffer, u32 error) {
   Lock();
   SkinStateT& s = m_pStates[skin];
+  ResFileT* f = ResManGetResource(kSkinFile);
+  // What is too short to be a texture file is no skin.
+  const bool tooShort = !f || ResGetSize(f, skin) < sizeof(TexMatTypeHdr_t);
   if (s.state == LOADING) {
-    if (error || !buffer) {
+    if (error || !buffer || tooShort) {
+      if (!error && buffer && f) ResUnLoad(f, skin);
       s.state = NOT_LOADED;
       for (SkinRequestT& r : m_aRequests)
         if (r.skin == skin) r.skin = kNone;

@@ -650,3 +650,77 @@ TEST_F(Bake, SelectingACreatedCarWritesItsTeamNumberAndRelations) {
   EXPECT_STREQ(name, "Halvek Lubricants Corvane");
   EXPECT_NE(CustomCarDBSelectCar(251, 4), s32(QDB_ERROR_NONE));  // player outside 0..3
 }
+
+namespace {
+struct SkinCalls {
+  s32 n[4] = {};
+  TexMatTypeHdr_t* tex[4] = {};
+  u16 skin[4] = {};
+};
+void OnSkin(u32 requester, u16 skin, TexMatTypeHdr_t* tex, void* user) {
+  auto* c = static_cast<SkinCalls*>(user);
+  ++c->n[requester];
+  c->tex[requester] = tex;
+  c->skin[requester] = skin;
+}
+// Lets the disc finish its loads and hands their completions over.
+void SettleLoads() {
+  ResSync(0);
+  ResCallTimedAsync(0xFFFFFFFFu);
+}
+}  // namespace
+
+TEST_F(Bake, SkinsAreSharedReleasedAndPruned) {
+  FECarSkinMgrC::Create();
+  FECarSkinMgrC* m = FECarSkinMgrC::GetInstance();
+  ASSERT_NE(m, nullptr);
+  SkinCalls calls;
+  ResFileT* fe = ResManGetResource(1);
+  // Two requesters, one skin: one load, one texture.
+  EXPECT_TRUE(m->RequestSkin(0, 3, OnSkin, &calls));
+  EXPECT_TRUE(m->RequestSkin(1, 3, OnSkin, &calls));
+  EXPECT_NE(m->GetSkinState(3), u8(FECarSkinMgrC::NOT_LOADED));
+  SettleLoads();
+  FECarSkinMgrC::ProcessAndPruneLoadedSkins();
+  EXPECT_EQ(calls.n[0], 1);
+  EXPECT_EQ(calls.n[1], 1);
+  ASSERT_NE(calls.tex[0], nullptr);
+  EXPECT_EQ(calls.tex[0], calls.tex[1]);
+  EXPECT_EQ(m->GetRefCount(3), 2);
+  // Asking again for the skin already asked for does nothing.
+  EXPECT_TRUE(m->RequestSkin(0, 3, OnSkin, &calls));
+  EXPECT_EQ(calls.n[0], 1);
+  EXPECT_EQ(m->GetRefCount(3), 2);
+  m->UseRequestedSkin(0);
+  m->UseRequestedSkin(1);
+  m->DoneRequestingSkins(0);
+  FECarSkinMgrC::ProcessAndPruneLoadedSkins();
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::DELIVERED));  // still held by requester 1
+  EXPECT_TRUE(ResIsLoaded(fe, 3));
+  m->DoneRequestingSkins(1);
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::LOADED));
+  FECarSkinMgrC::ProcessAndPruneLoadedSkins();
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::NOT_LOADED));
+  EXPECT_FALSE(ResIsLoaded(fe, 3));
+  // A request changed while the first load runs: the first skin is unloaded once it lands.
+  EXPECT_TRUE(m->RequestSkin(2, 4, OnSkin, &calls));
+  EXPECT_TRUE(m->RequestSkin(2, 3, OnSkin, &calls));
+  SettleLoads();
+  FECarSkinMgrC::ProcessAndPruneLoadedSkins();
+  EXPECT_EQ(calls.skin[2], 3);
+  EXPECT_EQ(m->GetSkinState(4), u8(FECarSkinMgrC::NOT_LOADED));
+  EXPECT_FALSE(ResIsLoaded(fe, 4));
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::DELIVERED));
+  // Requesters outside 0..3 and skins outside 0..386 are refused.
+  EXPECT_FALSE(m->RequestSkin(4, 3, OnSkin, &calls));
+  EXPECT_FALSE(m->RequestSkin(0, 387, OnSkin, &calls));
+  // A skin whose entry is no texture is never delivered and can be asked for again.
+  EXPECT_TRUE(m->RequestSkin(3, 300, OnSkin, &calls));
+  SettleLoads();
+  FECarSkinMgrC::ProcessAndPruneLoadedSkins();
+  EXPECT_EQ(m->GetSkinState(300), u8(FECarSkinMgrC::NOT_LOADED));
+  EXPECT_EQ(calls.n[3], 0);
+  EXPECT_FALSE(ResIsLoaded(fe, 300));
+  FECarSkinMgrC::Destroy();
+  EXPECT_FALSE(ResIsLoaded(fe, 3));
+}
