@@ -54,6 +54,15 @@ constexpr auto kSqlBanner = modesdb::Tokenise(
 
 bool ValidPlayer(s32 p) { return p >= 0 && p < kPlayers; }
 
+// Copies a text into a buffer of n bytes, always ended.
+template <size_t N>
+void CopyText(char (&out)[N], const char* text) {
+  size_t len = std::strlen(text);
+  if (len > N - 1) len = N - 1;
+  std::memcpy(out, text, len);
+  std::memset(out + len, 0, N - len);
+}
+
 // The car number as text, always ended within its five bytes.
 void NumberText(char (&out)[5], u32 number) { std::snprintf(out, sizeof out, "%u", number % 10000u); }
 
@@ -298,8 +307,7 @@ void BakeableCarC::_RefreshInfo() {
   for (s32 i = 0; i < 5; ++i) m_specs.sponsors[i] = s16(sp[i]);
   m_specs.stickers = u32(stickers);
   m_specs.numberStyle = s8(style);
-  std::memset(m_specs.numberText, 0, sizeof m_specs.numberText);
-  std::strncpy(m_specs.numberText, text, sizeof m_specs.numberText - 1);
+  CopyText(m_specs.numberText, text);
   m_specs.number = u16(number);
   m_specs.model = u32(model);
   m_specs.carType = u32(type);
@@ -391,14 +399,13 @@ const char* BakeableCarC::GetSchemeName() {
   std::memset(m_acName, 0, sizeof m_acName);
   char text[40] = {};
   if (modesdb::Run(kSqlSchemeName, text, s32(m_specs.scheme), s32(m_specs.series)) == QDB_ERROR_NONE)
-    std::strncpy(m_acName, text, sizeof m_acName - 1);
+    CopyText(m_acName, text);
   return m_acName;
 }
 const char* BakeableCarC::GetFontName() {
   std::memset(m_acName, 0, sizeof m_acName);
   char text[40] = {};
-  if (modesdb::Run(kSqlFontName, text, s32(m_specs.numberStyle)) == QDB_ERROR_NONE)
-    std::strncpy(m_acName, text, sizeof m_acName - 1);
+  if (modesdb::Run(kSqlFontName, text, s32(m_specs.numberStyle)) == QDB_ERROR_NONE) CopyText(m_acName, text);
   return m_acName;
 }
 
@@ -558,8 +565,7 @@ void BakeableBannerC::RefreshInfo() {
   m_iPrimarySponsor = s16(sponsor);
   m_uNumberStyle = u8(style);
   m_uNumber = u16(number);
-  std::memset(m_acNumberText, 0, sizeof m_acNumberText);
-  std::strncpy(m_acNumberText, text, sizeof m_acNumberText - 1);
+  CopyText(m_acNumberText, text);
   ReadColours(m_iCarId, m_aColors);
 }
 

@@ -604,52 +604,54 @@ void CustomCarTexBakeUINumber(const CustomCarInfoT* specs, const char* numberTex
 
 // ---- console layout ------------------------------------------------------------------------
 bool LLCustomCarTexSwizzleTexture(void* texels, u32 width, u32 height, u8 bits, u8 swizzle) {
-  if (!texels || !width || !height) return false;
+  if (!texels || !width || !height || (bits != 8 && bits != 32)) return false;
+  const u32 tw = bits == 8 ? 8 : 4, bpp = bits / 8;
+  if (width % tw || height % 4 || width > 4096) return false;
+  // A row of tiles covers the same bytes as the four texel rows it is made
+  // of, so each band goes through a copy of four rows.
+  const size_t band = size_t(width) * 4 * bpp;
+  u8 tmp[4096 * 4 * 4];
   u8* p = static_cast<u8*>(texels);
-  if (bits == 8) {
-    if (width % 8 || height % 4) return false;
-    const size_t n = size_t(width) * height;
-    u8* tmp = static_cast<u8*>(std::malloc(n));
-    if (!tmp) return false;
-    std::memcpy(tmp, p, n);
-    size_t t = 0;
-    for (u32 ty = 0; ty < height; ty += 4)
+  for (u32 ty = 0; ty < height; ty += 4, p += band) {
+    std::memcpy(tmp, p, band);
+    const u8* src = tmp;
+    u8* dst = p;
+    if (bits == 8) {
       for (u32 tx = 0; tx < width; tx += 8)
-        for (u32 r = 0; r < 4; ++r)
-          for (u32 c = 0; c < 8; ++c, ++t) {
-            const size_t lin = size_t(ty + r) * width + tx + c;
-            if (swizzle)
-              p[t] = tmp[lin];
-            else
-              p[lin] = tmp[t];
-          }
-    std::free(tmp);
-    return true;
-  }
-  if (bits == 32) {
-    if (width % 4 || height % 4) return false;
-    const size_t n = size_t(width) * height * 4;
-    u8* tmp = static_cast<u8*>(std::malloc(n));
-    if (!tmp) return false;
-    std::memcpy(tmp, p, n);
-    size_t t = 0;
-    for (u32 ty = 0; ty < height; ty += 4)
-      for (u32 tx = 0; tx < width; tx += 4, t += 64)
-        for (u32 k = 0; k < 16; ++k) {
-          const size_t lin = (size_t(ty + k / 4) * width + tx + k % 4) * 4;
-          u8* ar = (swizzle ? p : tmp) + t + 2 * k;
-          u8* gb = (swizzle ? p : tmp) + t + 32 + 2 * k;
-          u8* l = (swizzle ? tmp : p) + lin;
-          if (swizzle) {
-            ar[0] = l[0], ar[1] = l[1], gb[0] = l[2], gb[1] = l[3];
-          } else {
-            l[0] = ar[0], l[1] = ar[1], l[2] = gb[0], l[3] = gb[1];
-          }
+        for (u32 r = 0; r < 4; ++r) {
+          u8* lin = (swizzle ? tmp : p) + size_t(r) * width + tx;
+          u8* til = (swizzle ? p : tmp) + size_t(tx) * 4 + r * 8;
+          if (swizzle)
+            std::memcpy(til, lin, 8);
+          else
+            std::memcpy(lin, til, 8);
         }
-    std::free(tmp);
-    return true;
+      continue;
+    }
+    const size_t row = size_t(width) * 4;
+    for (u32 tx = 0; tx < width; tx += 4) {
+      u8* tile = (swizzle ? dst : const_cast<u8*>(src)) + size_t(tx) * 16;
+      for (u32 r = 0; r < 4; ++r) {
+        u8* lin = (swizzle ? const_cast<u8*>(src) : dst) + r * row + size_t(tx) * 4;
+        u8* ar = tile + r * 8;
+        u8* gb = tile + 32 + r * 8;
+        // Four texels as two 16-bit halves each: (A, R) and (G, B).
+        u16 a[4], b[4], l[8];
+        if (swizzle) {
+          std::memcpy(l, lin, 16);
+          a[0] = l[0], b[0] = l[1], a[1] = l[2], b[1] = l[3], a[2] = l[4], b[2] = l[5], a[3] = l[6], b[3] = l[7];
+          std::memcpy(ar, a, 8);
+          std::memcpy(gb, b, 8);
+        } else {
+          std::memcpy(a, ar, 8);
+          std::memcpy(b, gb, 8);
+          l[0] = a[0], l[1] = b[0], l[2] = a[1], l[3] = b[1], l[4] = a[2], l[5] = b[2], l[6] = a[3], l[7] = b[3];
+          std::memcpy(lin, l, 16);
+        }
+      }
+    }
   }
-  return false;
+  return true;
 }
 
 void LLCustomCarTexSwizzlePalette(void*, u32) {}
