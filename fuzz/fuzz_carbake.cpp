@@ -50,12 +50,7 @@ TexMatTypeHdr_t* File(Reader& r, u32 bpp) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool up = [] {
-    FuzzMemUp(0x1000000);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-    return true;
-  }();
-  (void)up;
+  FuzzMainHeapOnce(0x1000000);
   if (size < 48 || size > (1 << 16)) return 0;
   Reader r{data, size};
   CustomCarInfoT s{};

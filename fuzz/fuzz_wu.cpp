@@ -9,12 +9,7 @@
 #include "ui/customcar/wuquant.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool up = [] {
-    FuzzMemUp(0x1000000);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-    return true;
-  }();
-  (void)up;
+  FuzzMainHeapOnce(0x1000000);
   if (size < 4 || size > (1 << 16)) return 0;
   const s32 K = s32(data[0]) + 1;
   const u32 w = 1 + data[1] % 64;
