@@ -129,10 +129,12 @@ void CustomCarReport(const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(line, sizeof line, fmt, ap);
   va_end(ap);
+  // A disc without the car art would repeat the same lines at every front-end start.
+  static u32 s_printed = 0;
   if (s_log)
     s_log(line);
-  else
-    std::fprintf(stderr, "%s\n", line);
+  else if (s_printed < 16 && ++s_printed)
+    std::fprintf(stderr, "%s%s\n", line, s_printed == 16 ? " (further custom car reports are not shown)" : "");
 }
 
 s32 CustomCarMemModelOffset(s32 model) {
