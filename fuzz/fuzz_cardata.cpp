@@ -77,7 +77,6 @@ void SetUpOnce() {
     TMShaderLibRegistryInit(61, 4);
     TMShaderStockInit();
     // The absent bake service reports done at once: each input waits two steps, not the bound.
-    AbsentSetAnswer("BakingFactoryC::GetStatus", CAROBJ_BAKE_DONE);
     return true;
   }();
   (void)done;

@@ -139,7 +139,7 @@ col FTMN int 32
 col TTMN int 32
 )" +
          dbbuild::CareerTableSchema("NIPS", 4) +
-         R"(row 1 190 "Brindle Foods"
+         R"(row 1 190 "Brindle Foods" 0
 )" +
          dbbuild::CareerTableSchema("PMPS", 12) +
          dbbuild::CareerTableSchema("RGPS", 4) +

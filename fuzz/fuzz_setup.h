@@ -31,6 +31,16 @@ inline void FuzzMemUp(u32 mainSize) {
   MemInit(&mp);
 }
 
+// FuzzMemUp once per process, the main heap as the default heap.
+inline void FuzzMainHeapOnce(u32 mainSize) {
+  static const bool up = [mainSize] {
+    FuzzMemUp(mainSize);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+    return true;
+  }();
+  (void)up;
+}
+
 inline FilevDevice_t g_fuzzDevice = {{FILE_DEVICE_CD}, {""}, 1};
 inline FilevDeviceList_t g_fuzzDevices = {{&g_fuzzDevice}, 1};
 

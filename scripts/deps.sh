@@ -7,7 +7,8 @@ for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g
   have "$p" || need+=("$p")
 done
 if [ "${VELTRA_BENCH_DEPS:-0}" = 1 ]; then
-  for p in liblua5.4-dev libavcodec-dev pkg-config; do have "$p" || need+=("$p"); done
+  # libimagequant and libgd: the references of the custom car bake's benchmarks only.
+  for p in liblua5.4-dev libavcodec-dev libimagequant-dev libgd-dev pkg-config; do have "$p" || need+=("$p"); done
 fi
 if [ "${VELTRA_FUZZ_DEPS:-0}" = 1 ]; then
   for p in clang libclang-rt-14-dev; do have "$p" || need+=("$p"); done

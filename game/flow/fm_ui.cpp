@@ -5,6 +5,7 @@
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gamemanager.h"
+#include "ui/customcar/customcarmem.h"
 #include "ui/host/uiservices.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
@@ -307,9 +308,9 @@ GS_DEFINE_FLOW_MODULE(FlowModuleUISCarObjC, FMUISCarObj, "UISCarObj", _FMUISCarO
 u32 FlowModuleUISCarObjC::GSStart() {
   UISCarObjInitModel();
   BakeableCarC::InitCars(0, 1);
-  TMTexture_t* t = static_cast<TMTexture_t*>(ResLoad(ResManGetResource(1), 0, 1));
+  TexMatTypeHdr_t* t = static_cast<TexMatTypeHdr_t*>(ResLoad(ResManGetResource(1), 0, 1));
   for (s32 slot = 0; slot < 4; ++slot) UISCarObjInitTexture(t, slot);
-  t = CustomCarMemGetCustomTextureSlot(0);
+  CustomCarMemGetCustomTextureSlot(0, &t);
   for (s32 slot = 4; slot < 8; ++slot) UISCarObjInitTexture(t, slot);
   return 1;
 }

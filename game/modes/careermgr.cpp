@@ -21,7 +21,7 @@
 #include "game/modes/career.h"
 #include "game/modes/careermodes_local.h"
 #include "game/modes/charity.h"
-#include "game/modes/careerneeds_absent.h"
+#include "ui/customcar/customcardb.h"
 #include "game/modes/merchandise.h"
 #include "game/modes/modesdb_local.h"
 #include "game/modes/seasonmgr.h"
@@ -148,7 +148,7 @@ void CareerMgrStartAppt(const SeasonAppointmentT* appt) {
   SeasonMgrStartAppt(appt);
   const s32 series = GameGetSeriesFromRaceId(appt->raceId);
   if (series != 4 && CareerMgrGetPlayerCarId(series) == CareerMgrGetPlayerOriginalCarId(series))
-    CustomCarDBSelectCar(0, CareerMgrGetPlayerCarId(series));
+    CustomCarDBSelectCar(CareerMgrGetPlayerCarId(series), 0);
   CareerTeamMgrSetPittingStats();
   bool none = RSIM_IsSimulatingPastEvents() != 0;
   if (!none && RSIM_IsCurrentlySimulating() && !RaceIsCharityEvent(appt->raceId) && type != kExhibition &&

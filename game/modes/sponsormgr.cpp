@@ -16,7 +16,6 @@
 #include "game/modes/agent.h"
 #include "game/modes/career.h"
 #include "game/modes/careermodes_local.h"
-#include "game/modes/careerneeds_absent.h"
 #include "game/modes/modesdb_local.h"
 #include "game/modes/seasonmgr.h"
 #include "game/time/gamerand.h"

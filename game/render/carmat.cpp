@@ -270,13 +270,13 @@ TexMatTypeHdr_t* LLCarObjCustomBuildDecal(s32 carId, TexMatTypeHdr_t* dest, u32)
   if (!dest || QDbCompilePerformOp(nullptr, kSqlCustomCarType, &type, carId) != QDB_ERROR_NONE ||
       type != CAR_TYPE_CUSTOM)
     return dest;
-  if (TexMatTypeHdr_t* baked = CustomCarMemIGBakeInOven(carId, 0)) LLCustomCarTexPatchTex(dest, baked);
+  if (TexMatTypeHdr_t* baked = CustomCarMemIGBakeInOven(carId, 0)) LLCustomCarTexPatchTex(baked, dest);
   return dest;
 }
 
 TexMatTypeHdr_t* LLCarObjCustomBuildPitBnr(s32 carId, TexMatTypeHdr_t* dest, u32 size) {
   if (!dest) return dest;
-  TexMatTypeHdr_t* baked = CustomCarMemIGBakeBannerInOven(carId, dest);
+  TexMatTypeHdr_t* baked = CustomCarMemIGBakeBannerInOven(carId, nullptr);
   ResFileT* f = ResManGetResource(kCarPartsFile);
   u32 n = f && CAROBJ_BANNER_TEMPLATE < ResGetNumResources(f) ? ResGetSize(f, CAROBJ_BANNER_TEMPLATE) : 0;
   // Never past the destination's own size.

@@ -33,7 +33,7 @@ struct CarObjCustomCar_t {
   u32 uBannerSize;
   TMTexLib_t DecalLib;    // registered as "CarDecal" while its materials are built
   TMTexLib_t BannerLib;
-  TMTexture_t* pIGDecal;  // the bake's in-game decal, when the service gave one
+  TexMatTypeHdr_t* pIGDecal;  // the bake's in-game decal, when the service gave one
 };
 // A created car's pit banner, at its position in the decal list.
 struct CarObjPitBnr_t {

@@ -95,7 +95,8 @@ constexpr CareerTableT kTables[] = {
             "col RLAS int 32\n"},
     {"NIPS", "col DIPS int 32\n"
             "col DISS int 16\n"
-            "col MANS string 32\n"},
+            "col MANS string 32\n"
+            "col GLPS int 32\n"},
     {"PMPS", "col DIMS int 32\n"
             "col SRES int 8\n"
             "col DIGS int 32\n"
@@ -229,9 +230,9 @@ std::string CareerTablesSource() {
            id == 1 ? 1 : 0, c.pay);
     }
 
-  Table(&s, "NIPS", 64, "sponsors: speech id (190 none), name");
+  Table(&s, "NIPS", 64, "sponsors: speech id (190 none), name, logo (item of the sponsor logos)");
   for (int i = 0; i < kSponsors; ++i)
-    Line(&s, "row %d %d \"%s %s\"", i + 1, i < 10 ? kSpeech[i] : 190, kFirst[i % 8], kTrade[(i / 8) % 5]);
+    Line(&s, "row %d %d \"%s %s\" %d", i + 1, i < 10 ? kSpeech[i] : 190, kFirst[i % 8], kTrade[(i / 8) % 5], i + 1);
   Table(&s, "PMPS", 160, "sponsor maps: map, series, group, paint scheme, base prestige, available");
   // Two maps per band: its lowest and its highest prestige.
   constexpr int kBandLow[] = {0, 3, 7}, kBandHigh[] = {2, 6, 9};

@@ -347,8 +347,26 @@ bool EncodeTexture(const Texture& t, std::vector<u8>* texels, std::vector<std::v
     const u32 entries = t.Format == GX_TF_C4 ? 16 : 256;
     std::vector<u8> idx;
     Palette pal;
-    Quantise(t.Pixels, entries, &idx, &pal);
+    if (!t.Indices.empty()) {
+      if (t.Indices.size() != size_t(t.Pixels.Width) * t.Pixels.Height || t.GivenPalette.size() > entries) {
+        *error = "texture \"" + t.Name + "\": given indices or palette do not fit";
+        return false;
+      }
+      idx = t.Indices;
+      pal = t.GivenPalette;
+    } else {
+      Quantise(t.Pixels, entries, &idx, &pal);
+    }
     palettes->push_back(EncodePalette(pal, entries, t.PalFormat));
+    if (t.Linear) {
+      if (t.Mips != 1 || t.Format != GX_TF_C8) {
+        *error = "texture \"" + t.Name + "\": linear texels are one 8-bit level";
+        return false;
+      }
+      for (const Palette& extra : t.ExtraPalettes) palettes->push_back(EncodePalette(extra, entries, t.PalFormat));
+      texels->insert(texels->end(), idx.begin(), idx.end());
+      return true;
+    }
     for (const Palette& extra : t.ExtraPalettes) palettes->push_back(EncodePalette(extra, entries, t.PalFormat));
     u32 w = level.Width, h = level.Height;
     for (u32 m = 0; m < t.Mips; ++m) {

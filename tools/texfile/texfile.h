@@ -48,6 +48,12 @@ struct Texture {
   u32 Codec = 0;       // 0 none, 1 RLE, 2 Huffman, 3 LZM, 5 LZH (one level only)
   std::vector<Palette> ExtraPalettes;  // more palettes after the quantised one
   u32 BlockSide = 0;   // "CMMP": stored as square blocks of this side
+  // Indexed formats: these indices (one per pixel) and this palette instead
+  // of quantising the pixels; Linear stores one level row by row, untiled,
+  // as the custom car bake reads its layer images.
+  std::vector<u8> Indices;
+  Palette GivenPalette;
+  bool Linear = false;
 };
 struct FileOptions {
   std::string Type = "MMAP";  // or "CMMP"

@@ -9,8 +9,6 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgGameStatusGetGameProgress", ABSENT_FREE, "Msg"},
     {"CreateADriverSetSeries", ABSENT_FREE, "CreateADriver"},
     {"GaugesMgr_RADriverPortrait", ABSENT_FREE, "Gauges"},
-    {"BakingFactoryC::Process", ABSENT_FREE, "Baking"},
-    {"FECarSkinMgrC::ProcessAndPruneLoadedSkins", ABSENT_FREE, "CarSkin"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
@@ -18,5 +16,3 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 u32 MsgGameStatusGetGameProgress() { return g_absent.Call("MsgGameStatusGetGameProgress"); }
 void CreateADriverSetSeries(s32) { g_absent.Call("CreateADriverSetSeries"); }
 void GaugesMgr_RADriverPortrait(Car_t*, s32) { g_absent.Call("GaugesMgr_RADriverPortrait"); }
-void BakingFactoryC::Process() { g_absent.Call("BakingFactoryC::Process"); }
-void FECarSkinMgrC::ProcessAndPruneLoadedSkins() { g_absent.Call("FECarSkinMgrC::ProcessAndPruneLoadedSkins"); }

@@ -12,7 +12,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
 #include "game/modes/career.h"
-#include "game/modes/careerneeds_absent.h"
+#include "ui/customcar/customcardb.h"
 #include "game/modes/seasonmgr.h"
 #include "game/modes/unlock.h"
 #include "game/race/input.h"
@@ -562,7 +562,7 @@ u8 MsgDriverSelect(u16 message, const FenraMessage& in, FenraMessage* out) {
         CustomRowT row;
         if (!CustomRow(r - _gmDsel_aDriverCursorCursor.rows, &row)) break;
         _gmDsel_aCurrentSelectedCarID[p] = row.car;
-        CustomCarDBSelectCar(p, row.car);
+        CustomCarDBSelectCar(row.car, p);
         // The player's baked car is the custom car just chosen.
         DriverSelect(p, row.car, flag);
       }

@@ -3,6 +3,8 @@
 // game makes against the transition tables.
 #include <gtest/gtest.h>
 
+#include "ui/customcar/bakeable.h"
+
 #include <string>
 #include <vector>
 
@@ -65,9 +67,9 @@ TEST_F(ModeGroups, CareerFrontEndSeriesIsKeptAndPassedToTheScreens) {
     EXPECT_EQ(CareerGetFESeries(), series);
     AbsentJournalEntryT j[8];
     const u32 n = AbsentGetJournal(j, 8);
-    ASSERT_EQ(n, 2u);
-    EXPECT_STREQ(j[0].pCall, "BakeableCarC::SetSeriesAll");
-    EXPECT_STREQ(j[1].pCall, "CreateADriverSetSeries");
+    ASSERT_EQ(n, 1u);
+    EXPECT_STREQ(j[0].pCall, "CreateADriverSetSeries");
+    EXPECT_EQ(BakeableCarC::GetSeriesAll(), series);
   }
 }
 

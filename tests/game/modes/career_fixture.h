@@ -187,8 +187,8 @@ col TTSD int 8
 row -1 -1 -1 -1 0 0 0 0 -1
 )" +
          dbbuild::CareerTableSchema("NIPS", 8) +
-         R"(row 1 190 "Brindle Foods"
-row 2 190 "Quorrow Tools"
+         R"(row 1 190 "Brindle Foods" 0
+row 2 190 "Quorrow Tools" 1
 )" +
          dbbuild::CareerTableSchema("PMPS", 16) +
          R"(row -1 0 0 0 50 0

@@ -18,6 +18,7 @@
 #include "game/flow/gsflowstages.h"
 #include "game/race/racestate_local.h"
 #include "game/render/artc.h"
+#include "ui/customcar/bakeable.h"
 #include "game/render/carlights.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
@@ -312,29 +313,20 @@ TEST_F(CarDecalTest, DecalLibrariesAndCreatedCars) {
 
 // Created cars wear copies of the decal and banner templates, each in a
 // buffer of its own that a bake would patch; the bake service is asked for
-// each car in order and, when it bakes nothing, the copies stay.
+// each car in turn and, when it bakes nothing, the copies stay.
 TEST_F(CarDecalTest, CreatedCarsWearTemplateCopiesTheBakeWouldPatch) {
   DecalFile({{Tex("DECALHI", 128, 64), Tex("DECALLO", 32, 16)}},
             {{CAROBJ_DECAL_TEMPLATE, {Tex("DECALHI", 64, 32)}}}, {Tex("PITBNR", 32, 16)});
-  AbsentSetAnswer("BakingFactoryC::GetStatus", CAROBJ_BAKE_DONE);
-  AbsentClearJournal();
   const s16 decals[4] = {0, ~s16(5), ~s16(7), 0};
+  testing::internal::CaptureStderr();
   _LLCarObjLoadCarDecals(decals, 4);
+  testing::internal::GetCapturedStderr();
   LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
-  // The service's calls in order: up, per car its bakeables and two steps
-  // (done, then once more), down.
-  std::vector<AbsentJournalEntryT> j(64);
-  j.resize(AbsentGetJournal(j.data(), u32(j.size())));
-  std::vector<std::string> calls;
-  for (const AbsentJournalEntryT& e : j)
-    if (std::string(e.pCall).find("Bak") != std::string::npos) calls.emplace_back(e.pCall);
-  const std::vector<std::string> perCar = {"BakeableCarC::GetByCarID", "BakeableBannerC::GetByCarID",
-                                           "BakingFactoryC::Process",  "BakingFactoryC::GetStatus",
-                                           "BakingFactoryC::Process",  "BakingFactoryC::GetStatus"};
-  std::vector<std::string> want = {"BakingFactoryC::Init", "BakeableCarC::InitCars", "BakeableBannerC::InitBanners"};
-  for (int c = 0; c < 2; ++c) want.insert(want.end(), perCar.begin(), perCar.end());
-  want.insert(want.end(), {"BakeableBannerC::ShutdownBanners", "BakeableCarC::ShutdownCars", "BakingFactoryC::Shutdown"});
-  EXPECT_EQ(calls, want);
+  // No local player owns cars 5 and 7: the bakes run to their end, bake
+  // nothing, and the service is down again afterwards.
+  EXPECT_EQ(BakingFactoryC::GetInstance(), nullptr);
+  EXPECT_EQ(BakeableCarC::AllInit(), 0);
+  EXPECT_EQ(BakeableCarC::GetMode(), s32(BAKEMODE_NONE));
   // Slots 1 and 2 are the created cars: no cache entry, no low copy; their
   // own libraries hold the template's livery, their banners the banner's.
   for (s32 k : {1, 2}) {

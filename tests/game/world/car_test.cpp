@@ -51,7 +51,7 @@ std::string FieldSource() {
          "col DRSI uint 8\ncol NGSI uint 8\ncol LBSI uint 8\n" +
          ksrc + "table RVRD 64\ncol DIRD int 32\ncol MANF string 112\ncol MANL string 112\n" + rvrd +
          "table SQRD 64\ncol DIRD int 32\ncol SRES int 8\ncol TPAL int 32\n" + sqrd +
-         "table RACC 4\ncol DIRC int 32\ncol OPSP int 32\ncol OPSS int 32\ncol OPSA int 32\nrow 0 7 2 3\n"
+         "table RACC 4\ncol DIRC int 32\ncol OPSP int 32\ncol OPSS int 32\ncol OPSA int 32\ncol DISC int 8\nrow 0 7 2 3 5\n"
          "table NIPS 4\ncol DIPS int 32\ncol DISS int 16\nrow 7 190\nrow 2 190\nrow 3 190\n";
 }
 
@@ -125,7 +125,6 @@ TEST_F(CarFieldTest, FieldSlotsStallsAndPlayers) {
 }
 
 TEST_F(CarFieldTest, CustomCarTakesItsSkinNumberAndTheLastSponsorSpeech) {
-  Answer("BakeableCarC::GetSkinIDFromCarID", 5);
   CarInit();
   EXPECT_EQ(cars[0].pInfo->iCarType, CAR_TYPE_CUSTOM);
   EXPECT_EQ(cars[0].pInfo->uNumberId, 212);
