@@ -407,7 +407,6 @@ const char* kRootScript =
     "    var keep = focusAt; showScreen(\"setup\"); focusAt = keep; showFocus();\n"
     "  } else if (row == 3) {\n"
     "    trace(\"quick race with \" + numPlayers + \" players\");\n"
-    "    Msg.start(8, 15); Msg.send(numPlayers); Msg.end();\n"
     "    Msg.start(8, 1); Msg.send(); Msg.end();\n"
     "    Msg.start(7, 3); Msg.send(); Msg.end();\n"
     "    Msg.start(0, 0); Msg.send(); Msg.end();\n"
@@ -418,7 +417,10 @@ const char* kRootScript =
     "  trace(\"choose \" + name + \" \" + item);\n"
     "  if (name == \"main\") {\n"
     "    if (item == \"Options\") { _global.MasterFlow.push(\"options\"); }\n"
-    "    if (item == \"Quick Race\") { _global.MasterFlow.push(\"series\"); }\n"
+    // The quick-race group starts here (game mode 0), before the track is
+    // chosen: the race id's sessions follow the mode, and leaving the track
+    // screen moves that group on.
+    "    if (item == \"Quick Race\") { Msg.start(8, 15); Msg.send(1); Msg.end(); _global.MasterFlow.push(\"series\"); }\n"
     "    if (item == \"Memory Card\") { Msg.start(302, 0); Msg.send(); Msg.end(); _global.MasterFlow.push(\"card\"); }\n"
     "    if (item == \"Extras\") { _global.MasterFlow.push(\"extras\"); }\n"
     "  } else if (name == \"card\") {\n"
