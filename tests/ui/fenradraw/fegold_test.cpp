@@ -99,11 +99,14 @@ void SetupAnswer(u32 handler, u32 message, const FenraMessage& in, FenraMessage*
     out->AddInt(15);
     for (f32 v : {73.0f, 45.0f, 50.0f, 50.0f, 0.0f}) out->AddFloat(v);
     out->AddInt(0);
-  } else if (handler == 16 && message == 6) {
+  } else if (handler == 16 && (message == 6 || message == 7)) {
+    // The player's set-up (6) and a softer track default (7).
+    const bool track = message == 7;
     DefaultCarSetupT d{};
     const f32 g[5] = {2.2f, 1.6f, 1.2f, 1.0f, 3.1f};
     for (int i = 0; i < 5; ++i) d.afGearRatios[i] = g[i];
-    d.fTirePressure = 15.0f, d.fFrontAero = 73.0f, d.iRearAero = 45, d.iFrontSpringPct = 50, d.iRearSpringPct = 50;
+    d.fTirePressure = track ? 35.0f : 15.0f, d.fFrontAero = 73.0f, d.iRearAero = track ? 60 : 45,
+    d.iFrontSpringPct = track ? 30 : 50, d.iRearSpringPct = 50;
     f32 m[5];
     MsgCarSetupMeters(d, m);
     for (f32 v : m) out->AddFloat(v);

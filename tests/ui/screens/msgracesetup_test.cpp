@@ -10,6 +10,7 @@
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "game/audio/playlistmgr.h"
 #include "game/db/dbutil.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
@@ -300,6 +301,43 @@ col RGHT float 32
 col RGOF float 32
 col EGER float 32
 row 0 1.237 0.994 1.0 0.8 2.5
+table KTSM 2
+col IKSM int 32
+col NKSM string 64
+row 0 "Soundtrack"
+table NOSM 16
+col IKSM int 32
+col DISM int 32
+col NOSM string 64
+col ITRA string 64
+col NTAM string 64
+col DIRM int 32
+row 0 0 "Song 0" "Artist" "Album" 0
+row 0 1 "Song 1" "Artist" "Album" 1
+row 0 2 "Song 2" "Artist" "Album" 2
+row 0 3 "Song 3" "Artist" "Album" 3
+row 0 4 "Song 4" "Artist" "Album" 4
+row 0 5 "Song 5" "Artist" "Album" 5
+row 0 6 "Song 6" "Artist" "Album" 6
+row 0 7 "Song 7" "Artist" "Album" 7
+row 0 8 "Song 8" "Artist" "Album" 8
+row 0 9 "Song 9" "Artist" "Album" 9
+row 0 10 "Song 10" "Artist" "Album" 10
+row 0 11 "Song 11" "Artist" "Album" 11
+table ALPM 16
+col IKSM int 32
+col DISM int 32
+col PSGM int 32
+row 0 0 1
+row 0 1 1
+row 0 2 1
+row 0 3 1
+row 0 4 1
+row 0 5 1
+row 0 6 1
+row 0 7 1
+row 0 8 1
+row 0 9 1
 )";
 
 class RaceSetup : public ::testing::Test {
@@ -666,6 +704,28 @@ TEST_F(RaceSetup, VolumesStoreNinetyNineForAHundred) {
   EXPECT_TRUE(StylePointsManagerC::Instance()->WasRecentlyAchieved(7));
   StylePointsManagerC::Destroy();
   EXPECT_EQ(Send(MsgAudio, u16(7)), 0);
+}
+
+TEST_F(RaceSetup, MusicRefusesAnEleventhSongUntilOneIsTakenOff) {
+  PlaylistMgrInit();
+  Send(MsgMusicSettings, u16(0));
+  ASSERT_EQ(out.GetNumFields(), 2u);
+  EXPECT_EQ(Text(1), "0") << "ten songs chosen, none left";
+  Send(MsgMusicSettings, u16(2), {0, 10});
+  EXPECT_EQ(Text(0), "0");
+  EXPECT_EQ(PlaylistMgrGetEnabled(0, 10, 0), 0) << "the eleventh song is refused";
+  EXPECT_EQ(PlaylistMgrGetCurrentPlaylistNumSongs(1), 10u);
+  Send(MsgMusicSettings, u16(2), {0, 3});
+  EXPECT_EQ(Text(0), "1");
+  EXPECT_EQ(PlaylistMgrGetEnabled(0, 3, 0), 0);
+  Send(MsgMusicSettings, u16(2), {0, 10});
+  EXPECT_EQ(Text(0), "0");
+  EXPECT_EQ(PlaylistMgrGetEnabled(0, 10, 0), 1);
+  // A song past the soundtrack is no song.
+  Send(MsgMusicSettings, u16(2), {0, 12});
+  EXPECT_EQ(Text(0), "0");
+  EXPECT_EQ(PlaylistMgrGetCurrentPlaylistNumSongs(1), 10u);
+  PlaylistMgrShutdown();
 }
 
 TEST_F(RaceSetup, ControllerPropertiesPerChannel) {

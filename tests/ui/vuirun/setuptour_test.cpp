@@ -1,6 +1,7 @@
 // The quick-race set-up tour (tours/setup): the main menu's Quick Race, the
 // series, difficulty, length, track, two players, their drivers, a wedge
-// change and the start, until the race loads. The rows the screens leave in
+// change and the start, until the race loads as a quick race (mode 0 and its
+// sessions from the start). The rows the screens leave in
 // the database are read at the run's last frame; two runs log the same.
 #include <gtest/gtest.h>
 
@@ -103,7 +104,8 @@ TEST(SetupTour, AQuickRaceSetUpFromTheMenusLoadsAndRepeats) {
                               "vui: trace screen setup", "vui: trace wedge ", "vui: trace quick race with 2 players",
                               "-> 8 \"Interface LoadingIngame\"",
                               "game: set-up mode 0 (quick race) race 0 series 0 players 2/2 field 20 racers 19 ai 17 laps 50 "
-                              "length 25%",
+                              "length 25% sessions 0x37",
+                              "game: sessions practice, qualifying, heat race, happy hour, race",
                               "-> 10 \"Interface RaceWeekend\""},
                              &missing))
       << missing << "\n"
