@@ -24,6 +24,8 @@ s32 AllStarSelectSorvicCars();
 // The mark that the qualifying duels have run.
 void AllStarSetSorvicComplete(u8 complete);
 u8 AllStarSorvicComplete();
+// Puts the all-star races the player qualified for into the season's schedule.
+void AllStarUpdateSeasonSchedule();
 // Laps of one all-star segment out of the race's laps.
 s16 AllStarTorvaleCalcNumSegLaps(s32 segment, s16 laps);
 
