@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* f = reinterpret_cast<SeqFileFormat_t*>(img);
   if (img && AnimSeqncrRelocateSeqFile(f, u32(size - 1)) == 0) {
     for (u32 i = 0; i < f->NumSequences; ++i) {
-      SeqncrSequence_t* s = f->pSequences[i];
+      SeqncrSequence_t* s = f->pSequenceList[i];
       Touch(s, sizeof *s);
       for (u32 p = 0; p < s->NumPlayers; ++p) {
         auto* pl = static_cast<SeqPlayer_t*>(AnimSeqncrGetPlayerPtr(s, p));

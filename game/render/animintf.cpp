@@ -5,6 +5,7 @@
 // frames back from there, so the file flag that asks for it is ignored.
 #include "game/render/animintf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -76,6 +77,43 @@ struct FrameListT {
 struct RangeT {
   u32 Off, Len;
 };
+// What a span of the file holds. Tables and their bias and scale arrays are
+// rewritten in place, as are the lists' table fields; the rest is only read.
+enum class SpanKind : u8 { Table, Array, Field, Bits, Frame, FrameList };
+struct SpanT {
+  u32 Off, Len;
+  SpanKind Kind;
+};
+bool Rewritten(SpanKind k) { return k == SpanKind::Table || k == SpanKind::Array || k == SpanKind::Field; }
+
+// The checks above hold only while nothing they read is rewritten: a span that
+// is rewritten may meet no other span, save an identical one of its own kind
+// (a table or array shared by several lists, turned once).
+bool SpansApart(std::vector<SpanT>& spans) {
+  std::vector<SpanT> written;
+  for (const SpanT& s : spans)
+    if (Rewritten(s.Kind)) written.push_back(s);
+  std::sort(written.begin(), written.end(), [](const SpanT& a, const SpanT& b) {
+    return a.Off != b.Off ? a.Off < b.Off : a.Len != b.Len ? a.Len < b.Len : a.Kind < b.Kind;
+  });
+  std::vector<SpanT> apart;
+  for (const SpanT& s : written) {
+    if (!apart.empty()) {
+      const SpanT& p = apart.back();
+      if (p.Off == s.Off && p.Len == s.Len && p.Kind == s.Kind && s.Kind != SpanKind::Field) continue;
+      if (s.Off < u64(p.Off) + p.Len) return false;
+    }
+    apart.push_back(s);
+  }
+  // The rewritten spans are now disjoint and sorted by end as well as start.
+  for (const SpanT& s : spans) {
+    if (Rewritten(s.Kind)) continue;
+    auto it = std::upper_bound(apart.begin(), apart.end(), u64(s.Off),
+                               [](u64 off, const SpanT& w) { return off < u64(w.Off) + w.Len; });
+    if (it != apart.end() && it->Off < u64(s.Off) + s.Len) return false;
+  }
+  return true;
+}
 
 bool Inside(u32 off, u64 len, u32 size) { return off <= size && len <= size - off; }
 
@@ -147,20 +185,42 @@ u32 AnimExtnRelocateFile(AnimFileFormat_t* f, u32 size) {
     }
   // Every frame's joint data must end inside the file.
   const uintptr_t base = reinterpret_cast<uintptr_t>(b);
-  for (const FrameListT& l : lists)
+  std::vector<SpanT> spans;
+  for (const FrameListT& l : lists) {
+    if (l.pFrames) {
+      const uintptr_t p = reinterpret_cast<uintptr_t>(l.pFrames);
+      if (p < base || !Inside(u32(p - base), u64(l.NumFrames) * 4, size)) return 1;
+      if (l.NumFrames) spans.push_back({u32(p - base), l.NumFrames * 4, SpanKind::FrameList});
+    }
+    if (l.pCmpField) {
+      const uintptr_t p = reinterpret_cast<uintptr_t>(l.pCmpField);
+      if (p >= base && p - base < size) spans.push_back({u32(p - base), 4, SpanKind::Field});
+    }
     for (u32 i = 0; i < l.NumFrames; ++i) {
       if (!l.pFrames[i]) continue;
       const uintptr_t p = reinterpret_cast<uintptr_t>(l.pFrames[i].get());
       if (p < base || p - base >= size) return 1;
       const u32 off = u32(p - base);
       const u64 need = l.Compressed ? ANIMFRAME_HEADER + AnimCmpFrameBytes(l.TotalBits)
-                                    : ANIMFRAME_HEADER + u64(b[off] & 0x3F) * 6;
+                                    : ANIMFRAME_HEADER + u64(MotionFrameJoints(reinterpret_cast<const MotionFrame_t*>(b + off))) * 6;
       if (!Inside(off, need, size)) {
         GSLog("animation: file %u refused: frame %u runs past its end", unsigned(f->FileNum), unsigned(i));
         return 1;
       }
+      spans.push_back({off, u32(need), SpanKind::Frame});
     }
+    if (!l.Compressed) continue;
+    const u32 n = plat::be32(b + l.CmpOff);
+    spans.push_back({l.CmpOff, 24, SpanKind::Table});
+    spans.push_back({plat::be32(b + l.CmpOff + 4), n * 2, SpanKind::Array});
+    spans.push_back({plat::be32(b + l.CmpOff + 8), n * 2, SpanKind::Array});
+    spans.push_back({plat::be32(b + l.CmpOff + 20), n * 2, SpanKind::Bits});
+  }
   if (!compressed) return 0;  // the stored offsets stay as they are
+  if (!SpansApart(spans)) {
+    GSLog("animation: file %u refused: compression tables overlap each other or the frames", unsigned(f->FileNum));
+    return 1;
+  }
   // Turn each table once (lists may share one), and its arrays to host order.
   std::vector<RangeT> tables, arrays;
   for (FrameListT& l : lists) {

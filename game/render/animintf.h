@@ -25,8 +25,17 @@ struct AnimCmpInfo_t {
 static_assert(sizeof(AnimCmpInfo_t) == 24);
 constexpr u32 ANIMCMP_MAX_CHANNELS = 192;  // 64 joints, three angles each
 
-// Header bytes of a motion frame before its joint data.
-constexpr u32 ANIMFRAME_HEADER = 10;
+// The header of a motion frame as stored: bytes only, as a frame may start
+// at an odd address. Its joint data follows.
+struct MotionFrame_t {
+  u8 NumJoints;    // bits 0-5 are the count; the rest mean nothing
+  u8 Flags;        // bit 7 extended Z; bits 3-4 its bits 16-17; bit 5 its sign
+  u8 Yaw[2];       // big-endian s16, a 24-bit angle shifted right by 8
+  u8 Trans[3][2];  // big-endian s16 X, Y, Z in 1/4096
+};
+constexpr u32 ANIMFRAME_HEADER = sizeof(MotionFrame_t);
+static_assert(ANIMFRAME_HEADER == 10);
+inline u32 MotionFrameJoints(const MotionFrame_t* f) { return f->NumJoints & 0x3F; }
 // Joint-data bytes of a compressed frame: whole 64-bit words.
 inline u32 AnimCmpFrameBytes(u32 totalBits) { return ((totalBits + 63) / 64) * 8; }
 // Total bits of a table's channels.

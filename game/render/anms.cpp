@@ -98,7 +98,7 @@ SeqFileFormat_t* AnmsGetSeqFile(u32 buffer) {
 
 SeqncrSequence_t* AnimSeqGetSequencePtr(u32 n, SeqFileFormat_t* f) {
   if (!f || n >= f->NumSequences) return nullptr;
-  return f->pSequences[n].get();
+  return f->pSequenceList[n].get();
 }
 
 void AnmsInit(u32 n, const u32* sizes) {
@@ -169,6 +169,9 @@ void AnmsCacheAnimFile(u32 seqId) {
 u32 AnmsLoadAnimFile(AnmsPlayInfo_t* p) {
   AnmsSeqInfo_t* r = p ? Rec(p->Buffer) : nullptr;
   if (!r) return 0;
+  // The buffer's load in flight must land first: its completion relocates the
+  // buffer and would do so over the copy started here.
+  if (r->Status.load() == ANMS_BUF_LOADING) ResSync(0);
   if (p->State != ANMS_IDLE) AnmsShutdownScript(p);
   if (p->Buffer == 0 && !InVictoryLane() && !_Anms_bSharedHeld)
     _Anms_bSharedHeld = SharedMemLockBuffer(SHAREDMEM_ANIM_SOUND, SHAREDMEM_SYSTEM_ANIM) != 0;

@@ -22,7 +22,7 @@ constexpr f32 ANMS_TICKS_PER_SECOND = 60.0f;
 struct AnmsSeqInfo_t {
   std::atomic<u32> Status;  // written by the disc thread's completion
   u8* pBuffer;
-  u32 SeqId;
+  std::atomic<u32> SeqId;  // cleared by the completion when it refuses the file
   u32 Size;
 };
 

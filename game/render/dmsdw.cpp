@@ -70,6 +70,9 @@ u8 DMSdwGetNumShadows() { return _DMSdw_Info.uNumShadows ? _DMSdw_Info.uNumShado
 
 u8 DMSdwRegisterObject(MotObj_t* o) {
   if (!o || !_DMSdw_pSdwObjArray) return 0;
+  // Once is enough: a second entry would outlive the one unregistration.
+  for (const DMSdwObj_t* e = _DMSdw_pSdwObjList; e; e = e->pNext)
+    if (e->pObj == o) return 1;
   for (u32 i = 0; i < DMSDW_MAX_OBJECTS; ++i) {
     DMSdwObj_t& e = _DMSdw_pSdwObjArray[i];
     if (e.pObj) continue;
@@ -144,16 +147,19 @@ void _DMSdwNightDirections(f32 lap, const Vec2_t* fwd, Vec3_t out[4]) {
   }
 }
 
+void _DMSdwCalcNightShadowMatricies(const Vec3_t* pos, Mat_t* m, const Vec2_t* fwd, f32 h) {
+  Vec3_t d[4];
+  _DMSdwNightDirections(TrackGetLapPosition(-1, pos), fwd, d);
+  for (u32 i = 0; i < 4; ++i) _DMSdwConstructShadowMatrix(&d[i], &m[i], h);
+}
+
 void DMSdwInitDayShadowParams(MotObj_t* o, f32 ground) {
   if (Mat_t* m = Matrices(o, 1)) _DMSdwConstructShadowMatrix(&_DMSdw_Info.DayDir, &m[0], ground);
 }
 
 void DMSdwInitNightShadowParams(MotObj_t* o, const Vec3_t* pos, const Vec2_t* fwd, f32 ground) {
   Mat_t* m = Matrices(o, DMSDW_NIGHT_SHADOWS);
-  if (!m || !pos || !fwd) return;
-  Vec3_t d[4];
-  _DMSdwNightDirections(TrackGetLapPosition(-1, pos), fwd, d);
-  for (u32 i = 0; i < 4; ++i) _DMSdwConstructShadowMatrix(&d[i], &m[i], ground);
+  if (m && pos && fwd) _DMSdwCalcNightShadowMatricies(pos, m, fwd, ground);
 }
 
 void DMSdwSetDayShadowParams(MotObj_t* o, const Vec3_t* L, f32 h) {

@@ -53,6 +53,8 @@ void DMSdwRender();
 void _DMSdwConstructShadowMatrix(const Vec3_t* pLight, Mat_t* pMat, f32 height);
 // The four night directions (normalised) at a lap fraction.
 void _DMSdwNightDirections(f32 lap, const Vec2_t* pForward, Vec3_t out[4]);
+// The four night shadow matrices of an object at a track position.
+void _DMSdwCalcNightShadowMatricies(const Vec3_t* pPos, Mat_t* pMats, const Vec2_t* pForward, f32 height);
 // Night stadium-light directions on the track, and the day elevation, as the
 // database gives them.
 void _DMSdwInitDBData();
@@ -63,6 +65,8 @@ void LLDMShadowInit();
 void LLDMShadowShutdown();
 void LLDMShadowPreRender();
 void LLDMShadowRender(DMSdwObj_t* pList);
+// One object's shadows, each drawn in its two passes.
+void _LLDMShadowRender(MotObj_t* pObj);
 void LLDMShadowPostRender();
 // Whether an object's flags ask for a shadow (drawn and not bit 5).
 inline bool DMSdwCasts(u32 flags) { return (flags & 0x0A) && !(flags & 0x20); }

@@ -32,39 +32,40 @@ void LLDMShadowPreRender() {
   GXSetChanMatColor(GX_COLOR0A0, _LLDMSdw_Info.Colour);
 }
 
-void LLDMShadowRender(DMSdwObj_t* list) {
-  for (DMSdwObj_t* e = list; e; e = e->pNext) {
-    MotObj_t* o = e->pObj;
-    if (!o || !DMSdwCasts(o->uObjFlags)) continue;
-    LLMotObjDef_t& d = o->Def;
-    LLMotObjShadow_t* s = d.pShadow;
-    if (!s || !s->pModel || !s->pMatrices || !d.Frame.Src) continue;
-    u16 parts[kMaxParts];
-    const u32 n = LLMotGeomBuildPartList(parts, kMaxParts, s->pModel, &s->NodeStates);
-    TMRenderBindModel(s->pModel);
-    TMRenderBindClusterObj(&s->ClusterObj);
-    // The shadow matrix gives the plane's height.
-    Mat_t local = d.LocalMat;
-    local.m[MAT_Z] = 0.0f;
-    for (u32 k = 0; k < s->NumShadows; ++k) {
-      Mat_t m;
-      MatMulMatrices(&m, &s->pMatrices[k], &local);
-      MatPush();
-      MatCat(&m);
-      LLMotObjSetupSkelRoot(&d.Frame, d.pSkel, d.Scale);
-      TMClusterObjSynthesizeMatrices(&s->ClusterObj, s->pModel->pSkeleton, s->pModel->pClusterList,
-                                     reinterpret_cast<const CharRefAngle_t*>(d.Frame.Src));
-      MatPop();
-      TMRenderSetZRange(kMarkDepth, kMarkDepth);
-      TMRenderSetZMode(1, GX_ALWAYS, 1);
-      GXSetColorUpdate(GX_FALSE);
-      TMRenderGeomList(parts, n);
-      TMRenderSetZRange(kDrawDepth, kDrawDepth);
-      TMRenderSetZMode(1, GX_LESS, 1);
-      GXSetColorUpdate(GX_TRUE);
-      TMRenderGeomList(parts, n);
-    }
+void _LLDMShadowRender(MotObj_t* o) {
+  if (!o || !DMSdwCasts(o->uObjFlags)) return;
+  LLMotObjDef_t& d = o->Def;
+  LLMotObjShadow_t* s = d.pShadow;
+  if (!s || !s->pModel || !s->pMatrices || !d.Frame.Src) return;
+  u16 parts[kMaxParts];
+  const u32 n = LLMotGeomBuildPartList(parts, kMaxParts, s->pModel, &s->NodeStates);
+  TMRenderBindModel(s->pModel);
+  TMRenderBindClusterObj(&s->ClusterObj);
+  // The shadow matrix gives the plane's height.
+  Mat_t local = d.LocalMat;
+  local.m[MAT_Z] = 0.0f;
+  for (u32 k = 0; k < s->NumShadows; ++k) {
+    Mat_t m;
+    MatMulMatrices(&m, &s->pMatrices[k], &local);
+    MatPush();
+    MatCat(&m);
+    LLMotObjSetupSkelRoot(&d.Frame, d.pSkel, d.Scale);
+    TMClusterObjSynthesizeMatrices(&s->ClusterObj, s->pModel->pSkeleton, s->pModel->pClusterList,
+                                   reinterpret_cast<const CharRefAngle_t*>(d.Frame.Src));
+    MatPop();
+    TMRenderSetZRange(kMarkDepth, kMarkDepth);
+    TMRenderSetZMode(1, GX_ALWAYS, 1);
+    GXSetColorUpdate(GX_FALSE);
+    TMRenderGeomList(parts, n);
+    TMRenderSetZRange(kDrawDepth, kDrawDepth);
+    TMRenderSetZMode(1, GX_LESS, 1);
+    GXSetColorUpdate(GX_TRUE);
+    TMRenderGeomList(parts, n);
   }
+}
+
+void LLDMShadowRender(DMSdwObj_t* list) {
+  for (DMSdwObj_t* e = list; e; e = e->pNext) _LLDMShadowRender(e->pObj);
 }
 
 void LLDMShadowPostRender() {

@@ -218,19 +218,20 @@ void _LLMotAnimBitUnpackFrame(s16* dst, u32 cap, const u8* data, const AnimCmpIn
 u32 _LLMotAnimUnpackMotionFrame(CharFrame_t* f, const AnimMotWeightFrame_t* w) {
   if (!f || !w || !w->pFrame) return 0;
   const u8* p = w->pFrame;
+  const MotionFrame_t* h = reinterpret_cast<const MotionFrame_t*>(p);
   const AnimCmpInfo_t* c = CmpOf(w);
-  const u32 joints = p[0] & 0x3F;
+  const u32 joints = MotionFrameJoints(h);
   if (c && f->Src) _LLMotAnimBitUnpackFrame(f->Src, LLMOT_MAX_JOINTS * 3, p + ANIMFRAME_HEADER, c);
-  f->RootTrans.vx = f32(s16(plat::be16(p + 4))) * (1.0f / 4096.0f);
-  f->RootTrans.vy = f32(s16(plat::be16(p + 6))) * (1.0f / 4096.0f);
-  s32 z = s16(plat::be16(p + 8));
-  if ((w->AnimFlags & 0x4) && (p[1] & 0x80)) {
-    u32 v = plat::be16(p + 8) | (u32((p[1] >> 3) & 3) << 16);
-    if ((p[1] & 0x20) && v != 0) v |= 0xFFFC0000u;
+  f->RootTrans.vx = f32(s16(plat::be16(h->Trans[0]))) * (1.0f / 4096.0f);
+  f->RootTrans.vy = f32(s16(plat::be16(h->Trans[1]))) * (1.0f / 4096.0f);
+  s32 z = s16(plat::be16(h->Trans[2]));
+  if ((w->AnimFlags & 0x4) && (h->Flags & 0x80)) {
+    u32 v = plat::be16(h->Trans[2]) | (u32((h->Flags >> 3) & 3) << 16);
+    if ((h->Flags & 0x20) && v != 0) v |= 0xFFFC0000u;
     z = s32(v);
   }
   f->RootTrans.vz = f32(z) * (1.0f / 4096.0f);
-  f->RootRot = s32(s16(plat::be16(p + 2))) * 256;
+  f->RootRot = s32(s16(plat::be16(h->Yaw))) * 256;
   if (!c && f->Src) {
     const u32 n = std::min<u32>(joints, LLMOT_MAX_JOINTS) * 3;
     for (u32 i = 0; i < n; ++i) f->Src[i] = s16(plat::be16(p + ANIMFRAME_HEADER + i * 2));
@@ -240,6 +241,9 @@ u32 _LLMotAnimUnpackMotionFrame(CharFrame_t* f, const AnimMotWeightFrame_t* w) {
 
 void LLMotAnimCompositeFrame(LLMotObjDef_t* d, const AnimMotFrameList_t* l) {
   if (!d || !l || l->NumFrames == 0 || !d->Frame.Src) return;
+  // Without a first frame the last pose stands, as a missing later frame is
+  // skipped (decompressing it again would turn it to garbage).
+  if (!l->Frames[0].pFrame) return;
   CharFrame_t& acc = d->Frame;
   const u32 nFrames = std::min<u32>(l->NumFrames, ANIMMOT_MAX_FRAMES);
   const u32 joints0 = _LLMotAnimUnpackMotionFrame(&acc, &l->Frames[0]);

@@ -53,11 +53,16 @@ s32 CharAnimChooseAnim(const AnimFileStateAnimList_t* l, const s32* keys) {
   return best;
 }
 
+void _CharAnimStdStart(AnimFileStateAnimList_t* cands, u32 State, AnimObjHdr_t* h, AnimChannel_t* ch,
+                       Character_t* c) {
+  if (!cands || !c) return;
+  const s32 k = CharAnimChooseAnim(cands, c->Keys);
+  if (k < 0) return;
+  AnimChanStartAnim(h, ch, cands->Anims[k].Slot, cands->Anims[k].AnimNum, 1.0f, State, c);
+}
+
 u32 _CharAnimStdStateSel(AnimFileStateAnimList_t* cands, u32 State, AnimObjHdr_t* h, AnimChannel_t* ch,
                          void* pUser, u32 phase) {
-  if (phase > 1 || !cands || !pUser) return 0;
-  const s32 k = CharAnimChooseAnim(cands, static_cast<Character_t*>(pUser)->Keys);
-  if (k < 0) return 0;
-  AnimChanStartAnim(h, ch, cands->Anims[k].Slot, cands->Anims[k].AnimNum, 1.0f, State, pUser);
+  if (phase <= 1) _CharAnimStdStart(cands, State, h, ch, static_cast<Character_t*>(pUser));
   return 0;
 }

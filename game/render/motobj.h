@@ -126,3 +126,6 @@ void CharAnimInitStateSel(AnimStSelectFuncT* pFuncs, u32 n);
 s32 CharAnimChooseAnim(const AnimFileStateAnimList_t* pList, const s32* pKeys);
 u32 _CharAnimStdStateSel(AnimFileStateAnimList_t* pCandidates, u32 State, AnimObjHdr_t* pAnimHeader,
                          AnimChannel_t* pChannels, void* pUserInfo, u32 CallbackType);
+// Starts the candidate the character's keys choose on a channel, if any.
+void _CharAnimStdStart(AnimFileStateAnimList_t* pCandidates, u32 State, AnimObjHdr_t* pAnimHeader,
+                       AnimChannel_t* pChannels, Character_t* pChar);

@@ -174,8 +174,8 @@ u32 AnimSeqncrRelocateSeqFile(SeqFileFormat_t* f, u32 Size) {
   const u32 self = u32(reinterpret_cast<uintptr_t>(f));
   // Looks relocated here already (the first entry, read as an address, lies
   // inside): accepted only when every pointer passes the relocation's checks.
-  if (Size >= 12 && f->NumSequences && f->NumSequences <= (Size - 8) / 4 && f->pSequences[0].raw >= self &&
-      f->pSequences[0].raw - self < Size) {
+  if (Size >= 12 && f->NumSequences && f->NumSequences <= (Size - 8) / 4 && f->pSequenceList[0].raw >= self &&
+      f->pSequenceList[0].raw - self < Size) {
     AnimRelocatorC check(f, Size, AnimRelocatorC::kCheckOnly);
     // Never relocated twice: one that fails is refused as it is.
     return SysSetLastErrorFunc(RelocFile(check) ? 0u : u32(ANIMSEQ_ERROR_BADFILE));

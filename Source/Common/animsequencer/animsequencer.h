@@ -134,7 +134,7 @@ static_assert(sizeof(SeqncrSequence_t) == 40);
 struct SeqFileFormat_t {
   u32 VersionNum;
   u32 NumSequences;
-  Ptr32<SeqncrSequence_t> pSequences[1];
+  Ptr32<SeqncrSequence_t> pSequenceList[1];
 };
 
 u32 AnimSequencerInit(u32 TicksPerSecond);

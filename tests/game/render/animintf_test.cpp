@@ -230,6 +230,15 @@ TEST_F(AnimIntfReloc, UnsoundTablesAndFramesRefuseTheFile) {
       {"bias table past the end", [&](std::vector<u8>& b) { plat::put_be32(&b[table + 4], u32(b.size()) - 2); }},
       {"frame whose bits run past the end",
        [&](std::vector<u8>& b) { plat::put_be32(&b[frames + 8], u32(b.size()) - 12); }},
+      // Turning an array to host order must not change what was checked.
+      {"bias table laid over the bit table", [&](std::vector<u8>& b) { plat::put_be32(&b[table + 4], bits); }},
+      {"scale table laid over the table's own words",
+       [&](std::vector<u8>& b) { plat::put_be32(&b[table + 8], table + 4); }},
+      {"bias table laid over a frame",
+       [&](std::vector<u8>& b) { plat::put_be32(&b[table + 4], plat::be32(&b[frames + 4])); }},
+      {"scale table laid over the frame list", [&](std::vector<u8>& b) { plat::put_be32(&b[table + 8], frames); }},
+      {"bias and scale half over each other",
+       [&](std::vector<u8>& b) { plat::put_be32(&b[table + 8], plat::be32(&b[table + 4]) + 2); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,6 +247,9 @@ TEST_F(AnimIntfReloc, UnsoundTablesAndFramesRefuseTheFile) {
     EXPECT_NE(Reloc(bytes), 0u);
   }
   EXPECT_EQ(Reloc(good), 0u);
+  std::vector<u8> shared = good;  // one array for bias and scale is turned once
+  plat::put_be32(&shared[table + 8], plat::be32(&shared[table + 4]));
+  EXPECT_EQ(Reloc(shared), 0u);
 }
 
 TEST_F(AnimIntfReloc, RawFramesMustHoldTheirJoints) {

@@ -2,6 +2,9 @@
 // starting play, advancing by state, tag look-ups and refusals.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Source/Common/Anim/anim_fixture.h"
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/ds/ds.h"
@@ -9,6 +12,7 @@
 #include "animfile/seqcompile.h"
 #include "game/render/animintf.h"
 #include "game/render/motobj.h"
+#include "platform/dvd.h"
 
 namespace {
 
@@ -260,6 +264,41 @@ TEST_F(Anms, ShutdownWaitsForALoadInFlight) {
   ResSync(0);
   const u32 sizes[1] = {16384};
   AnmsInit(1, sizes);
+}
+
+TEST_F(Anms, ASecondLoadWaitsForTheBuffersLoadInFlight) {
+  struct Case {
+    const char* name;
+    bool cached;
+  } cases[] = {{"from the disc", false}, {"from the cache", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.cached) AnmsCacheAnimFile(6);
+    PlatDvdHold(true);
+    Load(0, 0);
+    ASSERT_EQ(AnmsGetSeqInfo(0)->Status.load(), ANMS_BUF_LOADING);
+    // The motions' read is served; the sequence's is held until a while after
+    // the second load has begun, which must wait for it.
+    PlatDvdRelease(1);
+    for (s32 i = 0; i < 2000 && AnimFileGetDynamicLoadStatus(0) == ANIMFILE_STATUS_LOADING; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(AnmsGetSeqInfo(0)->Status.load(), ANMS_BUF_LOADING);
+    std::thread drive([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      PlatDvdHold(false);
+    });
+    Load(6, 0);  // the scene, over the sequence still being read
+    drive.join();
+    ResSync(0);
+    EXPECT_EQ(AnmsGetSeqInfo(0)->Status.load(), ANMS_BUF_LOADED);
+    EXPECT_EQ(AnmsGetSeqInfo(0)->SeqId.load(), 6u);
+    EXPECT_GE(AnmsGetPlayerIndex(&m_Play, kTag("CHIF")), 0);  // the scene's cast, not the first file's
+    EXPECT_EQ(AnmsGetPlayerIndex(&m_Play, kTag("TIRE")), -1);
+    AnmsShutdownScript(&m_Play);
+    AnmsUnloadAnimFile(&m_Play);
+    Load(2, 0);  // empties the buffer for the next case
+    ResSync(0);
+  }
 }
 
 TEST_F(Anms, BufferZeroFreesTheSharedBufferOnlyWhileItHoldsIt) {

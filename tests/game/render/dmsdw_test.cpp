@@ -123,6 +123,22 @@ TEST_F(DMSdw, TwentyFourEntriesTheTwentyFifthIsRefused) {
   EXPECT_EQ(DMSdwNumRegistered(), 0u);
 }
 
+TEST_F(DMSdw, ASecondRegistrationOfAnObjectAddsNoEntry) {
+  MotObj_t* a = Add(0x2);
+  MotObj_t* b = Add(0x2);
+  EXPECT_EQ(DMSdwRegisterObject(a), 1u);
+  EXPECT_EQ(DMSdwRegisterObject(b), 1u);
+  EXPECT_EQ(DMSdwRegisterObject(a), 1u);  // already casting
+  EXPECT_EQ(DMSdwNumRegistered(), 2u);
+  DMSdwUnRegisterObject(a);
+  EXPECT_EQ(DMSdwNumRegistered(), 1u);  // nothing of a is left to dangle
+  Rec().ClearJournal();
+  DMSdwRender();
+  EXPECT_EQ(ShadowsDrawn(), 1);
+  DMSdwUnRegisterObject(b);
+  EXPECT_EQ(DMSdwNumRegistered(), 0u);
+}
+
 TEST_F(DMSdw, DeletingAnObjectUnregistersItsShadow) {
   MotObj_t* a = Add(0x2);
   MotObj_t* b = Add(0x2);

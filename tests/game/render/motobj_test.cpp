@@ -118,6 +118,29 @@ TEST_F(MotObj, FramesBlendOverTheSmallerChannelCount) {
   for (u32 i = 3; i < 6; ++i) EXPECT_NEAR(m_aJoints[i], 10 * (i + 1), 2) << i;
 }
 
+TEST_F(MotObj, AMissingFirstFrameLeavesTheLastPose) {
+  const std::vector<animfile::Pose> poses = {PoseOf({100, -2000, 3000, 7, 0, -300}, 1.5f, 0x40),
+                                             PoseOf({9000, 9000, 9000, 9000, 9000, 9000}, 4.0f, 0x80)};
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "raw");
+    AnimFileFormat_t* f = FileOf(poses, compressed, 2);
+    AnimMotFrameList_t l{};
+    l.NumFrames = 1;
+    l.Frames[0] = Weighted(f, 0, 1.0f);
+    LLMotAnimCompositeFrame(&m_Def, &l);
+    std::array<s16, 6> before;
+    std::memcpy(before.data(), m_aJoints, sizeof before);
+    const CharFrame_t last = m_Def.Frame;
+    l.NumFrames = 2;
+    l.Frames[0].pFrame = nullptr;  // keeps its table
+    l.Frames[1] = Weighted(f, 1, 0.5f);
+    LLMotAnimCompositeFrame(&m_Def, &l);
+    for (u32 i = 0; i < 6; ++i) EXPECT_EQ(m_aJoints[i], before[i]) << i;
+    EXPECT_FLOAT_EQ(m_Def.Frame.RootTrans.vx, last.RootTrans.vx);
+    EXPECT_EQ(m_Def.Frame.RootRot, last.RootRot);
+  }
+}
+
 TEST_F(MotObj, ExtendedZIsAnEighteenBitSignedValue) {
   struct Case {
     u8 flagByte;

@@ -64,7 +64,7 @@ class Seq : public ::testing::Test {
 TEST_F(Seq, PlayersCountTheKeyPlayerFirstAndStandOnTheGround) {
   SeqFileFormat_t* f = Load({Scene(true), Scene(false)});
   ASSERT_EQ(f->NumSequences, 2u);
-  SeqncrSequence_t* a = f->pSequences[0];
+  SeqncrSequence_t* a = f->pSequenceList[0];
   EXPECT_EQ(a->NumPlayers, 3u);
   auto* key = static_cast<SeqKeyPlayer_t*>(AnimSeqncrGetPlayerPtr(a, 0));
   ASSERT_EQ(key, a->pKeyPlayer.get());
@@ -74,7 +74,7 @@ TEST_F(Seq, PlayersCountTheKeyPlayerFirstAndStandOnTheGround) {
   EXPECT_EQ(p2->PlayerIFF, 101u);
   EXPECT_EQ(p2->PosY, 0.0f);
   EXPECT_EQ(AnimSeqncrGetPlayerPtr(a, 3), nullptr);
-  SeqncrSequence_t* b = f->pSequences[1];
+  SeqncrSequence_t* b = f->pSequenceList[1];
   EXPECT_EQ(b->NumPlayers, 0u);
   EXPECT_EQ(b->pKeyPlayer.get(), nullptr);
   EXPECT_EQ(AnimSeqncrGetStaticPtr(a, 0), a->pStaticList.get());
@@ -83,7 +83,7 @@ TEST_F(Seq, PlayersCountTheKeyPlayerFirstAndStandOnTheGround) {
 
 TEST_F(Seq, CamerasAreFoundByGroupSubGroupAndIndex) {
   SeqFileFormat_t* f = Load({Scene(true)});
-  SeqncrSequence_t* s = f->pSequences[0];
+  SeqncrSequence_t* s = f->pSequenceList[0];
   EXPECT_NE(AnimSeqCamFindGroup(s, 1), nullptr);
   EXPECT_EQ(AnimSeqCamFindGroup(s, 2), nullptr);
   SeqCamera_t* c = AnimSeqCamFindCamera(s, 1, 0, 1);
@@ -103,14 +103,14 @@ TEST_F(Seq, AnImageThatLooksRelocatedIsCheckedAsTheRelocationWould) {
   std::vector<u8> raw(16, 0);
   auto* f = reinterpret_cast<SeqFileFormat_t*>(InHeap(raw));
   f->NumSequences = 1;
-  f->pSequences[0].raw = u32(reinterpret_cast<uintptr_t>(f)) + 11;
+  f->pSequenceList[0].raw = u32(reinterpret_cast<uintptr_t>(f)) + 11;
   EXPECT_EQ(AnimSeqncrRelocateSeqFile(f, 16), ANIMSEQ_ERROR_BADFILE);
 
   // A relocated file whose player list was pointed past the end afterwards.
   const std::vector<u8> b = animfile::BuildSeq(1, {Scene(true)}, true);
   f = reinterpret_cast<SeqFileFormat_t*>(InHeap(b));
   ASSERT_EQ(AnimSeqncrRelocateSeqFile(f, u32(b.size())), 0u);
-  SeqncrSequence_t* s = f->pSequences[0];
+  SeqncrSequence_t* s = f->pSequenceList[0];
   s->pPlayerList.raw = u32(reinterpret_cast<uintptr_t>(f)) + u32(b.size()) - 8;
   EXPECT_EQ(AnimSeqncrRelocateSeqFile(f, u32(b.size())), ANIMSEQ_ERROR_BADFILE);
 
