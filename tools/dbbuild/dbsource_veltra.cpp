@@ -3353,10 +3353,6 @@ row 2 "Team 2"
 row 3 "Team 3"
 row 4 "Team 4"
 row 5 "Team 5"
-table TDAC 1              # the created driver's names
-col MANF string 112
-col MANL string 112
-row "Rory" "Tallis"
 table RACE 17             # car model display names (enum display)
 col LAVE int 8
 col SIDE string 256
