@@ -816,8 +816,8 @@ row 115 1 4 5 20 15 0 "Capital Grudge Match" 1 1 115 0 0 0 1 1 1 2 2 3 4 19 1200
 row 116 2 4 5 20 15 0 "Summit Showdown" 1 1 116 0 0 0 2 1 1 1 2 2 3 24 12000
 row 117 0 4 5 20 15 0 "Midnight Oval Duel" 1 1 117 0 0 0 0 1 1 2 3 4 5 14 12000
 # Testing session: a truck-class team tries the player out on the short oval
-# (booked by a contract offer; no purse, no crowd).
-row 118 0 2 6 200 15 0 "Redline Test Session" 1 1 118 0 0 0 0 1 1 2 3 4 5 12 0
+# (booked by a contract offer; no purse, a small crowd).
+row 118 0 2 6 200 15 0 "Redline Test Session" 1 1 118 0 0 0 0 1 1 2 3 4 5 12 1500
 index XAID unique DIAR
 # Tyre wear and fuel rate per race and race length (4, 8, 12, 25, 50, 100 %). A fuel rate
 # of 0.0006 empties a tank in about an hour flat out (the formula takes rpm x 1e-6 thirty
@@ -5187,15 +5187,15 @@ row 28 1 0 50 100 18000 -1 0 0 18000
 row 31 0 1 10 40 25000 -1 0 0 40000
 row 32 0 0 8 48 25300 -1 0 0 40000
 row 33 0 1 12 57 25700 -1 0 0 40000
-row 34 0 0 22 65 26200 4 0 0 40000
+row 34 0 0 22 65 26200 -1 0 0 40000
 row 35 0 1 14 74 27000 -1 0 0 40000
 row 36 0 0 6 82 28000 -1 0 0 40000
-row 37 0 1 16 91 29500 4 0 0 40000
+row 37 0 1 16 91 29500 -1 0 0 40000
 row 38 0 0 20 100 31000 -1 0 0 40000
 row 41 4 1 146 40 8000 -1 0 0 6000
 row 42 4 0 128 60 8300 -1 0 0 6000
 row 43 4 1 148 80 8700 -1 0 0 6000
-row 44 4 0 142 100 9200 4 0 0 6000
+row 44 4 0 142 100 9200 -1 0 0 6000
 table NIPS 64             # sponsors: speech id (190 none), name
 col DIPS int 32
 col DISS int 16

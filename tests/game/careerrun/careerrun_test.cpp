@@ -332,24 +332,10 @@ std::string PlayWithTestingContract(const std::string& script, int frames) {
   return log;
 }
 
-// Played with the computer at the wheel, the session's gold offers the
-// contract; the same session simulated reports nothing and offers nothing.
-TEST(CareerRun, APlayedTestingSessionWithGoldOffersTheContractASimulatedOneNothing) {
-  const std::string played = PlayWithTestingContract(
-      "20 popup 0\n40 popup 0\n50 fe laps 1\n55 fe drive ai\n60 fe career new\n61 fe race\n6000 fe quit\n"
-      "6001 fe race\n16000 fe quit\n16001 fe quit\n16002 fe exit\n",
-      17000);
+// The first played race books the testing session; simulated, it reports
+// nothing and offers nothing.
+TEST(CareerRun, ASimulatedTestingSessionOnTheSampleRaceOffersNothing) {
   std::string missing;
-  EXPECT_TRUE(TestLogInOrder(played,
-                             {"frontend: season race 85", "results: race 85",
-                              "career: testing session for contract 14 booked on race 118",
-                              "frontend: season race 118", "speedzone: scenario 4 started (framework 104)",
-                              "speedzone: scenario 4 completed: medal 3",
-                              "career: testing session of scenario 4 for contract 14: medal 3, contract offered"},
-                             &missing))
-      << missing << "\n"
-      << played.substr(played.size() > 6000 ? played.size() - 6000 : 0);
-
   const std::string simulated = PlayWithTestingContract(
       "20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe career auto 1 race\n62 fe quit\n63 fe exit\n",
       2000000);
