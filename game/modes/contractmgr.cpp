@@ -284,6 +284,8 @@ void ContractManagerC::EvaluatePlayer(s32 series, u8 direct) {
     GSLog("career: no testing session for contract %d: race %u is not one", int(contract), unsigned(race));
     return;
   }
+  GSLog("career: testing session for contract %d booked on race %u (week %u, day %u)", int(contract), unsigned(race),
+        unsigned(slot.m_uWeek) + 1, unsigned(slot.m_uDay));
   AgentAddTestingMessage(slot.m_uWeek, s32(slot.m_uDay), contract, race);
   modesdb::Run(kSqlMarkOffered, contract);
   SeasonAppointmentT appt{};
@@ -295,9 +297,14 @@ void ContractManagerC::EvaluatePlayer(s32 series, u8 direct) {
 }
 
 void ContractManagerC::ReportTestingResults(s32 scenario, s32 result) {
-  if (RSIM_IsCurrentlySimulating()) return;
+  if (RSIM_IsCurrentlySimulating()) {
+    GSLog("career: simulated testing session of scenario %d: no report", int(scenario));
+    return;
+  }
   s32 c = 0;
   if (modesdb::Run(kSqlScenarioContract, &c, scenario) != QDB_ERROR_NONE) return;
+  GSLog("career: testing session of scenario %d for contract %d: medal %d%s", int(scenario), int(c), int(result),
+        result == 3 ? ", contract offered" : "");
   if (result == 3) OfferContract(c);
   else AgentAddTestingReportMessage(result == 2 || result == 1 ? result : 0, c);
 }

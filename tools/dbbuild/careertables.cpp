@@ -225,7 +225,10 @@ std::string CareerTablesSource() {
       const int kind = i % 2 == 0 ? 1 : 0;
       const int who = kind ? c.firstCar + i : MapId(c.series, (i * 7) % 30);
       const int prestige = 40 + i * 60 / (c.count - 1);
-      const int scenario = (i == 3 || i == 6) ? 4 : -1;
+      // The sample's one testing scenario runs on a truck-class race: that
+      // series' fourth contract asks for it (a session's result goes to the
+      // first contract naming its scenario).
+      const int scenario = c.series == 2 && i == 3 ? 4 : -1;
       Line(&s, "row %d %d %d %d %d %d %d %d 0 %d", id, c.series, kind, who, prestige, c.ladder + kLadder[i], scenario,
            id == 1 ? 1 : 0, c.pay);
     }

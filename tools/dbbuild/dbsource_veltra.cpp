@@ -890,6 +890,9 @@ row 114 0 4 5 20 15 0 "Ridgeline Head-to-Head" 1 1 114 0 0 0 0 1 1 2 3 4 5 14 12
 row 115 1 4 5 20 15 0 "Capital Grudge Match" 1 1 115 0 0 0 1 1 1 2 2 3 4 19 12000
 row 116 2 4 5 20 15 0 "Summit Showdown" 1 1 116 0 0 0 2 1 1 1 2 2 3 24 12000
 row 117 0 4 5 20 15 0 "Midnight Oval Duel" 1 1 117 0 0 0 0 1 1 2 3 4 5 14 12000
+# Testing session: a truck-class team tries the player out on the short oval
+# (booked by a contract offer; no purse, a small crowd).
+row 118 0 2 6 200 15 0 "Redline Test Session" 1 1 118 0 0 0 0 1 1 2 3 4 5 12 1500
 index XAID unique DIAR
 # Tyre wear and fuel rate per race and race length (4, 8, 12, 25, 50, 100 %). A fuel rate
 # of 0.0006 empties a tank in about an hour flat out (the formula takes rpm x 1e-6 thirty
@@ -5357,10 +5360,10 @@ col RLAS int 32
 row 1 3 1 116 40 0 -1 1 0 4000
 row 2 3 0 98 48 300 -1 0 0 4000
 row 3 3 1 118 57 700 -1 0 0 4000
-row 4 3 0 112 65 1200 4 0 0 4000
+row 4 3 0 112 65 1200 -1 0 0 4000
 row 5 3 1 120 74 2000 -1 0 0 4000
 row 6 3 0 96 82 3000 -1 0 0 4000
-row 7 3 1 122 91 4500 4 0 0 4000
+row 7 3 1 122 91 4500 -1 0 0 4000
 row 8 3 0 110 100 6000 -1 0 0 4000
 row 11 2 1 86 40 5000 -1 0 0 9000
 row 12 2 0 68 48 5300 -1 0 0 9000
@@ -5368,28 +5371,28 @@ row 13 2 1 88 57 5700 -1 0 0 9000
 row 14 2 0 82 65 6200 4 0 0 9000
 row 15 2 1 90 74 7000 -1 0 0 9000
 row 16 2 0 66 82 8000 -1 0 0 9000
-row 17 2 1 92 91 9500 4 0 0 9000
+row 17 2 1 92 91 9500 -1 0 0 9000
 row 18 2 0 80 100 11000 -1 0 0 9000
 row 21 1 1 56 40 12000 -1 0 0 18000
 row 22 1 0 38 48 12300 -1 0 0 18000
 row 23 1 1 58 57 12700 -1 0 0 18000
-row 24 1 0 52 65 13200 4 0 0 18000
+row 24 1 0 52 65 13200 -1 0 0 18000
 row 25 1 1 60 74 14000 -1 0 0 18000
 row 26 1 0 36 82 15000 -1 0 0 18000
-row 27 1 1 62 91 16500 4 0 0 18000
+row 27 1 1 62 91 16500 -1 0 0 18000
 row 28 1 0 50 100 18000 -1 0 0 18000
 row 31 0 1 10 40 25000 -1 0 0 40000
 row 32 0 0 8 48 25300 -1 0 0 40000
 row 33 0 1 12 57 25700 -1 0 0 40000
-row 34 0 0 22 65 26200 4 0 0 40000
+row 34 0 0 22 65 26200 -1 0 0 40000
 row 35 0 1 14 74 27000 -1 0 0 40000
 row 36 0 0 6 82 28000 -1 0 0 40000
-row 37 0 1 16 91 29500 4 0 0 40000
+row 37 0 1 16 91 29500 -1 0 0 40000
 row 38 0 0 20 100 31000 -1 0 0 40000
 row 41 4 1 146 40 8000 -1 0 0 6000
 row 42 4 0 128 60 8300 -1 0 0 6000
 row 43 4 1 148 80 8700 -1 0 0 6000
-row 44 4 0 142 100 9200 4 0 0 6000
+row 44 4 0 142 100 9200 -1 0 0 6000
 table NIPS 64             # sponsors: speech id (190 none), name, logo (item of the sponsor logos)
 col DIPS int 32
 col DISS int 16
@@ -6000,7 +6003,7 @@ row 0 3 100 0 0 1 0 400.0 250.0 150.0 100.0 500.0 9999.0 0.0 0.0 1.0 1.0
 row 1 4 101 1 0 1 0 100.0 75.0 50.0 50.0 100.0 100.0 0.0 0.0 0.5 0.25
 row 2 9 102 2 0 1 1 28.0 32.0 40.0 0.0 26.0 600.0 0.0 5.0 1.0 1.0
 row 3 12 103 3 0 1 0 300.0 200.0 100.0 0.0 400.0 9999.0 0.0 0.0 1.0 1.0
-row 4 15 104 4 0 1 1 21.5 22.0 23.0 0.0 21.0 600.0 0.0 10.0 1.0 1.0
+row 4 118 104 4 0 1 1 21.5 22.0 23.0 0.0 21.0 600.0 0.0 10.0 1.0 1.0
 row 5 6 105 0 1 0 0 300.0 200.0 100.0 0.0 400.0 9999.0 0.0 0.0 1.0 1.0
 index XISZ unique ISZS
 
@@ -6228,7 +6231,7 @@ col CMBS float 32         # lost distance (ft)
 col DSBS float 32         # speed margin (mph)
 col LACS float 32         # look-ahead (ft)
 col DSCS float 32         # start speed offset
-row 0 6.0 -20.0 80.0 150.0 3.0 3.0 900.0 5.0 150.0 10.0
+row 0 6.0 -20.0 80.0 60.0 3.0 3.0 900.0 5.0 150.0 10.0
 table TMRS 8              # trial time limit (s)
 col IRNS int 32
 col TSRS float 32

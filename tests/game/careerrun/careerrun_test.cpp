@@ -309,3 +309,41 @@ TEST(CareerRun, ASimulatedTestingSessionStartsNoRace) {
   EXPECT_EQ(log.find("no car for player"), std::string::npos);
 }
 }  // namespace
+
+namespace {
+// The sample's testing contract (14, truck-class) brought within the new
+// career's prestige, set every frame as above: the first played race's
+// evaluation books its testing session on race 118.
+void TestingContractWithinReach(s64) {
+  EXPECT_EQ(QDbCompilePerformOp(nullptr, "update 'STNC' set 'RPLP' = 0 where 'ITNC' = 14"), QDB_ERROR_NONE);
+}
+
+std::string PlayWithTestingContract(const std::string& script, int frames) {
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = frames;
+  o.frameHook = TestingContractWithinReach;
+  AbsentResetAll();
+  int rc = -1;
+  std::string log = TestRunVeltra(o, script, &rc);
+  AbsentResetAll();
+  EXPECT_EQ(rc, 0) << log;
+  return log;
+}
+
+// The first played race books the testing session; simulated, it reports
+// nothing and offers nothing.
+TEST(CareerRun, ASimulatedTestingSessionOnTheSampleRaceOffersNothing) {
+  std::string missing;
+  const std::string simulated = PlayWithTestingContract(
+      "20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe career auto 1 race\n62 fe quit\n63 fe exit\n",
+      2000000);
+  EXPECT_TRUE(TestLogInOrder(simulated,
+                             {"frontend: season race 85", "career: testing session for contract 14 booked on race 118",
+                              "career: simulated testing session of scenario 4: no report", "career: year 1 of 1 done"},
+                             &missing))
+      << missing;
+  EXPECT_EQ(simulated.find("career: testing session of scenario 4 for contract"), std::string::npos);
+}
+}  // namespace

@@ -3,6 +3,7 @@
 // byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "build_paths.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/soundstage.h"
 #include "support/veltra_run.h"
 
 namespace {
@@ -74,6 +76,32 @@ TEST(SpeedZoneRun, ATimeTrialAndARandomlyPlacedChallengeEndAndRepeat) {
   EXPECT_EQ(a, b);
 }
 
+// The time trial's sound (its ticking loop and the medal's effect over the
+// race) written to a WAV file: the same bytes on every run and in every
+// build (the hash is a release build's).
+TEST(SpeedZoneRun, ATimeTrialsSoundIsTheSameInEveryRunAndBuild) {
+  constexpr char kTrial[] =
+      "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe speedzone\n61 fe drive ai\n62 fe race 2\n8900 fe quit\n"
+      "8950 fe exit\n";
+  const std::string dir = TestTempFolder("speedzonerun");
+  u64 hash[2] = {};
+  for (int run = 0; run < 2; ++run) {
+    VeltraOptionsT o;
+    o.disc = TestDiscRoot();
+    o.virtualClock = true;
+    o.frames = 3300;
+    o.audio.wavFile = dir + "/trial" + std::to_string(run) + ".wav";
+    AbsentResetAll();
+    int rc = -1;
+    const std::string log = TestRunVeltra(o, kTrial, &rc);
+    ASSERT_EQ(rc, 0) << log;
+    ASSERT_NE(log.find("speedzone: scenario 2 completed: medal 1"), std::string::npos) << log;
+    hash[run] = soundstage::HashFile(o.audio.wavFile);
+  }
+  EXPECT_EQ(hash[0], hash[1]);
+  EXPECT_EQ(hash[0], 0x5aa4963689fadf23ull) << std::hex << hash[0];
+}
+
 TEST(SpeedZoneRun, EverySampleScenarioEndsWithAMedalOrAFailure) {
   VELTRA_LONG_TEST();
   const std::string script = EveryScenario();
@@ -81,6 +109,13 @@ TEST(SpeedZoneRun, EverySampleScenarioEndsWithAMedalOrAFailure) {
   const std::string ends = Ends(a);
   for (int id = 0; id < 6; ++id)
     EXPECT_NE(ends.find("speedzone: scenario " + std::to_string(id) + " "), std::string::npos) << id << "\n" << ends;
+  // The blocking challenge's cars come up behind the player and are judged:
+  // its only points are the blocks' awards less the passes' penalties.
+  const size_t at = ends.find("speedzone: scenario 3 completed: ");
+  int medal = -1, points = 0;
+  ASSERT_NE(at, std::string::npos) << ends;
+  ASSERT_EQ(std::sscanf(ends.c_str() + at, "speedzone: scenario 3 completed: medal %d, points %d", &medal, &points), 2);
+  EXPECT_GT(points, 0) << ends;
   EXPECT_EQ(a, b);
 }
 }  // namespace

@@ -227,6 +227,8 @@ TEST_F(SampleDb, RacesTheModesNameSitInTheSeriesTheyExpect) {
       {84, 1, 0}, {188, 2, 0},
       // The prologue's race, in the series where the career begins.
       {85, 3, 0},
+      // The testing session of the truck-class testing contract.
+      {118, 2, 6},
   };
   for (const Case& c : cases) {
     s8 series = -9, type = -9;
