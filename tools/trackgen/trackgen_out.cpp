@@ -85,7 +85,7 @@ std::vector<Params> SampleTracks() {
   road.pitWall = false;
   road.topMph = 170;
   road.trackId = road.physId = road.physEntry = road.speedsEntry = 2;
-  road.startTime = 61200;  // 17:00 to 19:30, through dusk
+  road.startTime = 65520;  // 18:12 to 19:30: a short race passes into dusk
   road.endTime = 70200;
   road.sunAzimuth = 300.0;
   road.shortName = "Mountain";

@@ -55,6 +55,10 @@
 //                                 50 or 100 % of the distance), as the options screen sets it
 //   fe drive ai [PLAYER]          from the green on, the computer drives that local
 //                                 player's car (1-4; all of them when not given)
+//   fe watch CAR [TYPE] | off     a test word: while a race runs (pre-green, green,
+//                                 caution), player 1's view is held on car CAR (0-43,
+//                                 43 the pace car) with user camera TYPE (0 near chase
+//                                 when not given; 1-3, 7-9, 24)
 //
 // Words queue in the order they come (the script's retraces, then its
 // lines) and are acted on one at a time, each by the next frame of the
@@ -91,6 +95,10 @@
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
 #include "game/ai/aicore.h"
+#include "game/camera/camgame.h"
+#include "game/camera/cammain.h"
+#include "game/camera/vptmanager.h"
+#include "game/world/car.h"
 #include "game/world/ptrack.h"
 #include "game/modes/speedzone.h"
 #include "game/race/autodrive.h"
@@ -146,6 +154,7 @@ enum ChoiceE : u32 {
   CHOICE_MERCH,
   CHOICE_SILLY,
   CHOICE_CHALLENGE,
+  CHOICE_WATCH,
 };
 
 struct WordT {
@@ -158,6 +167,7 @@ constexpr WordT kWords[] = {
     {"season", CHOICE_SEASON},        {"career", CHOICE_CAREER},     {"playoff", CHOICE_PLAYOFF},
     {"lightning", CHOICE_LIGHTNING},  {"speedzone", CHOICE_SPEEDZONE}, {"prologue", CHOICE_PROLOGUE},
     {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
+    {"watch", CHOICE_WATCH},
     {"exit", CHOICE_EXIT},             {"laps", CHOICE_LAPS}, {"length", CHOICE_LENGTH},        {"drive", CHOICE_DRIVE},
     {"seed", CHOICE_SEED},            {"report", CHOICE_REPORT},     {"card", CHOICE_CARD},
     {"points", CHOICE_POINTS},        {"cards", CHOICE_CARDS_LIST},  {"phone", CHOICE_PHONE},
@@ -269,7 +279,7 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
     *error =
         "fe needs a choice: quickrace RACE [PLAYERS], demo, season, career, playoff, lightning, speedzone, "
         "prologue, movies, race [RACE], challenge ID, pause, resume, restart, quit, exit, laps N, length PCT, "
-        "drive ai [PLAYER], season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N, "
+        "drive ai [PLAYER], watch CAR [TYPE], season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N, "
         "report or card save|load SLOT";
     return false;
   }
@@ -388,6 +398,15 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
         *error = "fe drive takes ai and at most a local player (1-4)";
         return false;
       }
+    } else if (w.choice == CHOICE_WATCH) {
+      long type = CAMTYPE_NEAR_CHASE;
+      const bool off = args.size() == 2 && args[1] == "off";
+      if (!off && (args.size() < 2 || args.size() > 3 || !ParseNumber(args[1], 0, CAR_MAX - 1, &v) ||
+                   (args.size() == 3 && (!ParseNumber(args[2], 0, CAMTYPE_NUM - 1, &type) ||
+                                         !CamGameIsUserCamera(s32(type)))))) {
+        *error = "fe watch takes a car (0-43) and at most a user camera type (0-3, 7-9, 24), or off";
+        return false;
+      }
     } else if (w.choice == CHOICE_SESSION) {
       if (args.size() != 2 || SessionOf(args[1]) < 0) {
         *error = "fe session takes practice, qualify, happyhour or race";
@@ -499,6 +518,10 @@ void Apply(const std::vector<std::string>& args) {
       case CHOICE_LAPS:
       case CHOICE_LENGTH: p.value = s32(number(1)); break;
       case CHOICE_DRIVE: p.value = args.size() == 3 ? s32(number(2)) - 1 : -1; break;
+      case CHOICE_WATCH:
+        p.value = args[1] == "off" ? -1 : s32(number(1));
+        p.race = args.size() == 3 ? u32(number(2)) : u32(CAMTYPE_NEAR_CHASE);
+        break;
       default: break;
     }
     Push(p);
@@ -919,7 +942,34 @@ bool IsFrontEndWord(ChoiceE c) {
 }
 
 bool IsSetting(ChoiceE c) {
-  return c == CHOICE_LAPS || c == CHOICE_LENGTH || c == CHOICE_SESSION || c == CHOICE_DRIVE;
+  return c == CHOICE_LAPS || c == CHOICE_LENGTH || c == CHOICE_SESSION || c == CHOICE_DRIVE || c == CHOICE_WATCH;
+}
+
+// "watch": the car (-1 none) and camera type player 1's view is held on.
+s32 g_watchCar = -1;
+s32 g_watchType = CAMTYPE_NEAR_CHASE;
+bool g_watchTaken = false;  // the log has said the view was taken
+
+// While the race runs (not its replays, pit sequences or menus) the view goes
+// back to the watched car whenever a cut or a button took it elsewhere.
+void HoldWatch() {
+  if (g_watchCar < 0) return;
+  const int stage = Stage(FG_RACE);
+  if (stage != FS_RACE_RACEPREGREEN && stage != FS_RACE_RACE && stage != FS_RACE_QC_COOLDOWN &&
+      stage != FS_RACE_QC_PACECAR && stage != FS_RACE_QC_POSTPIT_PACE && stage != FS_RACE_QC_RESTART)
+    return;
+  Car_t* car = CarGetByIndex(g_watchCar);
+  const s32 layout = VptManagerGetVptFromPlayerId(0);
+  CamMain_t* cam = CamGameGetCamera(layout);
+  if (!car || !car->pPhysObj || !cam) return;
+  if (cam->type == g_watchType && cam->focusType == CAMFOCUS_CAR && cam->pFocus == car) return;
+  CamGameChangeType(layout, g_watchType);
+  CamMain_t* now = CamGameGetCamera(layout);
+  if (!now) return;
+  CamMainFollow(now, CAMFOCUS_CAR, car, 0);
+  CamMainWarpToDest(now);
+  if (!g_watchTaken) GSLog("frontend: the view is on car %d (camera type %d)", int(g_watchCar), int(g_watchType));
+  g_watchTaken = true;
 }
 
 enum FateE {
@@ -960,6 +1010,13 @@ void ApplySetting(const PendingT& w) {
       break;
     case CHOICE_SESSION: g_session = w.value; break;
     case CHOICE_DRIVE: RaceAutoDriveSet(w.value); break;
+    case CHOICE_WATCH:
+      g_watchCar = w.value;
+      g_watchType = s32(w.race);
+      g_watchTaken = false;
+      if (w.value < 0) GSLog("frontend: the view is no longer held");
+      else GSLog("frontend: the view holds camera type %d on car %d", int(g_watchType), int(g_watchCar));
+      break;
     default: break;
   }
 }
@@ -1195,6 +1252,9 @@ void FrontEndStandInReset() {
   g_autoState = 0;
   GameSetLapsOverride(0);
   RaceAutoDriveClear();
+  g_watchCar = -1;
+  g_watchType = CAMTYPE_NEAR_CHASE;
+  g_watchTaken = false;
 }
 
 void FrontEndStandInLoadDone() { LoadingSetFlipOk(1); }
@@ -1220,6 +1280,7 @@ void FrontEndStandInProcess() {
     ApplySetting(w);
     Pop();
   }
+  HoldWatch();
   // On the race-weekend screen the player starts the race session, unless
   // the next word leaves.
   if (Stage(FG_RACE) == FS_RACE_RACEWEEKEND && Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND &&

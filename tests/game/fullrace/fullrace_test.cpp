@@ -366,7 +366,7 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
 
 // A weekend is set up on its first session (practice, at game speed); the
 // race session the player starts runs its own clock: a 4 % race on the road
-// course starts at the track's 17:00 again, ten seconds of day a second.
+// course starts at the track's 18:12 again, ten seconds of day a second.
 TEST(FullRace, TheRaceSessionOfAShortRaceRunsTheFasterClock) {
   AbsentResetAll();
   VeltraOptionsT o;
@@ -382,8 +382,28 @@ TEST(FullRace, TheRaceSessionOfAShortRaceRunsTheFasterClock) {
                              {"frontend: race length 4%", "length 4% sessions 0x33",
                               "game: sessions practice, qualifying, happy hour, race", "frontend: start the race session",
                               "-> 19 \"TransitionToRace\"",
-                              "env: the session's clock starts at 17:00:00 (day), 10 s of day a second",
+                              "env: the session's clock starts at 18:12:00 (day), 10 s of day a second",
                               "-> 27 \"RacePreGreen\""},
+                             &missing))
+      << missing << "\n" << log;
+}
+
+// "fe watch" holds player 1's view on the pace car from the pre-green on,
+// with the camera asked for.
+TEST(FullRace, TheWatchWordHoldsTheViewOnTheChosenCar) {
+  AbsentResetAll();
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 320;
+  int rc = -1;
+  const std::string log = TestRunVeltra(
+      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n45 fe watch 43 9\n50 fe quickrace 2 1\n", &rc);
+  EXPECT_EQ(rc, 0);
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"frontend: the view holds camera type 9 on car 43", "-> 27 \"RacePreGreen\"",
+                              "frontend: the view is on car 43 (camera type 9)"},
                              &missing))
       << missing << "\n" << log;
 }

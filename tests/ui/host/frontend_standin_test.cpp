@@ -118,6 +118,29 @@ TEST(FrontEndStandIn, LengthTakesTheOfferedRaceLengthsOnly) {
   FrontEndStandInReset();
 }
 
+// "fe watch" takes a car of the field or the pace car (43) and only the
+// cameras a player may pick, or off.
+TEST(FrontEndStandIn, WatchTakesACarAndAUserCamera) {
+  struct Case {
+    const char* words;
+    bool taken;
+  } cases[] = {
+      {"watch 0", true},       {"watch 43", true},     {"watch 43 0", true},   {"watch 43 3", true},
+      {"watch 43 7", true},    {"watch 43 9", true},   {"watch 43 24", true},  {"watch off", true},
+      {"watch 44", false},     {"watch -1", false},    {"watch 43 4", false},  {"watch 43 6", false},
+      {"watch 43 10", false},  {"watch 43 16", false}, {"watch 43 25", false}, {"watch 43 x", false},
+      {"watch", false},        {"watch off 1", false}, {"watch 1 2 3", false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(FrontEndStandInSay(c.words, &error), c.taken) << c.words;
+    if (!c.taken) {
+      EXPECT_NE(error.find("fe watch takes a car (0-43)"), std::string::npos) << c.words << ": " << error;
+    }
+  }
+  FrontEndStandInReset();
+}
+
 // The hand-over's choice of players: one at a time adds up, -1 is all of
 // them, and clearing forgets them.
 TEST(RaceAutoDrive, PlayersAddUpUntilCleared) {
