@@ -345,7 +345,7 @@ void (*g_presentation)(const char*) = nullptr;
 // A script function of the running UI (the segment results on and off).
 void CallUi(const char* function) {
   if (g_presentation) g_presentation(function);
-  std::fprintf(stderr, "allstar: UI %s\n", function);
+  GSLog("allstar: UI %s", function);
   if (VuiIsStarted()) IvoxCallFunction(function, nullptr, nullptr, 0);
 }
 
@@ -450,11 +450,11 @@ void TransitionToAdvanceSegment() {
   AllStarTorvaleSelection(cars.data(), s32(cars.size()), racers, kOrder, n, &eliminated);
   std::string line;
   for (s32 idx : eliminated) line += ' ', line += std::to_string(idx);
-  std::fprintf(stderr, "allstar: segment %d ends; eliminated cars:%s; inversion %d\n", int(format),
+  GSLog("allstar: segment %d ends; eliminated cars:%s; inversion %d", int(format),
                line.empty() ? " none" : line.c_str(), int(n));
   line.clear();
   for (s32 i = 0; i < AllStarGetNumRacers() && i < kOrder; ++i) line += ' ', line += std::to_string(S.order[i]);
-  std::fprintf(stderr, "allstar: order for segment %d:%s\n", int(format + 1), line.c_str());
+  GSLog("allstar: order for segment %d:%s", int(format + 1), line.c_str());
   for (s32 idx : eliminated) {
     Car_t* car = CarGetByIndex(idx);
     if (!car) continue;
@@ -500,7 +500,7 @@ void TransitionToRestart() {
   if (CarPace) AIStateChange(CarPace, AI_STATE_PACECAROUT);
   std::string grid;
   for (s32 i = 0; i < racers && i < kOrder; ++i) grid += ' ', grid += std::to_string(S.order[i]);
-  std::fprintf(stderr, "allstar: restart grid:%s\n", grid.c_str());
+  GSLog("allstar: restart grid:%s", grid.c_str());
   const s32 format = GameGetAllStarRaceType();
   const s32 total = GameGetTotalLaps();
   s32 laps = RaceLaps() + AllStarTorvaleCalcNumSegLaps(format, s16(total));
@@ -1061,8 +1061,7 @@ void AllStarTransition(int from, int to) {
   } else if (to == FS_RACE_RACE && from != FS_RACE_RESUME) {
     TransitionToRace();
   }
-  std::fprintf(stderr, "allstar: stage %d -> %d, format %d, racers %d\n", from, to, GameGetAllStarRaceType(),
-               AllStarGetNumRacers());
+  GSLog("allstar: stage %d -> %d, format %d, racers %d", from, to, GameGetAllStarRaceType(), AllStarGetNumRacers());
 }
 
 void AllStarRaceProcess() {
@@ -1075,7 +1074,7 @@ void AllStarRaceProcess() {
       S.paceStage = 1;
     } else if (S.paceStage == 1) {
       if (now > S.paceTimer) {
-        std::fprintf(stderr, "allstar: the segment results are over; the camera runs back along the field\n");
+        GSLog("allstar: the segment results are over; the camera runs back along the field");
         CallUi("_global.AdvanceFromAllStarResults");
         S.paceStage = 2;
         S.paceTimer = now + 2.0f;
@@ -1085,7 +1084,7 @@ void AllStarRaceProcess() {
       }
     } else {
       if (now > S.paceTimer && !TransitionQueued()) {
-        std::fprintf(stderr, "allstar: the pace break ends\n");
+        GSLog("allstar: the pace break ends");
         CamDemoDirectorLockTargets(CamGameGetCamera(0), 0);
         FGRaceQueueTransition(FS_RACE_ALLSTAR_RESTART);
         if (g_presentation) g_presentation("transition 3");

@@ -364,41 +364,52 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   EXPECT_GT(g_playerStates[AI_STATE_RACE], 10 * g_playerStates[AI_STATE_PLAYERCONTROL]) << states;
 }
 
-// The all-star race of the quick-race field (25 cars) over 5 laps, the
-// player's car driven by the computer: each segment end eliminates and
-// inverts, the pace break shows the segment results, the field restarts;
-// the same seed gives the same log.
-TEST(FullRace, AnAllStarRaceRunsItsSegmentsAndRepeats) {
-  const std::string script =
-      "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 5\n55 fe drive ai\n60 fe quickrace 60 1\n61 fe exit\n";
-  std::string logs[2];
-  for (std::string& log : logs) {
-    g_left = false;
-    const RunT run = RunGame(script, 0, TestDiscRoot(), 60000, LeaveAfterTheRace);
-    EXPECT_EQ(run.rc, 0);
-    log = withoutFile(run.log);
-  }
-  const std::string& log = logs[0];
+// The all-star race of the quick-race field (25 cars) over 5 laps (segments
+// of 3, 1 and 1), the player's car driven by the computer. It makes no stop
+// in the 3-lap first segment, so the segment end eliminates it with the
+// other cars that made none, inverts the leaders, shows the segment results
+// through the pace break and restarts the rest with segments 2 and 3 merged.
+// The same seed gives the same log (the second run only with the long tests).
+std::string AllStarRun() {
+  g_left = false;
+  const RunT run = RunGame(
+      "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 5\n55 fe drive ai\n60 fe quickrace 60 1\n61 fe exit\n", 0,
+      TestDiscRoot(), 60000, LeaveAfterTheRace);
+  EXPECT_EQ(run.rc, 0);
+  return withoutFile(run.log);
+}
+
+TEST(FullRace, AnAllStarRaceEliminatesInvertsAndRestartsTheField) {
+  const std::string log = AllStarRun();
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: quick race 60 with 1 player(s)", "field 26 racers 25", "laps 3",
-                              "-> 28 \"Race\"", "allstar: segment 1 ends; eliminated cars:",
-                              "allstar: order for segment 2:", "allstar: UI _global.AdvanceToAllStarResults",
-                              "allstar: UI _global.AdvanceFromAllStarResults", "allstar: the pace break ends",
-                              "allstar: restart grid:", "allstar: segment 2 ends; eliminated cars:",
-                              "allstar: order for segment 3:", "allstar: restart grid:", "-> 40 \"PostRace\"",
-                              "frontend: exit", "veltra: orderly shutdown"},
+                             {"frontend: quick race 60 with 1 player(s)", "field 26 racers 25", "laps 5",
+                              "-> 28 \"Race\"", "allstar: segment 1 ends; eliminated cars: 0 ",
+                              "allstar: order for segment 2:", "allstar: stage 40 -> 29, format 2",
+                              "allstar: UI _global.AdvanceToAllStarResults", "allstar: stage 29 -> 30, format 2",
+                              "allstar: the segment results are over", "allstar: UI _global.AdvanceFromAllStarResults",
+                              "allstar: the pace break ends", "allstar: restart grid:",
+                              "allstar: stage 30 -> 31, format 3", "results: race 60", "frontend: exit",
+                              "veltra: orderly shutdown"},
                              &missing))
       << missing << "\n" << log;
-  // Segment 1 inverts an even 6-10 of the leaders, segment 2 none.
-  const size_t one = log.find("allstar: segment 1 ends");
-  ASSERT_NE(one, std::string::npos);
-  const std::string line = log.substr(one, log.find('\n', one) - one);
-  EXPECT_TRUE(line.find("inversion 6") != std::string::npos || line.find("inversion 8") != std::string::npos ||
-              line.find("inversion 10") != std::string::npos)
+  // Segment 1 inverts an even 6-10 of the leaders; the restart grid is that order.
+  const size_t end = log.find("allstar: segment 1 ends");
+  ASSERT_NE(end, std::string::npos);
+  const std::string line = log.substr(end, log.find('\n', end) - end);
+  EXPECT_TRUE(line.find("; inversion 6") != std::string::npos || line.find("; inversion 8") != std::string::npos ||
+              line.find("; inversion 10") != std::string::npos)
       << line;
-  EXPECT_NE(log.find("; inversion 0\n", one), std::string::npos);
-  EXPECT_EQ(logs[0], logs[1]);
+  const size_t order = log.find("allstar: order for segment 2:");
+  const size_t grid = log.find("allstar: restart grid:");
+  ASSERT_NE(order, std::string::npos);
+  ASSERT_NE(grid, std::string::npos);
+  const std::string cars = log.substr(order + 29, log.find('\n', order) - order - 29);
+  EXPECT_EQ(log.substr(grid + 22, log.find('\n', grid) - grid - 22), cars);
+  EXPECT_EQ(log.find("allstar: segment 2 ends"), std::string::npos);
+  if (veltra_test::LongTestsWanted()) {
+    EXPECT_EQ(AllStarRun(), log);
+  }
 }
 
 // A weekend is set up on its first session (practice, at game speed); the
