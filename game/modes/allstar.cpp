@@ -450,8 +450,8 @@ void TransitionToAdvanceSegment() {
   AllStarTorvaleSelection(cars.data(), s32(cars.size()), racers, kOrder, n, &eliminated);
   std::string line;
   for (s32 idx : eliminated) line += ' ', line += std::to_string(idx);
-  GSLog("allstar: segment %d ends; eliminated cars:%s; inversion %d", int(format),
-               line.empty() ? " none" : line.c_str(), int(n));
+  GSLog("allstar: segment %d ends; eliminated cars:%s; inversion %d", int(format), line.empty() ? " none" : line.c_str(),
+        int(n));
   line.clear();
   for (s32 i = 0; i < AllStarGetNumRacers() && i < kOrder; ++i) line += ' ', line += std::to_string(S.order[i]);
   GSLog("allstar: order for segment %d:%s", int(format + 1), line.c_str());
