@@ -497,9 +497,6 @@ void RaceResultsTransition(int from, int to, s32 v) {
 }
 
 bool IsQuickCautionStage(int stage) { return stage >= FS_RACE_QC_COOLDOWN && stage <= FS_RACE_QC_FINISH; }
-bool IsAllStarStage(int stage) {
-  return stage >= FS_RACE_ALLSTAR_ADVANCESEGMENT && stage <= FS_RACE_ALLSTAR_RESTART;
-}
 
 // ---- [SECTION] Frame work ----------------------------------------------------------
 
@@ -1016,7 +1013,7 @@ u8 FGRaceC::GSTransition(int from, int to) {
   }
   InputMgrRefreshModes();
   if ((IsQuickCautionStage(from) || IsQuickCautionStage(to)) && to != FS_RACE_BLACKFLAG_MENU) QCTransition(from, to);
-  if (IsAllStarStage(from) || IsAllStarStage(to)) AllStarTransition(from, to);
+  if (AllStarStageIsAllStar(from) || AllStarStageIsAllStar(to)) AllStarTransition(from, to);
 
   // Frame rate, motion blur and the starting grid.
   if (to == FS_RACE_RACEWEEKEND || to == FS_RACE_PAUSE) {

@@ -24,6 +24,15 @@
 #include "game/race/gauges.h"
 #include "game/race/racelogic.h"
 #include "game/flow/racegroup.h"
+#include "game/audio/nsound.h"
+#include "game/race/cautionneeds.h"
+#include "game/camera/camdirector.h"
+#include "game/race/racecamera.h"
+#include "game/render/effects.h"
+#include "game/render/trackobj.h"
+#include "game/replay/racerecord.h"
+#include "ui/host/vui.h"
+#include "ui/runtime/ivox.h"
 #include "game/world/track.h"
 #include "game/race/racelogic_local.h"
 #include "game/race/racemonitor.h"
@@ -331,6 +340,54 @@ bool ApptAhead(const SeasonAppointmentT& a) {
 }
 
 // ---- race glue -------------------------------------------------------------------
+void (*g_presentation)(const char*) = nullptr;
+
+// A script function of the running UI (the segment results on and off).
+void CallUi(const char* function) {
+  if (g_presentation) g_presentation(function);
+  GSLog("allstar: UI %s", function);
+  if (VuiIsStarted()) IvoxCallFunction(function, nullptr, nullptr, 0);
+}
+
+constexpr s32 kDriveCamera = 12;
+constexpr s32 kHalfTurn = 0x800000;  // 24-bit angle unit
+
+// The director films the pace car, and stays on it, while the results show.
+void CameraOnPaceCar() {
+  CamMain_t* cam = CamGameGetCamera(0);
+  CamDemoDirectorLockCamera(cam, 0);  // a lock left from the segment would refuse the cut
+  CamDemoDirectorForceTargets(cam, CarPace, nullptr);
+  CamDemoDirectorForceCamera(cam, CAMDEMO_NO_CAMERA);
+  CamDemoDirectorLockCamera(cam, 1);
+}
+
+// Camera 0 drives back along the racing line, looking back at the field.
+void CameraRunBackAlongField(f32 speed) {
+  CamMain_t* cam = CamGameGetCamera(0);
+  CamDemoDirectorLockCamera(cam, 0);
+  Vec3_t from{};
+  if (cam) CamMainGetPosition(cam, &from);
+  CamGameChangeType(0, kDriveCamera);
+  cam = CamGameGetCamera(0);
+  const Vec3_t offset{0.0f, 0.0f, 3.0f};
+  const Vec3_t angles{0.0f, 0.0f, f32(kHalfTurn)};
+  CamDriveInitParams(cam, &from, &offset, &angles, speed, 0, 0);
+  CamDriveSetVelocityFactor(cam, 0.2f, 0.2f, 1.0f);
+  CamDriveSetAccelerationFactor(cam, 0.1f, 0.1f, 1.0f);
+}
+
+// Marks, smoke and loose parts of the segment just run go, and the replay
+// keeps nothing of it.
+void ResetPresentation() {
+  SkidClearSkids();
+  ScuffClearScuffs();
+  ParticlesResetAllDefault();
+  CameraFlashReset();
+  FPClearFlyingParts();
+  RaceRecordTurnOff();
+  RaceRecordWipeTemporaryBuffer();
+}
+
 f32 Now() { return f32(gameData.uTime) * 0.001f; }
 bool TransitionQueued() { return flowManager.IsInitialized() && flowManager.GetNumQueuedTransitions() > 0; }
 s32 RaceLaps() { return GameGetNumLaps(); }
@@ -393,11 +450,11 @@ void TransitionToAdvanceSegment() {
   AllStarTorvaleSelection(cars.data(), s32(cars.size()), racers, kOrder, n, &eliminated);
   std::string line;
   for (s32 idx : eliminated) line += ' ', line += std::to_string(idx);
-  std::fprintf(stderr, "allstar: segment %d ends; eliminated cars:%s; inversion %d\n", int(format),
-               line.empty() ? " none" : line.c_str(), int(n));
+  GSLog("allstar: segment %d ends; eliminated cars:%s; inversion %d", int(format), line.empty() ? " none" : line.c_str(),
+        int(n));
   line.clear();
   for (s32 i = 0; i < AllStarGetNumRacers() && i < kOrder; ++i) line += ' ', line += std::to_string(S.order[i]);
-  std::fprintf(stderr, "allstar: order for segment %d:%s\n", int(format + 1), line.c_str());
+  GSLog("allstar: order for segment %d:%s", int(format + 1), line.c_str());
   for (s32 idx : eliminated) {
     Car_t* car = CarGetByIndex(idx);
     if (!car) continue;
@@ -406,6 +463,7 @@ void TransitionToAdvanceSegment() {
     RMOSetCarActive(idx, 0);
     RMOSetCarRaceState(idx, -1);
   }
+  ResetPresentation();
 }
 
 void TransitionToPace() {
@@ -424,7 +482,8 @@ void TransitionToPace() {
   S.cameraFps = -5.0f;
   Car_t* first = AllStarGetCarByAllStarPosition(0);
   S.cameraLap = first ? RMOGetLapPctComplete(CarGetIndex(first)) : 0.0f;
-  AllStarPresentationHook("_global.AdvanceToAllStarResults");
+  CameraOnPaceCar();
+  CallUi("_global.AdvanceToAllStarResults");
 }
 
 void TransitionToRestart() {
@@ -441,10 +500,14 @@ void TransitionToRestart() {
   if (CarPace) AIStateChange(CarPace, AI_STATE_PACECAROUT);
   std::string grid;
   for (s32 i = 0; i < racers && i < kOrder; ++i) grid += ' ', grid += std::to_string(S.order[i]);
-  std::fprintf(stderr, "allstar: restart grid:%s\n", grid.c_str());
+  GSLog("allstar: restart grid:%s", grid.c_str());
   const s32 format = GameGetAllStarRaceType();
   const s32 total = GameGetTotalLaps();
   s32 laps = RaceLaps() + AllStarTorvaleCalcNumSegLaps(format, s16(total));
+  if (GameGetNumPlayersLocal() == 3) TrackMap3PlayerDisplayMap(1);
+  NSpeechRaceInit();
+  GaugesMgr_Restart();
+  GaugesMgr_StartRace();
   if (AllStarAllPlayersEliminated()) {
     laps += AllStarMergedExtraLaps(format, s16(total));
     GameSetAllStarRaceType(3);
@@ -453,6 +516,7 @@ void TransitionToRestart() {
   }
   GameSetNumLaps(laps);
   AISPaceStateInitPreRaceLines();
+  GaugesMgr_LoadGauges();
   S.updateBestLap = 1;
   S.restartShown = 0;
 }
@@ -472,7 +536,6 @@ void TransitionToRace() {
   }
 }
 
-void (*g_presentation)(const char*) = nullptr;
 }  // namespace
 
 // ---- pure rules (tested directly) --------------------------------------------------
@@ -536,9 +599,6 @@ s32 AllStarPlayerOfCar(s32 car) {
 }
 
 void AllStarSetPresentationHook(void (*fn)(const char*)) { g_presentation = fn; }
-void AllStarPresentationHook(const char* name) {
-  if (g_presentation) g_presentation(name);
-}
 
 u8 AllStarCameraBehindLastCar(f32 cameraLap, f32 lastCarLap) {
   if (cameraLap < lastCarLap && lastCarLap - cameraLap < 0.25f) return 1;
@@ -1001,8 +1061,7 @@ void AllStarTransition(int from, int to) {
   } else if (to == FS_RACE_RACE && from != FS_RACE_RESUME) {
     TransitionToRace();
   }
-  std::fprintf(stderr, "allstar: stage %d -> %d, format %d, racers %d\n", from, to, GameGetAllStarRaceType(),
-               AllStarGetNumRacers());
+  GSLog("allstar: stage %d -> %d, format %d, racers %d", from, to, GameGetAllStarRaceType(), AllStarGetNumRacers());
 }
 
 void AllStarRaceProcess() {
@@ -1015,20 +1074,24 @@ void AllStarRaceProcess() {
       S.paceStage = 1;
     } else if (S.paceStage == 1) {
       if (now > S.paceTimer) {
-        std::fprintf(stderr, "allstar: the segment results are over; the camera runs back along the field\n");
-        AllStarPresentationHook("_global.AdvanceFromAllStarResults");
+        GSLog("allstar: the segment results are over; the camera runs back along the field");
+        CallUi("_global.AdvanceFromAllStarResults");
         S.paceStage = 2;
         S.paceTimer = now + 2.0f;
         S.paceGiveUp = now + kPaceCameraLimit;
         S.cameraFps = -5.0f;
+        CameraRunBackAlongField(S.cameraFps);
       }
     } else {
       if (now > S.paceTimer && !TransitionQueued()) {
-        std::fprintf(stderr, "allstar: the pace break ends\n");
+        GSLog("allstar: the pace break ends");
+        CamDemoDirectorLockTargets(CamGameGetCamera(0), 0);
         FGRaceQueueTransition(FS_RACE_ALLSTAR_RESTART);
-        AllStarPresentationHook("transition 3");
+        if (g_presentation) g_presentation("transition 3");
+        TransitionBegin(3);
       } else {
         S.cameraFps = std::max(S.cameraFps - 5.0f, -100.0f);
+        CamDriveSetFeetPerSec(CamGameGetCamera(0), S.cameraFps);
         // The camera runs back along the field; the lap length turns its speed into a fraction.
         const f32 lapFeet = AllStarTrackFeet();
         if (lapFeet > 0.0f) {
@@ -1045,8 +1108,12 @@ void AllStarRaceProcess() {
   } else if (stage == FS_RACE_ALLSTAR_RESTART) {
     if (!S.restartShown) {
       S.restartShown = 1;
-      for (s32 p = 0; p < GameGetNumPlayersLocal() && p < 4; ++p)
-        if (!S.playerEliminated[p]) GaugesMgr_SetVisibility(p, 1);
+      for (s32 p = 0; p < GameGetNumPlayersLocal() && p < 4; ++p) {
+        if (S.playerEliminated[p]) continue;
+        GaugesMgr_SetVisibility(p, 1);
+        if (S.updateBestLap) GaugesMgr_QuickBestLap(p);
+      }
+      S.updateBestLap = 0;
     }
     if (RacePreGreenDone() && !TransitionQueued()) FGRaceQueueTransition(FS_RACE_RACE);
   }

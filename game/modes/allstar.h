@@ -38,6 +38,8 @@ void AllStarTorvalePaceInputHandler(u32 channel, u32 message, f32 value);
 // The special formats' hook of the race flow group (from, to: flow stages),
 // and the race restart that clears their per-race state.
 void AllStarTransition(int from, int to);
+// The race flow stages of the segment breaks (29-31).
+u8 AllStarStageIsAllStar(s32 stage);
 void AllStarRestart();
 // A car's place in the all-star segment order.
 s32 AllStarGetTorvalePacePosition(s8 carIndex);

@@ -57,16 +57,15 @@ std::vector<GridEntryT> AllStarBuildOpenerGrid(const std::vector<s32>& qual, con
 // Lap time (ms) written for a grid position.
 s32 AllStarDuelGridTime(s32 position, f32 base);
 
-// The screens' calls (results on and off, the transition); tests record them.
+// Told every script function the module calls on the UI and "transition 3"
+// when it begins the screen transition (tests; null: nobody).
 void AllStarSetPresentationHook(void (*fn)(const char*));
-void AllStarPresentationHook(const char* name);
 f32 AllStarTrackFeet();
 }  // namespace allstar
 
 // The rest of the module's entries that no landed header declares.
 u8 AllStarIsRaceExhibition(s32 type);
 u8 AllStarIsRaceExhibitionByRaceId(u32 race);
-u8 AllStarStageIsAllStar(s32 stage);
 s32 AllStarGetNumRacers();
 u8 AllStarShouldDisplayQualTime();
 void AllStarSetCarDisqualified(u8 on, s32 car);

@@ -24,6 +24,7 @@
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/render/effects.h"
+#include "game/replay/racerecord.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
@@ -267,6 +268,8 @@ void ScenarioAdvanceToStartLap() {
   f32 base = 0.0f;
   modesdb::Run(kSqlBase, &base, s32(TrackGetTrackPhysicalID()), GameGetActiveSeries());
   const u32 t = u32(base * f32(ScenarioDefGetStartingLapNum()) * 1000.0f);
+  // The replay starts where the challenge does, not at the skipped laps.
+  RaceRecordSetRecordStartTime(u32(f32(gameData.uTime) * 0.06f));
   RaceManagerTimeTravel(s32(t));
   ScenarioSimulateLaps();
   EnvProcess(1, t);

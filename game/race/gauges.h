@@ -28,6 +28,8 @@ void GaugesMgr_UnloadGauges();
 void GaugesMgr_AbortPit(s32 player);
 void GaugesMgr_StopPit(s32 player);
 void GaugesMgr_UpdateLap(s32 player);
+// Shows the player's best lap again (after a segment restart).
+void GaugesMgr_QuickBestLap(s32 player);
 // Re-reads a player's HUD options from the database.
 void GaugesMgr_LoadSettings(s32 player);
 // "You WON!!!" / "Finished 2nd position" (position from 1) into a 35-byte text.

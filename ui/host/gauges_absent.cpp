@@ -23,6 +23,7 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_AbortPit", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_StopPit", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_UpdateLap", ABSENT_FREE, "Gauges"},
+    {"GaugesMgr_QuickBestLap", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_Process", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_LoadSettings", ABSENT_FREE, "Gauges"},
     {"MsgRaceWinnerSetPlayerID", ABSENT_FREE, "Msg"},
@@ -57,6 +58,7 @@ void GaugesMgr_UnloadGauges() { g_absent.Call("GaugesMgr_UnloadGauges"); }
 void GaugesMgr_AbortPit(s32 player) { CallInt("GaugesMgr_AbortPit", player, 0); }
 void GaugesMgr_StopPit(s32 player) { CallInt("GaugesMgr_StopPit", player, 0); }
 void GaugesMgr_UpdateLap(s32 player) { CallInt("GaugesMgr_UpdateLap", player, 0); }
+void GaugesMgr_QuickBestLap(s32 player) { CallInt("GaugesMgr_QuickBestLap", player, 0); }
 void GaugesMgr_LoadSettings(s32 player) { CallInt("GaugesMgr_LoadSettings", player, 0); }
 void GaugesMgr_Process() {
   g_absent.Call("GaugesMgr_Process");

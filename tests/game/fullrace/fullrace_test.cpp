@@ -364,6 +364,54 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   EXPECT_GT(g_playerStates[AI_STATE_RACE], 10 * g_playerStates[AI_STATE_PLAYERCONTROL]) << states;
 }
 
+// The all-star race of the quick-race field (25 cars) over 5 laps (segments
+// of 3, 1 and 1), the player's car driven by the computer. It makes no stop
+// in the 3-lap first segment, so the segment end eliminates it with the
+// other cars that made none, inverts the leaders, shows the segment results
+// through the pace break and restarts the rest with segments 2 and 3 merged.
+// The same seed gives the same log (the second run only with the long tests).
+std::string AllStarRun() {
+  g_left = false;
+  const RunT run = RunGame(
+      "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 5\n55 fe drive ai\n60 fe quickrace 60 1\n61 fe exit\n", 0,
+      TestDiscRoot(), 60000, LeaveAfterTheRace);
+  EXPECT_EQ(run.rc, 0);
+  return withoutFile(run.log);
+}
+
+TEST(FullRace, AnAllStarRaceEliminatesInvertsAndRestartsTheField) {
+  const std::string log = AllStarRun();
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"frontend: quick race 60 with 1 player(s)", "field 26 racers 25", "laps 5",
+                              "-> 28 \"Race\"", "allstar: segment 1 ends; eliminated cars: 0 ",
+                              "allstar: order for segment 2:", "allstar: stage 40 -> 29, format 2",
+                              "allstar: UI _global.AdvanceToAllStarResults", "allstar: stage 29 -> 30, format 2",
+                              "allstar: the segment results are over", "allstar: UI _global.AdvanceFromAllStarResults",
+                              "allstar: the pace break ends", "allstar: restart grid:",
+                              "allstar: stage 30 -> 31, format 3", "results: race 60", "frontend: exit",
+                              "veltra: orderly shutdown"},
+                             &missing))
+      << missing << "\n" << log;
+  // Segment 1 inverts an even 6-10 of the leaders; the restart grid is that order.
+  const size_t end = log.find("allstar: segment 1 ends");
+  ASSERT_NE(end, std::string::npos);
+  const std::string line = log.substr(end, log.find('\n', end) - end);
+  EXPECT_TRUE(line.find("; inversion 6") != std::string::npos || line.find("; inversion 8") != std::string::npos ||
+              line.find("; inversion 10") != std::string::npos)
+      << line;
+  const size_t order = log.find("allstar: order for segment 2:");
+  const size_t grid = log.find("allstar: restart grid:");
+  ASSERT_NE(order, std::string::npos);
+  ASSERT_NE(grid, std::string::npos);
+  const std::string cars = log.substr(order + 29, log.find('\n', order) - order - 29);
+  EXPECT_EQ(log.substr(grid + 22, log.find('\n', grid) - grid - 22), cars);
+  EXPECT_EQ(log.find("allstar: segment 2 ends"), std::string::npos);
+  if (veltra_test::LongTestsWanted()) {
+    EXPECT_EQ(AllStarRun(), log);
+  }
+}
+
 // A weekend is set up on its first session (practice, at game speed); the
 // race session the player starts runs its own clock: a 4 % race on the road
 // course starts at the track's 18:12 again, ten seconds of day a second.

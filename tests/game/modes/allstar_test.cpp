@@ -3,13 +3,17 @@
 // table and the car-index guards.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "game/camera/camdirector.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
 #include "game/modes/allstar.h"
 #include "game/modes/allstar_local.h"
 #include "game/modes/racemodes.h"
+#include "game/replay/racerecord.h"
+#include "game/world/bodydamage.h"
 #include "season_fixture.h"
 
 namespace {
@@ -279,6 +283,41 @@ TEST_F(AllStarDb, AResumeIntoTheRestartLeavesTheFieldAndTheLapsAlone) {
   AllStarTransition(FS_RACE_RESUME, FS_RACE_ALLSTAR_RESTART);
   EXPECT_EQ(GameGetNumLaps(), 40);
   EXPECT_EQ(GameGetAllStarRaceType(), 2);
+  GameSetAllStarRaceType(-1);
+}
+
+std::vector<std::string> g_ui;
+std::vector<std::string> g_cam;
+
+// A segment end leaves no marks, loose parts or replay of the segment; the
+// pace break films the pace car, locked, and puts the segment results up.
+TEST_F(AllStarDb, ASegmentEndResetsThePresentationAndThePaceBreakShowsTheResults) {
+  Load(kDuels);
+  AllStarInit();
+  GameSetAllStarRaceType(1);
+  GameSetNumLaps(40);
+  RecordData.uState = REC_RECORDING;
+  RecordData.uWindowFill = 7;
+  FP_uNumFlyingParts = 2;
+  g_ui.clear();
+  g_cam.clear();
+  AllStarSetPresentationHook([](const char* name) { g_ui.push_back(name); });
+  CamDemoSetCallTrace([](const char* call, const char* args) { g_cam.push_back(std::string(call) + " " + args); });
+  AllStarTransition(FS_RACE_RACE, FS_RACE_ALLSTAR_ADVANCESEGMENT);
+  EXPECT_EQ(GameGetAllStarRaceType(), 2);
+  EXPECT_EQ(RecordData.uState, u32(REC_IDLE));
+  EXPECT_EQ(RecordData.uWindowFill, 0u);
+  EXPECT_EQ(FP_NumFlyingParts(), 0);
+  EXPECT_TRUE(g_ui.empty());
+  AllStarTransition(FS_RACE_ALLSTAR_ADVANCESEGMENT, FS_RACE_ALLSTAR_PACE_BREAK);
+  EXPECT_EQ(g_ui, std::vector<std::string>{"_global.AdvanceToAllStarResults"});
+  ASSERT_FALSE(g_cam.empty());
+  EXPECT_EQ(g_cam.back(), "CamDemoDirectorLockCamera 1");
+  bool targets = false;
+  for (const std::string& c : g_cam) targets |= c.rfind("CamDemoDirectorForceTargets", 0) == 0;
+  EXPECT_TRUE(targets);
+  AllStarSetPresentationHook(nullptr);
+  CamDemoSetCallTrace(nullptr);
   GameSetAllStarRaceType(-1);
 }
 }  // namespace
