@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "car_fixture.h"
+#include "game/audio/music.h"
 #include "game/audio/nsound.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
@@ -193,6 +194,28 @@ TEST_F(Celebration, TheOtherCarsLeaveAndTheWinnerIsRepaired) {
   NSndSetTrace(nullptr);
   // No music plays here: the celebration's own stream starts with it.
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "NSndFXStreamStart"), 1);
+}
+
+// With a song already playing the celebration leaves the music alone: no
+// stream of its own is started at the start or stopped at the end.
+TEST_F(Celebration, MusicAlreadyPlayingStartsNoStream) {
+  ASSERT_TRUE(CelebrationIsAllowed());
+  MusicInit();
+  // A song of the player's own soundtrack plays whenever music is on.
+  MusicSetPlaylistToOneSong(0, 0, 0, 0);
+  ASSERT_EQ(MusicIsPlaying(), 1);
+  static std::vector<std::string> s_sounds;
+  s_sounds.clear();
+  NSndSetTrace([](const char* call, const char*) { s_sounds.push_back(call); });
+  CelebrationInit();
+  s32 stream = 0;
+  EXPECT_EQ(CelebrationMusicStream(&stream), 0);
+  EXPECT_EQ(stream, -1);
+  CelebrationShutdown();
+  NSndSetTrace(nullptr);
+  MusicShutdown();
+  EXPECT_EQ(std::count(s_sounds.begin(), s_sounds.end(), "NSndFXStreamStart"), 0);
+  EXPECT_EQ(std::count(s_sounds.begin(), s_sounds.end(), "NSndFXStreamStop"), 0);
 }
 
 }  // namespace
