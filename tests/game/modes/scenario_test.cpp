@@ -227,7 +227,7 @@ TEST(BlockArrow, NothingIsListedWithoutTheOverlay) {
 
 // ---- with the database ----------------------------------------------------------------------------
 // The framework's tables with three scenarios: 1 (rules of every kind and the
-// spec's award-penalty-length set), 2 (four end conditions), 3 (two damage
+// award, penalty and length rules together), 2 (four end conditions), 3 (two damage
 // limits), 4 (rules of types outside the table); speed-zone rows for a ladder
 // of type 0, a draft-sharing and a time-based challenge.
 const char kScenarioTables[] = R"(table NECS 8
