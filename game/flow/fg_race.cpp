@@ -25,6 +25,7 @@
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
 #include "game/render/raceloop.h"
+#include "game/render/trackmap.h"
 #include "game/render/trackobj.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"

@@ -9,7 +9,9 @@
 #include "game/render/anim.h"
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
+#include "game/render/ibl.h"
 #include "game/render/pitcrew.h"
+#include "game/render/trackmap.h"
 #include "game/render/trackobj.h"
 #include "game/flow/fmmodules.h"
 

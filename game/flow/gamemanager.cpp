@@ -28,6 +28,7 @@
 #include "game/race/replay.h"
 #include "game/world/track.h"
 #include "game/render/effects.h"
+#include "game/render/ibl.h"
 #include "ui/host/uiservices.h"
 
 // ---- [SECTION] Statements ----------------------------------------------------

@@ -21,6 +21,7 @@
 #include "game/race/racestate.h"
 #include "game/race/respect.h"
 #include "game/render/carobj.h"
+#include "game/render/trackmap.h"
 #include "game/render/trackobj.h"
 #include "game/time/gametime.h"
 #include "ui/host/vui.h"

@@ -16,6 +16,7 @@
 #include "game/race/racestate.h"
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
+#include "game/render/trackmap.h"
 #include "game/render/trackobj.h"
 #include "game/time/gametime.h"
 #include "game/world/bodydamage.h"

@@ -44,20 +44,10 @@ void FlameTrailShutdown();
 void ParticleLimitsInit();
 // Frees the per-car particle budget list.
 void ParticleLimitsShutdown();
-// Builds the driving-line ribbon.
-void IBLInit();
-// Sets every local player's driving line from the database.
-void IBLRefreshShowStatusBasedOnDB();
-// Frees the driving-line ribbon.
-void IBLShutdown();
 // Registers the shader sets.
 void ShadersInit();
 // Unregisters the shader sets.
 void ShadersShutdown();
-// Shows (1) or hides the driving line of a player.
-void IBLSetEnable(s32 player, u8 on);
-// The same during a race, outside the race-weekend screens.
-void IBLSetEnableInGame(s32 player, u8 on);
 // Per-frame effect steps of the race, by the ticks run.
 void SkidUpdate();
 void ScuffUpdate();
@@ -109,8 +99,6 @@ u8 GetTireSkiddingFlags(s32 carIndex, s32 tire);
 // ---- what the race frame draws of the effects ----
 void LLSkidRenderMarks();
 void LLScuffRenderMarks();
-// The driving line of the current viewport.
-void IBLRender();
 // Every particle system of the current viewport.
 void ParticlesDrawAll(u8 flag);
 // Full-screen heat shimmer and motion blur.

@@ -38,8 +38,9 @@ std::vector<IBLVertexPairT> _IBL_pVertexPairs;
 u32 _IBL_iNumVertexPairs = 0;
 u32 _IBL_iNumSegs = 0;
 IBLPlayerDataT _IBL_aPlayerData[kPlayers];
-// Each player's last stretch (pairs) and colour, for the mirror's view.
-u32 _IBL_aFirst[kPlayers], _IBL_aLast[kPlayers];
+// Each player's last stretch (segments, first and end), for the mirror's
+// view.
+u32 _IBL_aFirst[kPlayers], _IBL_aEnd[kPlayers];
 
 bool ValidPlayer(s32 p) { return p >= 0 && p < kPlayers; }
 
@@ -123,7 +124,8 @@ f32 RampAt(f32 speed, u32 seg, f32 t) { return _IBLRampColorFor(speed, AISpeedsG
 }  // namespace
 
 void IBLInit() {
-  for (IBLPlayerDataT& d : _IBL_aPlayerData) d = {};
+  // Only the flags: the colour set at game reset carries into the race.
+  for (IBLPlayerDataT& d : _IBL_aPlayerData) d.bEnabled = 0;
   BuildRibbon();
   if (!_IBL_iNumSegs) GSLog("driving line: the track has no fast line; no ribbon");
 }
@@ -286,12 +288,27 @@ void IBLRender() {
     u8 rgba[4];
     IBLCalcColor(player, rgba);
     LLIBLSetColor(player, rgba);
-    _IBL_aFirst[player] = first * kIBLPairsPerSeg;
-    _IBL_aLast[player] = end * kIBLPairsPerSeg;
+    _IBL_aFirst[player] = first;
+    _IBL_aEnd[player] = end;
   }
   // A translucent ribbon whatever the passes before it left.
   TMRenderSetBlendMode(TMRENDER_BLEND_ALPHA);
-  LLIBLRender(player, _IBL_aFirst[player], _IBL_aLast[player]);
+  _IBLRenderStretch(player, _IBL_aFirst[player], _IBL_aEnd[player], _IBL_iNumSegs);
+}
+
+void _IBLRenderStretch(s32 player, u32 first, u32 end, u32 segs) {
+  const u32 n = segs * kIBLPairsPerSeg;
+  if (!n || first >= segs || end >= segs) return;
+  const u32 a = first * kIBLPairsPerSeg, b = end * kIBLPairsPerSeg;
+  if (a != b) {
+    LLIBLRender(player, a, b);
+    return;
+  }
+  // The stretch covers the whole lap: every pair, then the quad that closes
+  // the ring behind the first.
+  const u32 before = a ? a - 1 : n - 1;
+  LLIBLRender(player, a, before);
+  LLIBLRender(player, before, a);
 }
 
 IBLPlayerDataT* IBLGetPlayerData(s32 player) { return ValidPlayer(player) ? &_IBL_aPlayerData[player] : nullptr; }

@@ -45,6 +45,10 @@ void IBLCalcColor(s32 player, u8 rgba[4]);
 void _IBLCalcDrawRange(u32* first, u32* end, s32 player);
 // The stretch for a place on a line of n segments and length (ft).
 void IBLDrawRangeFor(u32 seg, u32 n, f32 lengthFt, u32* first, u32* end);
+// Hands the stretch of segments first to end of a ribbon of segs segments
+// to the ribbon renderer; first equal to end is the whole lap, drawn as a
+// closed ring.
+void _IBLRenderStretch(s32 player, u32 first, u32 end, u32 segs);
 // The look-ahead point for a place and a speed (ft/s): 0.85 s ahead along
 // the fast line, wrapping past its last segment.
 void IBLLookAhead(u32 seg, f32 t, f32 speed, u32* aheadSeg, f32* aheadT);

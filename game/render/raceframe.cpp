@@ -22,6 +22,7 @@
 #include "game/render/carlights.h"
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
+#include "game/render/ibl.h"
 #include "game/render/light.h"
 #include "game/render/llframebuffer.h"
 #include "game/render/pitcrew.h"

@@ -44,10 +44,6 @@ void ScoringTowerShutdown();
 void SimpleObjInit();
 // Frees the ambient track objects.
 void SimpleObjShutdown();
-// Loads the track map.
-void TrackMapInit();
-// Frees the track map.
-void TrackMapShutdown();
 // Starts the victory-lane scene.
 void VictoryLaneInit();
 // Stops the victory-lane scene.
@@ -82,8 +78,6 @@ void VictoryLaneCleanup();
 void TrkObjSetDynStretch(u8 on);
 // Relaunches every ambient track object.
 void SimpleObjReset();
-// Shows or hides the track map in the spare quarter of a three-player screen.
-void TrackMap3PlayerDisplayMap(u8 on);
 // At the end of a race: picks the winner's scene and whether it plays.
 void VictoryLaneCalcWinningDriver();
 // Caution lights on (blinking) or off.

@@ -23,6 +23,7 @@
 #include "game/race/racestate.h"
 #include "game/race/replay.h"
 #include "game/render/carobj.h"
+#include "game/render/trackmap.h"
 #include "game/render/trackobj.h"
 #include "game/replay/hlr.h"
 #include "game/replay/hlr_local.h"

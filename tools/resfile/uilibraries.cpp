@@ -18,7 +18,11 @@ namespace resfile {
 namespace {
 
 constexpr u32 kSide = 16;
-constexpr u32 kStorageRgb5a3 = 5, kStorageC4 = 8;
+constexpr u32 kStorageRgb5a3 = 5, kStorageC4 = 8, kStorageC8 = 9;
+// The in-race plates of the created cars' skins: the game bakes each car's
+// own number into them when they load, into 8-bit indices under a 256-entry
+// palette, in a cell 32 texels tall.
+constexpr u32 kCustomPlateFirst = 207, kCustomPlateLast = 211, kCustomPlateH = 32;
 
 // Driver numbers run to 211 (the custom cars' numbers end there).
 constexpr u32 kNumberItems = 212;
@@ -87,6 +91,18 @@ texfile::Image Plate(u32 item) {
   return img;
 }
 
+// A created car's plate before its number is baked in: the plate alone.
+texfile::Image BlankPlate() {
+  texfile::Image img;
+  img.Width = kPlateW;
+  img.Height = kCustomPlateH;
+  img.Rgba.resize(size_t(kPlateW) * kCustomPlateH * 4);
+  const u8 plate[4] = {24, 28, 40, 255};
+  for (u32 y = 0; y < kCustomPlateH; ++y)
+    for (u32 x = 0; x < kPlateW; ++x) Put(img, x, y, plate);
+  return img;
+}
+
 }  // namespace
 
 const std::vector<UiLibrary>& UiLibraries() {
@@ -121,8 +137,9 @@ bool BuildUiLibrary(const UiLibrary& lib, u32 seed, std::vector<u8>* out, std::s
     char name[16];
     std::snprintf(name, sizeof name, "item%03u", unsigned(i));
     if (!FrontEndArt(file, i, &t)) {
-      t.Pixels = file == "DRIVSNUM.DAT" ? Plate(i) : Picture(seed, i, number);
-      t.Format = paletted ? kStorageC4 : kStorageRgb5a3;
+      const bool custom = file == "DRIVSNUM.DAT" && i >= kCustomPlateFirst && i <= kCustomPlateLast;
+      t.Pixels = custom ? BlankPlate() : file == "DRIVSNUM.DAT" ? Plate(i) : Picture(seed, i, number);
+      t.Format = custom ? kStorageC8 : paletted ? kStorageC4 : kStorageRgb5a3;
     }
     // The host finds an item's texture and palette under the empty name.
     t.Name = "";

@@ -25,6 +25,7 @@
 #include "game/race/racelogic_local.h"
 #include "game/render/celebration.h"
 #include "game/render/effects.h"
+#include "game/render/ibl.h"
 #include "game/render/pitcrew.h"
 #include "game/world/car.h"
 #include "ui/host/fenramessage.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/ai/aicore.h"
+#include "game/camera/vptmanager.h"
 #include "game/render/ibl.h"
 #include "game/world/ptrack.h"
 #include "game/world/ptrack_query.h"
@@ -107,6 +108,46 @@ TEST_F(IBL, DrawRangeHalfWidthsAndWrap) {
   EXPECT_EQ(first + end, 0u) << "no line, nothing";
 }
 
+// What reaches the ribbon renderer: a stretch draws its segments and the
+// first pair of the end segment; when the stretch is the whole lap (2h + 1
+// segments, first equal to end) the ring is drawn whole and closed, not as
+// one pair (a strip of two vertices draws nothing).
+TEST_F(IBL, WholeLapStretchDrawsTheClosedRing) {
+  VptManagerSetSlotTypeForTest(0, VPT_FULL);
+  VptParmSetVpt(0);
+  struct Case {
+    u32 seg, n;
+    f32 len;
+    std::vector<int> verts;  // per strip
+  };
+  const Case cases[] = {
+      {4, 9, 9000.0f, {180, 4}},   // long line of 9: 4 a side, the whole lap
+      {6, 13, 3000.0f, {260, 4}},  // short line of 13: 6 a side, the whole lap
+      {0, 1, 3000.0f, {20, 4}},    // a single segment
+      {0, 8, 9000.0f, {142}},      // 8: 3 a side, 7 segments and the closing pair
+      {50, 100, 7001.0f, {182}},   // 4 a side: 9 segments and the closing pair
+      {98, 100, 3000.0f, {262}},   // 6 a side across the line
+  };
+  for (const Case& c : cases) {
+    std::vector<IBLPair_t> ring(size_t(c.n) * kIBLPairsPerSeg);
+    LLIBLSetRing(ring.data(), u32(ring.size()));
+    u32 first = 0, end = 0;
+    IBLDrawRangeFor(c.seg, c.n, c.len, &first, &end);
+    Rec().ClearJournal();
+    _IBLRenderStretch(0, first, end, c.n);
+    const std::vector<std::string> begins = Lines("GXBegin");
+    ASSERT_EQ(begins.size(), c.verts.size()) << c.seg << "/" << c.n;
+    for (size_t i = 0; i < begins.size(); ++i)
+      EXPECT_EQ(begins[i], "GXBegin " + std::to_string(GX_TRIANGLESTRIP) + " 0 " + std::to_string(c.verts[i]))
+          << c.seg << "/" << c.n;
+  }
+  Rec().ClearJournal();
+  _IBLRenderStretch(0, 9, 0, 9);  // outside the line
+  _IBLRenderStretch(0, 0, 0, 0);  // no line
+  EXPECT_EQ(Count("GXBegin"), 0);
+  LLIBLSetRing(nullptr, 0);
+}
+
 // The look-ahead walks 0.85 s of travel plus what is covered of the segment,
 // and past the last segment continues from segment 0; however fast the
 // car, the walk stops after one lap.
@@ -174,6 +215,20 @@ TEST_F(IBL, SmoothingSettlesAndEnablingResetsOrKeepsIt) {
   IBLSetEnable(-1, 1);
   IBLSetEnable(4, 1);
   EXPECT_EQ(IBLGetPlayerData(4), nullptr);
+}
+
+// Starting the module clears only the enabled flags: the green set at game
+// reset, or a settled colour, carries into the race.
+TEST_F(IBL, InitClearsOnlyTheEnabledFlags) {
+  IBLSetEnable(0, 1);
+  IBLSetEnable(1, 1);
+  u8 c[4];
+  for (int i = 0; i < 50; ++i) _IBLConvertColor(1, 1.0f, c);
+  const f32 settled = IBLGetPlayerData(1)->fColor;
+  IBLInit();
+  for (s32 p = 0; p < 4; ++p) EXPECT_EQ(IBLGetPlayerData(p)->bEnabled, 0) << p;
+  EXPECT_EQ(IBLGetPlayerData(0)->fColor, -1.0f) << "reset's green kept";
+  EXPECT_EQ(IBLGetPlayerData(1)->fColor, settled);
 }
 
 // Without a loaded track or without a fast line the ribbon is empty and the

@@ -128,5 +128,32 @@ TEST_F(FenraLibrary, TheSampleDiscHoldsEveryInterfaceLibrary) {
   EXPECT_EQ(resfile::FrontEndArtItems("DRIVSNUM.DAT"), 0u) << "the in-race numbers are not the front end's";
 }
 
+// The in-race plates of the created cars' skins (207-211) are baked with the
+// car's own number when they load: 8-bit indices the bake may clear whole,
+// a 256-entry 16-bit palette it may rewrite, and the full 32-row cell; the
+// other plates stay 4-bit.
+TEST_F(FenraLibrary, CreatedCarPlatesTakeTheBakedNumber) {
+  PlatDvdSetRoot(TestDiscRoot());
+  fenra->SetLibrary(0, "DRIVSNUM.DAT", FENRA_LIBTYPE_PRELOAD);
+  FenraLibraryC* l = fenra->Library(0);
+  ASSERT_NE(l, nullptr);
+  for (u16 i : {206, 207, 209, 211}) {
+    auto* t = static_cast<FenraTextureNGC*>(l->Get(i));
+    ASSERT_NE(t, nullptr) << i;
+    const bool custom = i >= 207;
+    EXPECT_EQ(GXGetTexObjFmt(&t->m_pTexture->TexObj), u32(custom ? GX_TF_C8 : GX_TF_C4)) << i;
+    if (!custom) continue;
+    u32 w = 0, h = 0, size = 0;
+    ASSERT_NE(TMTextureGetRawTexData(t->m_pTexture, &w, &h, &size), nullptr) << i;
+    EXPECT_EQ(w, 32u) << i;
+    EXPECT_EQ(h, 32u) << i;
+    EXPECT_GE(size, w * h) << i;
+    ASSERT_NE(t->m_pClut, nullptr) << i;
+    u32 pal = 0;
+    ASSERT_NE(TMTextureGetRawPalData(t->m_pClut, &pal), nullptr) << i;
+    EXPECT_GE(pal, 256u * 2u) << i;
+  }
+}
+
 }  // namespace
 }  // namespace fenradraw
