@@ -30,6 +30,7 @@
 #include "game/race/racecamera.h"
 #include "game/render/effects.h"
 #include "game/render/trackobj.h"
+#include "game/render/trackmap.h"
 #include "game/replay/racerecord.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
