@@ -107,7 +107,9 @@ TEST_F(FenraLibrary, TheSampleDiscHoldsEveryInterfaceLibrary) {
     for (u16 i = 0; i < l->m_uNumItems; ++i) {
       auto* t = static_cast<FenraTextureNGC*>(l->Get(i));
       ASSERT_NE(t, nullptr) << lib.File << " " << i;
-      if (std::string(lib.File) == "DRIVSNUM.DAT") EXPECT_EQ(t->Width(), 32u) << i;
+      if (std::string(lib.File) == "DRIVSNUM.DAT") {
+        EXPECT_EQ(t->Width(), 32u) << i;
+      }
       texfile::Texture art;
       if (!resfile::FrontEndArt(lib.File, i, &art)) continue;
       EXPECT_EQ(t->Width(), art.Pixels.Width) << lib.File << " " << i;
