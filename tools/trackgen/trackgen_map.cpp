@@ -179,6 +179,11 @@ bool BuildTrackMapFile(const std::vector<Track>& tracks, std::vector<u8>* out, s
   for (u32 i = 0; i < e.size(); ++i) e[i] = {"tmap_" + std::to_string(i), {}, 0};
   if (!Library("MARKER", MarkerImage(), &e[0].Data, error)) return false;
   for (const Track& t : tracks) {
+    // A physics entry that does not parse (a damaged disc written on
+    // purpose) gets no map: its entries stay empty and the game leaves the
+    // map off.
+    ptrack_t m{};
+    if (PtkParseBlob(t.phys.data(), u32(t.phys.size()), &m, nullptr) != 0) continue;
     MapPlacement place;
     if (!MapPlace(t, &place, error)) return false;
     const u32 id = MapId(t.params);

@@ -285,12 +285,12 @@ const std::vector<StepT>& Route() {
       // and the victory lane's scene.
       FrontEnd(), Check(ClearJournal), Say("quickrace 18 2"), After(R, 19, 20), Go(R, 20, 27),
       Check(SeeThemeMusic<0>), Check(SeeRaceEntry), Wait(R, 28),
-      Go(R, 28, 40), Go(R, 40, 41), Check(ClearJournal), Go(R, 41, 23), Go(R, 23, 42), Check(SeeVictoryLaneEntry),
+      Go(R, 28, 40), Go(R, 40, 41), Check(ClearJournal), Wait(R, 23), Go(R, 23, 42), Check(SeeVictoryLaneEntry),
       Wait(FG_VICTORY_LANE, 182),
       Go(FG_VICTORY_LANE, 182, 183), Go(FG_VICTORY_LANE, 183, 184), Go(FG_VICTORY_LANE, 184, 185),
       Go(R, 44, 45),
       // Quick race 3: the end-game credits instead of the scene.
-      FrontEnd(), Say("quickrace 18 1"), Wait(R, 28), Go(R, 28, 40), Go(R, 40, 41), Go(R, 41, 23), Go(R, 23, 42),
+      FrontEnd(), Say("quickrace 18 1"), Wait(R, 28), Go(R, 28, 40), Go(R, 40, 41), Wait(R, 23), Go(R, 23, 42),
       Wait(FG_VICTORY_LANE, 182), Go(FG_VICTORY_LANE, 182, 186), Go(FG_VICTORY_LANE, 186, 187),
       Go(FG_VICTORY_LANE, 187, 188), Go(FG_VICTORY_LANE, 188, 185), Go(R, 44, 45),
       // Quick race 4: practice first (the weekend goes on to its next
