@@ -1297,6 +1297,11 @@ void FrontEndStandInProcess() {
     // session start above queues race type 3 over the type its start set.
     if (Started(FG_LIGHTNING)) RSStartRaceType(5);
     if (Started(FG_SPEED_ZONE)) RSStartRaceType(7);
+    // A career's testing session has no press-start screen of its own: the
+    // session start presses it.
+    if (Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_PRESSSTART && Started(FG_CAREER) &&
+        flowManager.GetQueuedTransition(FG_SPEED_ZONE) == -1)
+      flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_RACE);
     return;
   }
   // The speed zone's press-start screen loads the scenario's race.

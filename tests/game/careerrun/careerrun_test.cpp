@@ -347,3 +347,41 @@ TEST(CareerRun, ASimulatedTestingSessionOnTheSampleRaceOffersNothing) {
   EXPECT_EQ(simulated.find("career: testing session of scenario 4 for contract"), std::string::npos);
 }
 }  // namespace
+
+namespace {
+// The season's first race made the sample's testing session (scenario 4, of
+// contract 14) with a gold time any finish reaches, set every frame as above:
+// the first played race of an auto career is that session, driven by the
+// computer.
+void FirstRaceAnEasyTestingSession(s64) {
+  EXPECT_EQ(QDbCompilePerformOp(nullptr, "update 'ECAR' set 'YTSA' = 6 where 'DIAR' = 85"), QDB_ERROR_NONE);
+  // The speed-zone table is there once the career's mode tables are loaded.
+  QDbCompilePerformOp(nullptr,
+                      "update 'CSZS' set 'DIAR' = 85 and 'LVGS' = 590.0 and 'LVSS' = 595.0 and 'LVBS' = 599.0 where "
+                      "'ISZS' = 4");
+}
+
+// Played, the session leaves its press-start stage for the race, ends, and
+// its gold offers the contract.
+TEST(CareerRun, APlayedTestingSessionWithGoldBringsTheOffer) {
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 2000000;
+  o.frameHook = FirstRaceAnEasyTestingSession;
+  AbsentResetAll();
+  int rc = -1;
+  const std::string log = TestRunVeltra(
+      o, "20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe career auto 1 race\n62 fe quit\n63 fe exit\n",
+      &rc);
+  AbsentResetAll();
+  ASSERT_EQ(rc, 0) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"start group 9 \"SpeedZone_Group\"", "\"SpeedZone Race\"",
+                              "career: testing session of scenario 4 for contract 14: medal 3, contract offered",
+                              "career: year 1 of 1 done"},
+                             &missing))
+      << missing;
+}
+}  // namespace
