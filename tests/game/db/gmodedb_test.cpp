@@ -112,7 +112,7 @@ TEST_F(ModeDb, EachModeDatabaseLoadsItsTablesOverTheGameDatabase) {
   EXPECT_EQ(Count(Ref4("CSZS")), 6);
   f32 gold = 0;
   ASSERT_EQ(Run("select 'LVGS' into :f32 from 'CSZS' where 'ISZS' = :i32", &gold, 4), QDB_ERROR_NONE);
-  EXPECT_FLOAT_EQ(gold, 30.1f);
+  EXPECT_FLOAT_EQ(gold, 21.5f);  // the testing scenario on the short oval
   char text[512 / 8 + 1] = {};  // the column and its terminator
   ASSERT_EQ(Run("select 'L1RC' into :str from 'SDRC' where 'ETAC' = :i32 and 'ROID' = :i32", text, 2, 0),
             QDB_ERROR_NONE);
@@ -128,7 +128,7 @@ TEST_F(ModeDb, TheCareerResourceCarriesTheTestingScenarios) {
   EXPECT_EQ(Count(Ref4("CSZS")), 6);
   f32 gold = 0;
   ASSERT_EQ(Run("select 'LVGS' into :f32 from 'CSZS' where 'ISZS' = :i32", &gold, 4), QDB_ERROR_NONE);
-  EXPECT_FLOAT_EQ(gold, 30.1f);
+  EXPECT_FLOAT_EQ(gold, 21.5f);  // the testing scenario on the short oval
 }
 
 TEST_F(ModeDb, MissingFileOrEntryGivesTheIOErrorAndLeavesTheDatabase) {
