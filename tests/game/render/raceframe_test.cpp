@@ -310,7 +310,7 @@ TEST_F(RaceFrame, WithoutPicturesNoWorldIsDrawnButTheFrameStillRuns) {
     SCOPED_TRACE(pictures ? "pictures" : "no pictures");
     Rec().recordDraws = pictures;
     const auto j = Frame(RaceLoopRender);
-    EXPECT_EQ(Only(j, "SZBlockArrowDrawAll").size(), pictures ? 1u : 0u);
+    EXPECT_EQ(Only(j, "PitActionIsActive").size(), pictures ? 1u : 0u);  // asked by the world draw
     EXPECT_EQ(Only(j, "GaugesMgr_Process").size(), 1u);
   }
 }
