@@ -128,9 +128,10 @@ std::string DbSource(const std::vector<Track>& tracks) {
                            {"RGOF", "uint 8"},   {"GGOF", "uint 8"},  {"BGOF", "uint 8"},  {"NEGF", "uint 8"},
                            {"BTTS", "uint 16"},  {"OBNB", "uint 16"},  {"LEST", "uint 8"},
                            {"TSNE", "uint 32"},  {"PSNE", "uint 32"}, {"DANE", "float 32"}, {"MIHS", "uint 8"},
-                           {"MTDI", "uint 16"},  {"MNST", "string 256"}, {"YFIT", "uint 8"}, {"ZSRF", "uint 8"},
+                           {"MNST", "string 256"}, {"YFIT", "uint 8"}, {"ZSRF", "uint 8"},
                            {"ROST", "uint 8"},   {"MNRT", "string 256"}, {"YTIC", "string 160"}, {"TATS", "string 32"},
-                           {"KNBT", "string 256"}, {"TRQT", "float 32"}, {"DIRD", "int 32"}, {"PSMC", "uint 8"}};
+                           {"KNBT", "string 256"}, {"TRQT", "float 32"}, {"DIRD", "int 32"}, {"PSMC", "uint 8"},
+                           {"MTDI", "uint 16"}};
   for (auto& c : kcrt) s += Fmt("col %s %s\n", c[0], c[1]);
   for (const Track& t : tracks) {
     const Params& p = t.params;
@@ -147,20 +148,20 @@ std::string DbSource(const std::vector<Track>& tracks) {
     // Then the simple objects' bases: tower top B and banners O.
     // Then selectable (the unlock refresh writes it from the race cards);
     // then the time-of-day window and the sun's azimuth; whether demo
-    // races shimmer with heat; the track map's id in tmapdat.dat; last, the
-    // track select's texts, its order (the track id) and the record.
+    // races shimmer with heat; the track select's texts, its order (the
+    // track id) and the record; last, the track map's id in tmapdat.dat.
     const bool speedway = p.shape != Shape::FigureEight && !p.night;
     const char* sky = p.night ? "13 14" : road ? "11 12" : "3 5";
     const char* fog = p.night ? "5 600.0 5000.0 12 14 28 1" : speedway ? "5 1500.0 12000.0 200 212 228 1" : "5 0.0 0.0 0 0 0 0";
     s += Fmt("row %u %u %u \"%s\" %.9g %d 0 %d 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1 %.1f %.1f "
-             "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u %s 0 %s 0 0 1 %u %u %.1f %d %u \"%s\" 0 0 %u \"%s\" \"%s\" "
-             "\"%s\" \"%s\" %.3f %d 0\n",
+             "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u %s 0 %s 0 0 1 %u %u %.1f %d \"%s\" 0 0 %u \"%s\" \"%s\" "
+             "\"%s\" \"%s\" %.3f %d 0 %u\n",
              p.trackId, p.physId, p.physEntry, p.name.c_str(), double(float(t.refLengthFt / 5280.0)),
              p.clockwise ? 1 : 0, p.night ? 1 : 0, p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0, p.heliSide,
              p.heliHeight, p.trackId, p.trackId, sky, fog, p.startTime, p.endTime, p.sunAzimuth, p.shimmer ? 1 : 0,
-             MapId(p), (p.shortName.empty() ? p.name : p.shortName).c_str(), p.trackId,
+             (p.shortName.empty() ? p.name : p.shortName).c_str(), p.trackId,
              (p.fullName.empty() ? p.name : p.fullName).c_str(), p.city.c_str(), p.state.c_str(), p.bankingText.c_str(),
-             p.recordSec, p.recordHolder);
+             p.recordSec, p.recordHolder, MapId(p));
   }
   s += "index XTRD unique DIRT\n";
   s += "table GSQD 32             # expected lap time by physical track and series\n";

@@ -93,13 +93,13 @@ TEST_F(TrackRecord, PitRoadQueriesFollowTheFirstRowAndTheNearCounts) {
   // GCPS BCPS LCSS WPPS NLBS HCRS THSS GLFS CSFS XDSS, then sky and fog
   // AYKS BYKS EBKS EDMF TSGF DNGF RGOF GGOF BGOF NEGF, simple objects BTTS OBNB,
   // LEST, the time-of-day window and sun TSNE PSNE DANE, the shimmer MIHS, the
-  // map MTDI and the track select's MNST YFIT ZSRF ROST MNRT YTIC TATS KNBT
-  // TRQT DIRD PSMC.
+  // track select's MNST YFIT ZSRF ROST MNRT YTIC TATS KNBT TRQT DIRD PSMC and
+  // the map MTDI.
   const char* rows =
       "row 0 0 0 \"One Road\" 1.0 0 1 0 1 0 0 0 1 1.0 44 0 0.0 30.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 150.0 100.0 "
-      "0 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 0 -1 -1 0 5 0.0 0.0 0 0 0 0 0 0 0 0 0 0.0 0 0 \"\" 0 0 0 \"\" \"\" \"\" \"\" 0.0 -1 0\n"
+      "0 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 0 -1 -1 0 5 0.0 0.0 0 0 0 0 0 0 0 0 0 0.0 0 \"\" 0 0 0 \"\" \"\" \"\" \"\" 0.0 -1 0 0\n"
       "row 1 1 1 \"Two Roads\" 1.0 0 0 0 1 1 0 0 1 1.0 30 0 0.0 0.0 6 0 0 0 0 3.0 3.0 2.0 6.25 -1 150.0 100.0 "
-      "1 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 1 -1 -1 0 5 0.0 0.0 0 0 0 0 0 0 0 0 0 0.0 0 0 \"\" 0 0 0 \"\" \"\" \"\" \"\" 0.0 -1 0\n";
+      "1 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 1 -1 -1 0 5 0.0 0.0 0 0 0 0 0 0 0 0 0 0.0 0 \"\" 0 0 0 \"\" \"\" \"\" \"\" 0.0 -1 0 0\n";
   struct Case {
     int track;
     u32 roads;
