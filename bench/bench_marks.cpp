@@ -15,6 +15,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "bench_ratio.h"
+#include "bench_render_setup.h"
 #include "game/render/effects.h"
 #include "game/render/markpool.h"
 #include "game/render/shaders.h"
@@ -33,24 +34,7 @@ std::vector<std::vector<Vtx>> g_strips;
 
 bool SetUp() {
   static bool ok = [] {
-    plat::MemMapInit();
-    static MemHeapDef_t heap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 64, 0};
-    MemInitParms_t mp{};
-    mp.pMainHeapDef = &heap;
-    MemInit(&mp);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-    DSInit();
-    MathInit();
-    MatInit(1);
-    MatNewStack(MAT_NUM_RESERVED_STACKS, 16);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatMakeUnit();
-    GXInit(MemHAllocMem(MEM_HEAP_MAIN, 0x10000, MEM_FLAG_ALIGN32, 0), 0x10000);
-    TMModelInit(17);
-    TMTexLibRegistryInit(8);
-    TMTexLibRegistryReset();
-    TMRenderInit();
-    ShadersInit();
+    benchsetup::RenderStart(0x800000, 64);
     SkidInitSkids();  // no effect file: the strips draw untextured
     // 100 chunks of 14 segments: 25 cars, four tyres, 2.5 ft a pair.
     for (s32 car = 0; car < 25; ++car)

@@ -17,6 +17,7 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "bench_ratio.h"
+#include "bench_render_setup.h"
 #include "dbbuild/dbbuild.h"
 #include "game/modes/blockarrow_local.h"
 #include "game/modes/scenariorules.h"
@@ -219,11 +220,7 @@ Scene& GetScene() {
     TMTexLibRegistryInit(8);
     TMTexLibRegistryReset();
     TMRenderInit();
-    TMMaterialListInit(2000);
-    static const u32 kPools[9] = {0, 0, 0, 0, 2000, 0, 0, 0, 256};
-    TMMaterialInit(kPools);
-    TMShaderLibRegistryInit(61, 4);
-    TMShaderStockInit();
+    benchsetup::MaterialsStart();
     std::vector<texfile::Texture> tex(1);
     tex[0].Name = "paint";
     tex[0].Pixels.Width = tex[0].Pixels.Height = 8;
@@ -236,15 +233,7 @@ Scene& GetScene() {
     TMTexLibRegister("car", &sc.lib);
     std::vector<u8> img;
     tmodel::Build(tmodel::SampleModel(1), &img, nullptr);
-    auto* h = reinterpret_cast<TMHeader_t*>(Heap(img.size()));
-    std::memcpy(h, img.data(), img.size());
-    TMModelResRelocate(h, u32(img.size()));
-    TMModelBindModelRes(&sc.model, h);
-    TMMaterialListAllocDefs(&sc.list, sc.model.pMatDefList);
-    f32 p[4][4];
-    MTXFrustum(p, 1, -1, -1, 1, 1, 100);
-    GXSetProjection(p, GX_PERSPECTIVE);
-    GXSetViewport(0, 0, 640, 448, 0, 1);
+    benchsetup::BindModelImage(img, &sc.model, &sc.list);
     return sc;
   }();
   return s;

@@ -12,6 +12,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "bench_ratio.h"
+#include "bench_render_setup.h"
 #include "gcmp/gcmptool.h"
 #include "platform/mtx.h"
 #include "texfile/texfile.h"
@@ -37,11 +38,7 @@ Scene& GetScene() {
     TMTexLibRegistryInit(8);
     TMTexLibRegistryReset();
     TMRenderInit();
-    TMMaterialListInit(2000);
-    static const u32 kPools[9] = {0, 0, 0, 0, 2000, 0, 0, 0, 256};
-    TMMaterialInit(kPools);
-    TMShaderLibRegistryInit(61, 4);
-    TMShaderStockInit();
+    benchsetup::MaterialsStart();
     std::vector<texfile::Texture> tex(20);
     for (int i = 0; i < 20; ++i) {
       char name[8];
@@ -79,15 +76,7 @@ Scene& GetScene() {
     }
     std::vector<u8> img;
     tmodel::Build(m, &img, nullptr);
-    auto* h = reinterpret_cast<TMHeader_t*>(Heap(img.size()));
-    std::memcpy(h, img.data(), img.size());
-    TMModelResRelocate(h, u32(img.size()));
-    TMModelBindModelRes(&sc.model, h);
-    TMMaterialListAllocDefs(&sc.list, sc.model.pMatDefList);
-    f32 p[4][4];
-    MTXFrustum(p, 1, -1, -1, 1, 1, 100);
-    GXSetProjection(p, GX_PERSPECTIVE);
-    GXSetViewport(0, 0, 640, 448, 0, 1);
+    benchsetup::BindModelImage(img, &sc.model, &sc.list);
     return sc;
   }();
   return s;

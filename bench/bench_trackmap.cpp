@@ -16,6 +16,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "bench_ratio.h"
+#include "bench_render_setup.h"
 #include "game/ai/ai.h"
 #include "game/ai/aicore.h"
 #include "game/flow/gamemanager.h"
@@ -57,24 +58,7 @@ std::vector<u8> Library(u32 side) {
 
 bool SetUp() {
   static bool ok = [] {
-    plat::MemMapInit();
-    static MemHeapDef_t heap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x1000000, 256, 0};
-    MemInitParms_t mp{};
-    mp.pMainHeapDef = &heap;
-    MemInit(&mp);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-    DSInit();
-    MathInit();
-    MatInit(1);
-    MatNewStack(MAT_NUM_RESERVED_STACKS, 16);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatMakeUnit();
-    GXInit(MemHAllocMem(MEM_HEAP_MAIN, 0x10000, MEM_FLAG_ALIGN32, 0), 0x10000);
-    TMModelInit(17);
-    TMTexLibRegistryInit(8);
-    TMTexLibRegistryReset();
-    TMRenderInit();
-    ShadersInit();
+    benchsetup::RenderStart(0x1000000, 256);
     // The sample superspeedway, its speeds and its ribbon.
     trackgen::Track t;
     auto fail = [](const char* what) {
