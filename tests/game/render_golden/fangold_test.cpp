@@ -224,10 +224,18 @@ TEST_F(FanGold, WithoutTheirSkeletonOrTexturesTheFiguresStayUnloaded) {
   EXPECT_FALSE(ResIsLoaded(AnimIntf_Resource, 779));
   _AutographGarage_pCrowdSkelRes[0] = male;
   ResFileT* tex = Autograph_TexFile;
-  Autograph_TexFile = nullptr;
-  LLVLFemaleFanInit();
-  EXPECT_EQ(_LLVLFemaleFan_Data.bInited, 0);
+  for (ResFileT* f : {static_cast<ResFileT*>(nullptr), AnimIntf_Resource}) {  // no file; a file without entry 50
+    Autograph_TexFile = f;
+    LLVLFemaleFanInit();
+    EXPECT_EQ(_LLVLFemaleFan_Data.bInited, 0);
+    EXPECT_FALSE(ResIsLoaded(AnimIntf_Resource, 780));
+  }
   Autograph_TexFile = tex;
+  CharSkel_t* prop = _AutographGarage_pPropSkelRes[1];
+  _AutographGarage_pPropSkelRes[1] = nullptr;
+  LLAutograph_GarageSceneInit();
+  EXPECT_EQ(_LLAutographGarage_Data.bInited, 0);
+  _AutographGarage_pPropSkelRes[1] = prop;
 }
 
 TEST_F(FanGold, TheFemaleFansDrawBindsHerChoicesAndKeepsWhatIsOutOfRange) {
