@@ -123,9 +123,10 @@ class FanGold : public ::testing::Test, public tmrig::Rig {
       draw();
       TMRenderEndFrame();
     };
-    return gxgold::GoldenScene(
-        name, [&](plat::gx::Backend* b) { return gxgold::DrawScene(b, fifo_, w, h, kClear, scene, TMRenderBeginViewport); },
-        ref_.get(), gl_, w, h);
+    auto draw1 = [&](plat::gx::Backend* b) {
+      return gxgold::DrawScene(b, fifo_, w, h, kClear, scene, TMRenderBeginViewport);
+    };
+    return gxgold::GoldenScene(name, draw1, ref_.get(), gl_, w, h);
   }
   static bool Bg(const Pixels& p, u32 x, u32 y) {
     const u8* c = &p[(size_t(y) * kW + x) * 4];
