@@ -168,26 +168,15 @@ tmodel::Figure GarageFigure() {
   f.Rig = AutographPropRig(1);
   f.BoneUnit = kGarageSkelScale;  // its loader scales the model's bones from centimetres
   for (const GarageMat& m : kGarageMats) f.Materials.push_back(Mat(m.Name, m.Texture, {0xFFFFFFFFu}));
-  // A garage 30 ft wide and 36 deep, its floor at 0 and its ceiling 14 ft up,
-  // open towards +X: the scene's camera stands at x 7.5, 5 ft up, looking
-  // down -X over the crowd at the back wall (x -18) and its banners. Laid
-  // out across (w, to the camera's right) and deep (d, towards the camera).
+  // A garage 30 ft wide and 36 deep, open towards +Z where the crowd and the
+  // camera stand; its floor at 0, the ceiling 14 ft up.
   const std::string g = "garage";
-  auto at = [](f32 w, f32 y, f32 d) { return Vec3{d, y, -w}; };
-  auto box = [&](Vec3 c, Vec3 h, const char* mat) { return Block(g, at(c[0], c[1], c[2]), {h[2], h[1], h[0]}, mat); };
-  auto drum = [&](f32 w, f32 y0, f32 y1, f32 d, f32 r, const char* mat) {
-    Piece t;
-    t.Shape = Piece::kTube;
-    t.Sides = 12;
-    t.Rings = {{g, at(w, y0, d), r}, {g, at(w, y1, d), r}};
-    t.Material = mat;
-    return t;
-  };
+  auto box = [&](Vec3 c, Vec3 h, const char* mat) { return Block(g, c, h, mat); };
   std::vector<Piece> v = {
-      box({0, 8.0f, -17.7f}, {3.0f, 1.0f, 0.05f}, "bannerUserM"),
-      box({-9.0f, 8.0f, -17.7f}, {2.5f, 0.8f, 0.05f}, "bannerLeftM"),
-      box({9.0f, 8.0f, -17.7f}, {2.5f, 0.8f, 0.05f}, "bannerRightM"),
-      box({0, 11.0f, -17.7f}, {3.0f, 0.8f, 0.05f}, "bannerFarM"),
+      box({0, 4.5f, -17.7f}, {3.0f, 1.0f, 0.05f}, "bannerUserM"),
+      box({-9.0f, 4.5f, -17.7f}, {2.5f, 0.8f, 0.05f}, "bannerLeftM"),
+      box({9.0f, 4.5f, -17.7f}, {2.5f, 0.8f, 0.05f}, "bannerRightM"),
+      box({0, 9.5f, -17.7f}, {3.0f, 0.8f, 0.05f}, "bannerFarM"),
       box({0, -0.3f, 20.0f}, {40.0f, 0.2f, 20.0f}, "groundM"),
       box({0, 7.0f, -18.0f}, {15.0f, 7.0f, 0.25f}, "wallsM"),
       box({-15.0f, 7.0f, 0}, {0.25f, 7.0f, 18.0f}, "wallsM"),
@@ -198,21 +187,34 @@ tmodel::Figure GarageFigure() {
       box({6.0f, 13.8f, -4.0f}, {0.4f, 0.15f, 6.0f}, "lightsM"),
       box({-12.5f, 2.0f, -15.5f}, {1.8f, 2.0f, 1.2f}, "toolboxM"),
       box({12.0f, 4.0f, -17.0f}, {2.5f, 4.0f, 0.8f}, "shelfM"),
-      box({-4.0f, 3.0f, -16.5f}, {3.0f, 0.15f, 1.2f}, "benchM"),
+      box({-4.0f, 1.6f, -16.5f}, {3.0f, 0.15f, 1.2f}, "benchM"),
       box({-14.2f, 3.5f, -6.0f}, {0.6f, 3.5f, 1.5f}, "cabinetM"),
-      box({0, 0.3f, -10.0f}, {4.0f, 0.3f, 6.0f}, "liftM"),
-      box({5.0f, 6.0f, -17.6f}, {1.2f, 1.6f, 0.05f}, "posterM"),
+      box({0, 0.3f, -6.0f}, {4.0f, 0.3f, 7.0f}, "liftM"),
+      box({6.0f, 5.0f, -17.6f}, {1.2f, 1.6f, 0.05f}, "posterM"),
       box({0, 12.5f, 17.8f}, {14.0f, 1.5f, 0.3f}, "doorM"),
       box({-8.0f, 11.5f, -17.7f}, {2.0f, 0.6f, 0.05f}, "signM"),
       box({-6.5f, 1.2f, -14.0f}, {0.5f, 1.2f, 0.5f}, "stoolM"),
       box({0, 1.5f, 19.0f}, {14.0f, 1.5f, 0.1f}, "fenceM"),
-      drum(12.5f, 0, 3.0f, -7.0f, 1.0f, "drumM"),
   };
-  for (u32 k = 0; k < 4; ++k) v.push_back(drum(10.0f, 0.9f * f32(k), 0.9f * f32(k) + 0.8f, -12.0f, 1.2f, "tiresM"));
-  Piece hose = drum(13.5f, 0.3f, 0.3f, -10.0f, 0.15f, "hoseM");
-  hose.Sides = 8;
-  hose.Rings[1].At = at(13.5f, 0.3f, -4.0f);
+  Piece hose;
+  hose.Shape = Piece::kTube;
+  hose.Material = "hoseM";
+  hose.Rings = {{g, {13.5f, 0.3f, -10.0f}, 0.15f}, {g, {13.5f, 0.3f, -4.0f}, 0.15f}};
   v.push_back(hose);
+  for (u32 k = 0; k < 4; ++k) {
+    Piece t;
+    t.Shape = Piece::kTube;
+    t.Sides = 12;
+    t.Rings = {{g, {10.0f, 0.9f * f32(k), -12.0f}, 1.2f}, {g, {10.0f, 0.9f * f32(k) + 0.8f, -12.0f}, 1.2f}};
+    t.Material = "tiresM";
+    v.push_back(t);
+  }
+  Piece drum;
+  drum.Shape = Piece::kTube;
+  drum.Sides = 12;
+  drum.Rings = {{g, {12.5f, 0, -7.0f}, 1.0f}, {g, {12.5f, 3.0f, -7.0f}, 1.0f}};
+  drum.Material = "drumM";
+  v.push_back(drum);
   f.Nodes = {{"garage", {{"garage", v}}}};
   return f;
 }

@@ -113,20 +113,19 @@ class FanGold : public ::testing::Test, public tmrig::Rig {
     Light_CurParms[1].ViewDir = {-0.4f, -0.5f, -0.77f};
     LightBind(-1.0f);
   }
-  Pixels Golden(const std::string& name, const std::function<void()>& draw,
-                const std::function<void()>& camera = Upright, u32 w = kW, u32 h = kH) {
+  Pixels Golden(const std::string& name, const std::function<void()>& draw) {
     auto scene = [&] {
       TMRenderBeginFrame();
       TMClusterObjResetMatrices();
-      camera();
+      Upright();
       TMRenderSetZMode(1, GX_LEQUAL, 1);
       draw();
       TMRenderEndFrame();
     };
     auto draw1 = [&](plat::gx::Backend* b) {
-      return gxgold::DrawScene(b, fifo_, w, h, kClear, scene, TMRenderBeginViewport);
+      return gxgold::DrawScene(b, fifo_, kW, kH, kClear, scene, TMRenderBeginViewport);
     };
-    return gxgold::GoldenScene(name, draw1, ref_.get(), gl_, w, h);
+    return gxgold::GoldenScene(name, draw1, ref_.get(), gl_, kW, kH);
   }
   static bool Bg(const Pixels& p, u32 x, u32 y) {
     const u8* c = &p[(size_t(y) * kW + x) * 4];
@@ -362,60 +361,6 @@ TEST_F(FanGold, EachFanVariant) {
   }
   for (size_t i = 0; i < all.size(); ++i)
     for (size_t j = i + 1; j < all.size(); ++j) EXPECT_GT(Differ(all[i], all[j]), 10u) << i << " vs " << j;
-}
-
-// The garage with a fan of each kind before it, seen from where the scene's
-// camera stands (x 7.5, 5 ft up, looking down -X): the back wall and its
-// banners fill the picture behind the fans, the floor below them.
-TEST_F(FanGold, TheGarageAndTwoFansFromTheScenesCamera) {
-  LLAutograph_GarageSceneInit();
-  LLVLMaleFanInit();
-  LLVLFemaleFanInit();
-  LLMotObjDef_t* garage = NewDef();
-  AutographPropParm_t prop{};
-  prop.uSkelIndex = 1;
-  LLAutographGarage_AnimObjAdd(garage, &prop);
-  LLMotObjSetNodeState(&garage->NodeStates, 0, 0);  // as the scene's garage object shows it
-  LLMotObjDef_t* man = NewDef();
-  LLMotObjDef_t* woman = NewDef();
-  LLVLMaleFanObjAdd(man);
-  LLVLFemaleFanObjAdd(woman);
-  // Both turned a quarter to face the camera, side by side.
-  man->LocalMat = {{0, 0, 1, -2.0f, 0, 1, 0, 0, -1, 0, 0, -1.5f, 0, 0, 0, 1}};
-  woman->LocalMat = {{0, 0, 1, -2.0f, 0, 1, 0, 0, -1, 0, 0, 1.5f, 0, 0, 0, 1}};
-  const LLVLMaleFanAddParm_t mp = Male(1, 1, 1, 1, 2, 0, 3);
-  const LLVLFemaleFanAddParm_t fp = Female(1, 5, 0, 1, 2);
-  auto camera = [] {
-    f32 p[4][4];
-    MTXFrustum(p, 0.375f, -0.375f, -0.5f, 0.5f, 1.0f, 200.0f);
-    GXSetProjection(p, GX_PERSPECTIVE);
-    Mat_t view{{0, 0, -1, 0, 0, 1, 0, -5.0f, 1, 0, 0, -7.5f, 0, 0, 0, 1}};
-    MatLoad(&view);
-    Light_CurParms[0].ViewDir = {0.4f, -0.5f, -0.77f};
-    Light_CurParms[1].ViewDir = {-0.4f, -0.5f, -0.77f};
-    LightBind(-1.0f);
-  };
-  constexpr u32 kSW = 96, kSH = 72;
-  const Pixels px = Golden(
-      "autograph_garage",
-      [&] {
-        LLAutographGarage_AnimObjDraw(garage);
-        LLVLMaleFanDraw(man, &mp);
-        LLVLFemaleFanDraw(woman, &fp);
-      },
-      camera, kSW, kSH);
-  // No background shows: the room surrounds the camera.
-  u32 bg = 0;
-  for (size_t i = 0; i < px.size(); i += 4) bg += px[i] == kClear.r && px[i + 1] == kClear.g && px[i + 2] == kClear.b;
-  EXPECT_EQ(bg, 0u);
-  // The player's banner (red and white) shows above the fans, mid-picture.
-  u32 red = 0;
-  for (u32 y = 0; y < kSH / 2; ++y)
-    for (u32 x = kSW / 4; x < kSW * 3 / 4; ++x) {
-      const u8* c = &px[(size_t(y) * kSW + x) * 4];
-      red += c[0] > 100 && c[0] > 2 * c[1] && c[0] > 2 * c[2];
-    }
-  EXPECT_GT(red, 10u);
 }
 
 }  // namespace
