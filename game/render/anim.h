@@ -6,12 +6,9 @@
 #include "game/render/animintf.h"
 
 #include "game/render/anms.h"
+#include "game/render/autograph.h"
 // Starts the animation system for the victory-lane scene.
 void VictoryLaneAnimInit();
-// Starts the animation system for the autograph scene.
-void AutographAnimInit();
-// Whether the autograph mini-game is offered.
-u8 AutographShouldOfferGame();
 // Creates the animated-camera object type and list.
 void AnimCamInit();
 // Deletes the animated cameras.

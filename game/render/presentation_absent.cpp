@@ -17,8 +17,6 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneAnimInit", ABSENT_FREE, "AnimIntf"},
-    {"AutographAnimInit", ABSENT_FREE, "AnimIntf"},
-    {"AutographShouldOfferGame", ABSENT_FREE, "AnimIntf"},
     {"AnimCamInit", ABSENT_INIT, "AnimCam"},
     {"AnimCamShutdown", ABSENT_SHUTDOWN, "AnimCam"},
     {"PitCrewAddObjType", ABSENT_INIT, "PitCrew"},
@@ -40,8 +38,6 @@ AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
 
 void VictoryLaneAnimInit() { g_absent.Call("VictoryLaneAnimInit"); }
-void AutographAnimInit() { g_absent.Call("AutographAnimInit"); }
-u8 AutographShouldOfferGame() { return u8(g_absent.Call("AutographShouldOfferGame", u32(0))); }
 void AnimCamInit() { g_absent.Call("AnimCamInit"); }
 void AnimCamShutdown() { g_absent.Call("AnimCamShutdown"); }
 void PitCrewAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PitCrewAddObjType"); }

@@ -1,8 +1,9 @@
 // chardat.dat of the sample disc: the pit crew's and the pit props'
 // skeletons, models and textures (240-255, 781, 786), the resident
-// animation files (769-773) and the character skeletons (774-777): the
-// humanoid rig and its motions.
+// animation files (769-773), and the autograph scene's prop and crowd
+// skeletons (774-777), fans (779, 780) and garage (482, 484).
 #include "animfile/animfile.h"
+#include "animfile/autograph.h"
 #include "animfile/figures.h"
 #include "animfile/humanoid.h"
 #include "resfile/resfile.h"
@@ -44,8 +45,7 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
       !texfile::BuildMaterialFile(CrewTextures(true), {}, &e[kCrewSponsorTextures], error))
     return false;
   for (u16 n = 769; n <= 773; ++n) e[n] = Build(Resident(n));
-  for (u32 n = 774; n <= 777; ++n) e[n] = BuildSkeleton(n, HumanoidSkeleton());
-  return true;
+  return AddAutographCharDat(entries, error);
 }
 
 bool WriteCharDat(const std::string& dir, std::string* error) {

@@ -15,3 +15,14 @@ class FE3DScene {
   // Draws one object of the scene inside the UI pass.
   static void RenderObject(u32 index);
 };
+
+// The scene's camera (position, and orientation angles in degrees) as the
+// autograph backdrop sets it after its intro. Until the scene host is built
+// this stand-in record holds it; the autograph host draws through it.
+struct FE3DSceneCamera_t {
+  f32 afPos[3];
+  f32 afOrient[3];
+  u32 uSets;  // how often it was set
+};
+extern FE3DSceneCamera_t FE3DScene_Camera;
+void FE3DSceneSetCamera(const f32 pos[3], const f32 orient[3]);
