@@ -29,6 +29,7 @@
 #include "game/render/anim.h"
 #include "game/render/effects.h"
 #include "game/render/trackobj.h"
+#include "game/render/vllight.h"
 #include "game/time/gametime.h"
 #include "game/world/track.h"
 

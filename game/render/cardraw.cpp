@@ -14,6 +14,7 @@
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
 #include "game/render/light.h"
+#include "game/render/vllight.h"
 #include "game/world/bodydamage.h"
 #include "game/world/cardamage.h"
 #include "game/world/car.h"

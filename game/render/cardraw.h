@@ -12,6 +12,3 @@ void CarDrawSetJournal(std::vector<std::string>* journal);
 // Flying parts drawn by the last race pass, and in how many batches.
 s32 CarDrawGetFlyingBatches();
 
-// The victory lane's lights set up for the winning car (the studio set's
-// key and flash lights), in place of the race lights.
-void LLVLLightRenderSetupCar();

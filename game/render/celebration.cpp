@@ -44,6 +44,9 @@ constexpr char kPostRaceFunction[] = "/_global/AdvanceToPostRaceMenu";
 
 u8 _bCelebrate = 0;
 u8 _bCelebrationEnabled = 0;
+// Set once the stage has asked for the post-race menu: the flow moves on a
+// frame later, and the request and the interface call go once.
+bool _bLeft = false;
 s32 _iCelebratePlayerID = CAR_PLAYER_NONE;
 f32 _fCelebrationExitTime = 0.0f;
 f32 _fCelebrationTimer = 0.0f;
@@ -83,6 +86,8 @@ void Follow(Car_t* car) {
 
 // On to the post-race menu; the request is spent.
 void Leave() {
+  if (_bLeft) return;
+  _bLeft = true;
   flowManager.QueueTransition(FG_RACE, kPostRaceStage);
   if (VuiIsStarted()) IvoxCallFunction(kPostRaceFunction, nullptr, nullptr, 0);
   _bCelebrate = 0;
@@ -92,7 +97,11 @@ void Leave() {
 void PlaceAndHandOver(Car_t* car) {
   PtkStartPos_t pos{};
   // No track loaded (a bare test field): the car stays where it is.
-  if (PTrack_pHdr && PtkGetInitPos(0, kInitPosTable, 1, &pos)) AICarTeleportToInitPos(car, &pos, 0, 0);
+  if (PTrack_pHdr && PtkGetInitPos(0, kInitPosTable, 1, &pos)) {
+    AICarTeleportToInitPos(car, &pos, 0, 0);
+    // The teleport gives the AI line's speed; the drive starts from rest.
+    if (car->pPhysObj && car->pPhysics) CARZeroSpeed(car);
+  }
   CamGameChangeType(0, CamGameReadStoredType(0));
   Follow(car);
   AIStateChange(car, kAIStatePlayer);
@@ -130,6 +139,7 @@ u8 CelebrationIsAllowed() {
 }
 
 void CelebrationInit() {
+  _bLeft = false;
   Car_t* mine = PlayerCar();
   for (s32 i = 0; i < CAR_MAX; ++i) {
     Car_t* car = CarGetByIndex(i);
@@ -168,6 +178,7 @@ void CelebrationProcess() {
     Leave();
     return;
   }
+  if (_bLeft) return;
   const f32 now = NowSeconds();
   const bool wrecked = CarIsWrecked(car) != 0;
   if (!wrecked && now <= _fCelebrationExitTime) return;
@@ -184,6 +195,7 @@ void CelebrationProcess() {
 }
 
 void CelebrationShutdown() {
+  _bLeft = false;
   if (_Celebration_iMusicStream >= 0) NSndFXStreamStop(_Celebration_iMusicStream);
   _Celebration_iMusicStream = -1;
 }

@@ -8,6 +8,7 @@
 #include "game/render/animintf.h"
 #include "game/render/dmsdw.h"
 #include "game/render/motobj.h"
+#include "game/render/vllight.h"
 #include "platform/byteorder.h"
 #include "platform/gx.h"
 

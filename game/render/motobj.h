@@ -115,8 +115,6 @@ void LLMotAnimCompositeFrame(LLMotObjDef_t* pDef, const AnimMotFrameList_t* pLis
 u32 _LLMotAnimUnpackMotionFrame(CharFrame_t* pFrame, const AnimMotWeightFrame_t* pWeighted);
 // Channels of a bit table into a joint buffer of cap channels, in order.
 void _LLMotAnimBitUnpackFrame(s16* pDst, u32 cap, const u8* pData, const struct AnimCmpInfo_t* pInfo);
-// The victory lane's lighting for motion objects (acts only while it is on).
-void LLVLLightRenderSetupMotObj();
 
 // ---- character animation ---------------------------------------------------------------
 void CharAnimInitVars(Character_t* pChar, u16 objTypeIndex);

@@ -65,7 +65,6 @@ void TrackShadowCarUpdate();
 Car_t* VictoryLaneGetWinningCar();
 // The shown driver's keys for the decal query: player slot and driver id.
 void VictoryLaneGetDriverData(s32* player, s32* driverId);
-void VLLightProcess();
 void VLAnimProcess(f32 ticks);
 // Asks the scoring tower to redraw its digits.
 void ScoringTowerSetUpdateFlag();

@@ -45,6 +45,7 @@ struct SeenT {
   s32 othersVisibleAtStart = -1;  // racers still on the track and shown
   s32 paceShownOrColliding = -1;  // the pace car shown or colliding at the start, or later in the drive
   f32 startError = -1.0f;  // distance of the car from grid position 0 on the stage's first frame
+  f32 startSpeed = -1.0f;  // the car's speed then (ft/s)
   s32 celebrationCameraAtStart = -1;
   u32 leaveCameraMs = 0;    // first frame camera 0 shows type 21
   u32 postRaceStageMs = 0;  // first frame of stage 23 after the drive
@@ -114,6 +115,7 @@ void Watch(s64) {
       g_seen.celebrated = true;
       g_seen.celebrationMs = gameData.uTime;
       g_seen.startError = DistanceToGridPosition0(mine);
+      g_seen.startSpeed = mine->pPhysics ? std::fabs(CARGetSpeed(mine)) : -1.0f;
       g_seen.celebrationCameraAtStart = CamGameGetType(0);
       s32 others = 0;
       for (s32 i = 0; i < CAR_MAX; ++i) {
@@ -160,6 +162,8 @@ TEST(CelebrationRun, AWinnerDrivesAloneThenTheGameMovesToThePostRaceMenu) {
   EXPECT_EQ(g_seen.paceShownOrColliding, 0) << "the pace car is hidden and collides with nothing";
   EXPECT_GE(g_seen.startError, 0.0f);
   EXPECT_LT(g_seen.startError, 2.0f);
+  EXPECT_GE(g_seen.startSpeed, 0.0f);
+  EXPECT_LT(g_seen.startSpeed, 1.0f) << "the drive starts from rest";
   EXPECT_NE(g_seen.celebrationCameraAtStart, 21);
   // The drive lasts 120 s unless the car is wrecked; the leaving camera then
   // holds for 5 s before the post-race stage and the interface's call.

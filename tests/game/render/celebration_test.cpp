@@ -50,6 +50,7 @@ class Celebration : public CarRenderTest {
     RMOUpdatePositionForLeaderboard(nullptr, 0);
     _CelebrationSetPlayerID(CAR_PLAYER_NONE);
     CelebrationSet(0);
+    CelebrationShutdown();
     gameData.uTime = 0;
     _rsRaceState.raceType = m_raceType;
     GameSetGameMode(m_mode);
@@ -152,6 +153,10 @@ TEST_F(Celebration, TheDriveEndsAfter120SecondsOrAtAWreck) {
   CelebrationProcess();
   EXPECT_EQ(CelebrationShouldStart(), 0);
   EXPECT_EQ(CelebrationLeaveTime(), 0.0f);
+  // The flow moves on a frame later; that frame starts no second exit.
+  gameData.uTime = 135020;
+  CelebrationProcess();
+  EXPECT_EQ(CelebrationLeaveTime(), 0.0f);
   CelebrationShutdown();
 
   // A wreck ten seconds in.
@@ -176,6 +181,11 @@ TEST_F(Celebration, WithNoCelebratingPlayerTheStageLeavesAtOnce) {
   _CelebrationSetPlayerID(CAR_PLAYER_NONE);
   CelebrationProcess();
   EXPECT_EQ(CelebrationShouldStart(), 0);
+  // Asked once: later frames of the stage ask nothing more.
+  CelebrationSet(1);
+  CelebrationProcess();
+  EXPECT_EQ(CelebrationShouldStart(), 1);
+  CelebrationShutdown();
 }
 
 TEST_F(Celebration, TheOtherCarsLeaveAndTheWinnerIsRepaired) {
