@@ -123,14 +123,14 @@ void VLChooseSegments(const VLChoiceIn_t& in, const VLChoiceEnv_t& env, VLChoice
       out->bConfront = 1;
     }
     if (out->uNumSegments < VL_MAX_SEGMENTS && tr.pList && tr.pList->uCount)
-      out->aScenes[out->uNumSegments++] = tr.pList->aScenes[env.Rand(s32(tr.pList->uCount))];
+      out->aScenes[out->uNumSegments++] = tr.pList->aScenes[u32(env.Rand(s32(tr.pList->uCount))) % tr.pList->uCount];
   }
 }
 
 s32 VLPickRival(const s32* drivers, u32 n, s32 (*rand)(s32), u8 (*races)(s32)) {
   // An empty list draws nothing: Rand32(0) would answer 0 and pick past it.
   if (!drivers || n == 0) return -1;
-  const s32 pick = drivers[rand(s32(n))];
+  const s32 pick = drivers[u32(rand(s32(n))) % n];
   if (races(pick)) return pick;
   for (u32 i = 0; i < n; ++i)
     if (races(drivers[i])) return drivers[i];
@@ -186,10 +186,12 @@ void VLChooseResources(const VLResIn_t& in, VLResOut_t* out) {
   } else {
     u32 ov = (in.iOtherTeamSet >= 0 && in.iOtherTeamSet < 50) ? u32(in.iOtherTeamSet) : VL_GENERIC_OTHER_SET;
     if (ov != VL_GENERIC_OTHER_SET && !AllOnDisc(in.OnDisc, VLSetOf(ov))) ov = VL_GENERIC_OTHER_SET;
-    const bool generic = ov == VL_GENERIC_OTHER_SET;
-    if (ov == rv) ov = VL_GENERIC_OTHER_SET;
     out->Other = VLSetOf(ov);
-    if (generic) {
+    if (in.iOther >= 0 && ov == VL_GENERIC_OTHER_SET) {
+      u32 v = VL_GENERIC_OTHER_SET + u32(in.iOther) % 10;
+      const u32 riv = out->Rival.uModel >= VL_SET_FIRST ? (out->Rival.uModel - VL_SET_FIRST - 1) / 5 : 0;
+      if (v == riv || !AllOnDisc(in.OnDisc, VLSetOf(v))) v = VL_GENERIC_OTHER_SET;
+      out->Other = VLSetOf(v);
       u32 head = GenericHead(in.iOther);
       if (head == out->Rival.uHead) head = GenericHead(in.iOther + 1);
       out->Other.uHead = head;
@@ -476,6 +478,7 @@ void VLSceneMatrix(Mat_t* out) {
 
 // ---- race end -------------------------------------------------------------------------------
 void VictoryLaneCalcWinningDriver() {
+  ++g_state.uChoices;
   _VL_Data.bCanPlay = 0;
   SelectAnimSegments();
   if (_VL_Data.uNumSegments > 0) _VL_Data.bCanPlay = 1;
@@ -965,8 +968,8 @@ void VictoryLaneGetDriverData(s32* player, s32* driverId) {
   if (driverId) *driverId = g_shownDriver;
 }
 u32 VictoryLaneGetCurrentScene() { return _VL_Data.aScenes[_VL_Data.uCurSegment < VL_MAX_SEGMENTS ? _VL_Data.uCurSegment : 0]; }
-u8 VictoryLaneIsCarVisible() { return _VL_Data.bActive && CurScene().bCarVisible; }
-u8 VictoryLaneIsStageVisible() { return _VL_Data.bActive && CurScene().bStageVisible; }
+u8 VictoryLaneIsCarVisible() { return CurScene().bCarVisible; }
+u8 VictoryLaneIsStageVisible() { return CurScene().bStageVisible; }
 u8 VictoryLaneIsCreateADriver() {
   const Car_t* car = _VL_Data.pCar;
   return car && (CarGetDriverId(car) == VL_CAD_DRIVER_ID || (car->pInfo && car->pInfo->iCarType == 3));

@@ -176,6 +176,7 @@ struct VLState_t {
   VLResOut_t Res;
   u32 uTrophyModel, uTrophyTexture;
   u32 uNumLocators;
+  u32 uChoices;  // how many times a race's end chose the segments
 };
 const VLState_t* VictoryLaneGetState();
 // Sets the segments by hand (the script device, tests): one scene, shown
