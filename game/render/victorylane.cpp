@@ -32,6 +32,7 @@
 #include "game/render/raceloop.h"
 #include "game/render/tracklights.h"
 #include "game/render/trackobj.h"
+#include "game/render/vlanedevice.h"
 #include "game/render/vlanim.h"
 #include "game/render/vlcrew.h"
 #include "game/render/vllight.h"
@@ -265,7 +266,7 @@ struct VLData_t {
   Mat_t LocalToWorld;
   f32 fLastTime;
   Vec3_t LastPos;
-  Car_t* pCar;
+  s32 iCar;  // the car shown, by index (-1 none)
   VLCrewInitParm_t Crew;
   f32 aColors[3][2][4];
   LLPropInitParm_t Props;
@@ -283,12 +284,17 @@ struct VLData_t {
   u8 bPlayerWon, bPlayerLost, bConfront, bChampionship;
   u8 bCanPlay, bActive;
 };
-VLData_t _VL_Data{};
+VLData_t _VL_Data = [] {
+  VLData_t d{};
+  d.iCar = -1;
+  d.iMusic = -1;
+  return d;
+}();
 VLState_t g_state{};
 s32 _VL_iFirstPlaceDriverID = -1;
-Car_t* _VL_pFirstPlaceCar = nullptr;
+s32 _VL_iFirstPlaceCar = -1;
 s32 _VL_iGrudgeDriverID = -1;
-Car_t* _VL_pGrudgeCar = nullptr;
+s32 _VL_iGrudgeCar = -1;
 u8 _VL_bUserButtonThrough = 0;
 u32 _VL_SkelResources[5] = {241, 242, 0, 0, 0};
 s32 g_shownPlayer = 255;
@@ -297,6 +303,12 @@ f32 g_shownSpeed = 0.0f;
 constexpr u32 kMaxLocators = 32;
 OpticalEffect_T* g_locatorEffects[kMaxLocators] = {};
 u32 g_numLocatorEffects = 0;
+
+// Cars are kept by index and looked up when used: the records go away with
+// the race, and a ceremony that never plays must not keep a stale car.
+s32 IndexOf(const Car_t* c) { return c ? c->iCarIndex : -1; }
+Car_t* CarAt(s32 i) { return i >= 0 ? CarGetByIndex(i) : nullptr; }
+Car_t* ShownCar() { return CarAt(_VL_Data.iCar); }
 
 constexpr auto kSqlRaceTrack = modesdb::Tokenise("select 'DIAR' into \x84 and 'DIRT' into \x82 from 'FNIG'");
 constexpr auto kSqlGender = modesdb::Tokenise("select 'RDNG' into \x82 from 'DNEG' where 'DIRD' = \x82");
@@ -338,7 +350,7 @@ s32 FindRival(u8 threshold) {
   while (n < 64 && c.Next()) drivers[n++] = id;
   const s32 rival = VLPickRival(drivers, n, Rand32, DriverRaces);
   _VL_iGrudgeDriverID = rival;
-  _VL_pGrudgeCar = rival >= 0 ? CarOfDriver(rival) : nullptr;
+  _VL_iGrudgeCar = rival >= 0 ? IndexOf(CarOfDriver(rival)) : -1;
   return rival;
 }
 
@@ -402,14 +414,15 @@ void SelectAnimSegments() {
   }
   _VL_Data.uNumSegments = 0;
   _VL_Data.bPlayerWon = _VL_Data.bPlayerLost = _VL_Data.bConfront = _VL_Data.bChampionship = 0;
-  _VL_Data.pCar = nullptr;
-  _VL_pFirstPlaceCar = RMOGetCarByPosition(0);
-  _VL_iFirstPlaceDriverID = _VL_pFirstPlaceCar ? CarGetDriverId(_VL_pFirstPlaceCar) : -1;
+  _VL_Data.iCar = -1;
+  Car_t* first = RMOGetCarByPosition(0);
+  _VL_iFirstPlaceCar = IndexOf(first);
+  _VL_iFirstPlaceDriverID = first ? CarGetDriverId(first) : -1;
   _VL_iGrudgeDriverID = -1;
-  _VL_pGrudgeCar = nullptr;
+  _VL_iGrudgeCar = -1;
   Car_t* shown = DecideShown();
   if (!shown) return;
-  _VL_Data.pCar = shown;
+  _VL_Data.iCar = IndexOf(shown);
   in.bPlayerWon = _VL_Data.bPlayerWon;
   in.bPlayerLost = _VL_Data.bPlayerLost;
   in.bChampionship = _VL_Data.bChampionship;
@@ -421,7 +434,7 @@ void SelectAnimSegments() {
   _VL_Data.bConfront = out.bConfront;
   if (!out.bConfront) {
     _VL_iGrudgeDriverID = -1;
-    _VL_pGrudgeCar = nullptr;
+    _VL_iGrudgeCar = -1;
   }
 }
 
@@ -480,9 +493,16 @@ void VLSceneMatrix(Mat_t* out) {
 void VictoryLaneCalcWinningDriver() {
   ++g_state.uChoices;
   _VL_Data.bCanPlay = 0;
+  const s32 scripted = VictoryLaneTakeScriptScene();
+  if (scripted >= 0 && CarGetPlayerCar(0)) {
+    SelectAnimSegments();  // the race's draws happen as in any race
+    VictoryLaneForceScene(u32(scripted));
+    GSLog("victory lane: scene %d by script", int(scripted));
+    return;
+  }
   SelectAnimSegments();
   if (_VL_Data.uNumSegments > 0) _VL_Data.bCanPlay = 1;
-  Car_t* car = _VL_Data.pCar;
+  Car_t* car = ShownCar();
   g_shownPlayer = car ? car->cPlayerIndex : 255;
   g_shownDriver = car ? CarGetDriverId(car) : -1;
   if (_VL_Data.bCanPlay && car && QueryInt(kSqlGender.text, 0, CarGetDriverId(car)) != 0) {
@@ -508,15 +528,16 @@ void VictoryLaneForceScene(u32 scene) {
   _VL_Data.aScenes[1] = _VL_Data.aScenes[2] = 0;
   _VL_Data.uNumSegments = 1;
   _VL_Data.uCurSegment = 0;
-  _VL_Data.pCar = CarGetPlayerCar(0);
+  _VL_Data.iCar = IndexOf(CarGetPlayerCar(0));
   _VL_Data.bChampionship = scene >= 15 && scene <= 17;
   _VL_Data.bConfront = scene >= 18;
   _VL_Data.bPlayerWon = scene <= 1 || _VL_Data.bChampionship;
   _VL_Data.bPlayerLost = !_VL_Data.bPlayerWon;
   _VL_Data.bCanPlay = 1;
-  g_shownPlayer = _VL_Data.pCar ? _VL_Data.pCar->cPlayerIndex : 255;
-  g_shownDriver = _VL_Data.pCar ? CarGetDriverId(_VL_Data.pCar) : -1;
-  SaveCarState(_VL_Data.pCar);
+  Car_t* shown = ShownCar();
+  g_shownPlayer = shown ? shown->cPlayerIndex : 255;
+  g_shownDriver = shown ? CarGetDriverId(shown) : -1;
+  SaveCarState(shown);
   PublishState();
 }
 
@@ -663,7 +684,7 @@ namespace {
 u8 OnCharDisc(u32 id) { return AnimIntf_Resource && ResGetSize(AnimIntf_Resource, id) > 0; }
 
 void GetInitDataFromDB() {
-  Car_t* car = _VL_Data.pCar;
+  Car_t* car = ShownCar();
   const s32 series = GameGetActiveSeries();
   VLResIn_t in{};
   in.OnDisc = AnimIntf_Resource ? OnCharDisc : nullptr;
@@ -676,7 +697,7 @@ void GetInitDataFromDB() {
   in.iRivalTeamSet = TeamSet(series, _VL_iGrudgeDriverID);
   in.iOther = _VL_iFirstPlaceDriverID;
   in.iOtherTeamSet = TeamSet(series, _VL_iFirstPlaceDriverID);
-  in.bWinnerIsShown = _VL_pFirstPlaceCar == car;
+  in.bWinnerIsShown = _VL_iFirstPlaceCar >= 0 && _VL_iFirstPlaceCar == IndexOf(car);
   VLResOut_t out;
   VLChooseResources(in, &out);
   g_state.Res = out;
@@ -689,7 +710,7 @@ void GetInitDataFromDB() {
   c.uRivalUniform = out.Rival.uUniform, c.uRivalHead = out.Rival.uHead, c.uRivalModel = out.Rival.uModel;
   c.uOtherUniform = out.Other.uUniform, c.uOtherHead = out.Other.uHead, c.uOtherModel = out.Other.uModel;
   // Colours: the winning car's two, the rival's and the race winner's.
-  const Car_t* colourCars[3] = {car, _VL_pGrudgeCar, _VL_pFirstPlaceCar};
+  const Car_t* colourCars[3] = {car, CarAt(_VL_iGrudgeCar), CarAt(_VL_iFirstPlaceCar)};
   MotObjColorInfo_t* infos[3] = {&c.CrewColors, &c.RivalColors, &c.OtherColors};
   for (u32 k = 0; k < 3; ++k) {
     const Car_t* cc = colourCars[k];
@@ -723,7 +744,7 @@ void InitShadowLightInfo() {
 }
 
 void InitCarData() {
-  Car_t* car = _VL_Data.pCar;
+  Car_t* car = ShownCar();
   if (!car) return;
   if (PhysObj_t* o = car->pPhysObj) {
     MatMakeUnitMatrix(&o->mOrientation);
@@ -746,7 +767,7 @@ void InitCarData() {
 }
 
 void UpdateCarSpeed() {
-  Car_t* car = _VL_Data.pCar;
+  Car_t* car = ShownCar();
   if (!car || !car->pPhysObj) return;
   const f32 now = f32(gameData.uTime) * 0.001f;
   const f32 dt = now - _VL_Data.fLastTime;
@@ -840,7 +861,7 @@ void VictoryLaneInit() {
     p = {};
     p.Speed = 60.0f;
     p.pObjList = _VL_Data.pObjList;
-    p.pCar = _VL_Data.pCar;
+    p.pCar = ShownCar();
     p.Buffer = u16(i);
     p.SeqId = u16(_VL_aSceneParameters[_VL_Data.aScenes[i] < VL_NUM_SCENES ? _VL_Data.aScenes[i] : 0].uSeqId);
   }
@@ -875,7 +896,7 @@ void VictoryLaneShutdown() {
   // slot, which the post-race stage still reads.
   g_shownPlayer = 255;
   g_shownDriver = -1;
-  _VL_Data.pCar = nullptr;
+  _VL_Data.iCar = -1;
   _VL_Data.bCanPlay = 0;
   _VL_Data.bActive = 0;
   PublishState();
@@ -956,13 +977,13 @@ void VictoryLaneDraw() {
 
 void VictoryLaneInputHandler(u32 channel, u32 command, f32) {
   if (command != VL_SKIP_COMMAND_A && command != VL_SKIP_COMMAND_B) return;
-  if (!_VL_Data.pCar || g_shownPlayer < 0 || g_shownPlayer > 3) return;
+  if (!ShownCar() || g_shownPlayer < 0 || g_shownPlayer > 3) return;
   if (InputMgrGetPlayerFromChannel(s32(channel)) != g_shownPlayer) return;
   _VL_bUserButtonThrough = 1;
   PublishState();
 }
 
-Car_t* VictoryLaneGetWinningCar() { return _VL_Data.pCar; }
+Car_t* VictoryLaneGetWinningCar() { return ShownCar(); }
 void VictoryLaneGetDriverData(s32* player, s32* driverId) {
   if (player) *player = g_shownPlayer;
   if (driverId) *driverId = g_shownDriver;
@@ -971,7 +992,7 @@ u32 VictoryLaneGetCurrentScene() { return _VL_Data.aScenes[_VL_Data.uCurSegment 
 u8 VictoryLaneIsCarVisible() { return CurScene().bCarVisible; }
 u8 VictoryLaneIsStageVisible() { return CurScene().bStageVisible; }
 u8 VictoryLaneIsCreateADriver() {
-  const Car_t* car = _VL_Data.pCar;
+  const Car_t* car = ShownCar();
   return car && (CarGetDriverId(car) == VL_CAD_DRIVER_ID || (car->pInfo && car->pInfo->iCarType == 3));
 }
 u16 VictoryLaneGetRaceId() { return _VL_Data.uRaceId; }
