@@ -5,6 +5,7 @@
 #include "animfile/animfile.h"
 #include "animfile/figures.h"
 #include "animfile/humanoid.h"
+#include "animfile/vldisc.h"
 #include "resfile/resfile.h"
 
 namespace animfile {
@@ -45,7 +46,7 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
     return false;
   for (u16 n = 769; n <= 773; ++n) e[n] = Build(Resident(n));
   for (u32 n = 774; n <= 777; ++n) e[n] = BuildSkeleton(n, HumanoidSkeleton());
-  return true;
+  return VLCharDatEntries(entries, error);
 }
 
 bool WriteCharDat(const std::string& dir, std::string* error) {
