@@ -600,7 +600,31 @@ void SetShadowHeight(MotObj_t* m, f32 h, u32 nLights) {
 }
 }  // namespace
 
+namespace {
+// The actor's place in the scene: the sequence's record of it (feet, a turn
+// about the scene's up axis) on top of the scene's matrix.
+void PlaceInScene(Mat_t* out, const Mat_t* m, f32 x, f32 y, f32 z, f32 rot) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(rot)) x = y = z = rot = 0.0f;
+  const f32 c = std::cos(rot), sn = std::sin(rot);
+  // local = m x [Ry(rot) | (x, y, z)]
+  const f32 l[12] = {c, 0, sn, x, 0, 1, 0, y, -sn, 0, c, z};
+  Mat_t r = *m;
+  for (u32 row = 0; row < 3; ++row)
+    for (u32 col = 0; col < 4; ++col) {
+      f32 v = col == 3 ? m->m[row * 4 + 3] : 0.0f;
+      for (u32 k = 0; k < 3; ++k) v += m->m[row * 4 + k] * l[k * 4 + col];
+      r.m[row * 4 + col] = v;
+    }
+  *out = r;
+}
+SeqncrSequence_t* PlayingSequence(const AnmsPlayInfo_t* p) {
+  SeqFileFormat_t* f = p ? AnmsGetSeqFile(p->Buffer) : nullptr;
+  return f ? AnimSeqGetSequencePtr(0, f) : nullptr;
+}
+}  // namespace
+
 void VLInitSeqObjsAnimInfo(const AnmsPlayInfo_t* p, const Mat_t* m, f32 shadowHeight) {
+  SeqncrSequence_t* seq = PlayingSequence(p);
   for (VLPropObj_t* o : g_propObjs) {
     if (!o) continue;
     const s32 idx = AnmsGetStaticIndex(p, o->uTag);
@@ -608,6 +632,8 @@ void VLInitSeqObjsAnimInfo(const AnmsPlayInfo_t* p, const Mat_t* m, f32 shadowHe
     o->Mot.Char.Keys[1] = 1;
     o->Mot.Char.Keys[2] = idx;
     o->Mot.Def.LocalMat = *m;
+    if (const SeqStatic_t* st = seq && idx >= 0 ? AnimSeqncrGetStaticPtr(seq, u32(idx)) : nullptr)
+      PlaceInScene(&o->Mot.Def.LocalMat, m, st->PosX, st->PosY, st->PosZ, st->RotY);
     o->fShadowHeight = shadowHeight;
     SetShadowHeight(&o->Mot, shadowHeight, _VL_Data.uNumShadowLights);
   }
@@ -618,6 +644,8 @@ void VLInitSeqObjsAnimInfo(const AnmsPlayInfo_t* p, const Mat_t* m, f32 shadowHe
     o->Mot.Char.Keys[1] = 0;
     o->Mot.Char.Keys[2] = idx;
     o->Mot.Def.LocalMat = *m;
+    if (const auto* pl = seq && idx >= 0 ? static_cast<const SeqPlayer_t*>(AnimSeqncrGetPlayerPtr(seq, u32(idx))) : nullptr)
+      PlaceInScene(&o->Mot.Def.LocalMat, m, pl->PosX, pl->PosY, pl->PosZ, pl->RotDir);
     o->fShadowHeight = shadowHeight;
     SetShadowHeight(&o->Mot, shadowHeight, _VL_Data.uNumShadowLights);
   }

@@ -12,7 +12,16 @@
 #include <vector>
 
 #include "Source/Common/object/object.h"
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/q7db/q7db.h"
+#include "Source/Common/q7db/q7db_sql.h"
 #include "car_fixture.h"
+#include "game/race/racemonitor.h"
+#include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
+#include "game/time/gamerand.h"
+#include "support/db_engine.h"
 #include "game/flow/gamemanager.h"
 #include "game/render/vlanim.h"
 #include "game/render/vlcrew.h"
@@ -664,6 +673,100 @@ TEST_F(VictoryLaneShown, ScenesShowTheStageTheCarOrBoth) {
   m_cars[0].pInfo = &info;
   EXPECT_EQ(VictoryLaneIsCreateADriver(), 1);
   m_cars[0].pInfo = nullptr;
+}
+
+// ---- the race's end, from the database ------------------------------------------------------
+class VictoryLaneRaceEnd : public CarRenderTest {
+ protected:
+  void SetUp() override {
+    CarRenderTest::SetUp();
+    ASSERT_TRUE(TestDbEngineUp(0xB4000));
+    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+    m_db = true;
+    Field(6, 1);
+    for (s32 i = 0; i < 6; ++i) {
+      m_info[i] = CarInfo_t{};
+      m_info[i].iDriverId = 100 + i;
+      m_cars[i].pInfo = &m_info[i];
+    }
+    for (s32 i = 6; i < CAR_MAX; ++i) m_cars[i].cPlayerIndex = CAR_PLAYER_NONE;
+    m_raceType = _rsRaceState.raceType;
+    m_mode = GameGetGameMode();
+    _rsRaceState.raceType = RS_RACETYPE_RACE;
+    _gmData.numRacers = 6;
+    InitRand(7);  // the triggers draw the race's stream
+  }
+  void TearDown() override {
+    for (s32 p = 0; p < 6; ++p) RMOUpdatePositionForLeaderboard(nullptr, u8(p));
+    VictoryLaneResetCanPlay();
+    DeInitRand();
+    _rsRaceState.raceType = m_raceType;
+    GameSetGameMode(m_mode);
+    GameSetActiveSeries(0);
+    if (m_db) {
+      QDbSQLShutdown();
+      QDbShutdown();
+      QDbExtShutdown();
+      MemShutdownHeap(MEM_HEAP_DB);
+    }
+    CarRenderTest::TearDown();
+  }
+  // The player's car 0 finishes in place `place`, the others in order.
+  void Finish(s32 place) {
+    s32 next = 0;
+    for (s32 p = 0; p < 6; ++p) RMOUpdatePositionForLeaderboard(p == place ? &m_cars[0] : &m_cars[++next], u8(p));
+  }
+  static std::string Source(const std::string& genders) {
+    return "table FNIG 1\ncol DIAR uint 16\ncol DIRT int 32\ncol SRES int 8\nrow 3 18 0\n"
+           "table DNEG 16\ncol DIRD int 32\ncol RDNG int 8\n" + genders +
+           "table STLV 16\ncol SRES int 8\ncol DIRD int 32\ncol TESV int 32\nrow 0 100 2\n"
+           "table PRPA 16\ncol DIRD int 32\ncol DILP int 8\ncol PSER uint 8\ncol VERP uint 8\n"
+           "table NIWC 8\ncol DIRD int 32\ncol RAEY int 32\ncol SRES int 8\n";
+  }
+  CarInfo_t m_info[6];
+  s32 m_raceType = 0, m_mode = 0;
+  bool m_db = false;
+};
+
+TEST_F(VictoryLaneRaceEnd, AWinShowsTheWinSceneUnlessTheDriverIsAWoman) {
+  // Drivers 103 and 107 are women, 108 is listed as a man.
+  ASSERT_TRUE(TestDbLoadSource(Source("row 103 1\nrow 107 1\nrow 108 0\n")));
+  struct Case {
+    const char* what;
+    s32 mode, series, place, driver;
+    u8 plays;
+  } cases[] = {
+      {"quick race won in series 0", GAMEMODE_QUICK_RACE, 0, 0, 100, 1},
+      {"quick race won in series 1", GAMEMODE_QUICK_RACE, 1, 0, 100, 0},
+      {"quick race lost", GAMEMODE_QUICK_RACE, 0, 3, 100, 0},
+      {"a woman wins", GAMEMODE_QUICK_RACE, 0, 0, 107, 0},
+      {"a man listed as one", GAMEMODE_QUICK_RACE, 0, 0, 108, 1},
+      {"another racer is a woman", GAMEMODE_QUICK_RACE, 0, 0, 100, 1},
+      {"season won in series 0", GAMEMODE_SEASON, 0, 0, 100, 1},
+      {"prologue won", GAMEMODE_PROLOGUE, 0, 0, 100, 0},
+  };
+  for (const Case& c : cases) {
+    m_info[0].iDriverId = c.driver;
+    GameSetGameMode(c.mode);
+    GameSetActiveSeries(c.series);
+    Finish(c.place);
+    VictoryLaneCalcWinningDriver();
+    EXPECT_EQ(VictoryLaneCanPlay(), c.plays) << c.what;
+    const VLState_t* s = VictoryLaneGetState();
+    if (c.plays) {
+      ASSERT_EQ(s->uNumSegments, 1u) << c.what;
+      EXPECT_LE(s->aScenes[0], 1u) << c.what;
+      EXPECT_EQ(s->bPlayerWon, 1) << c.what;
+      EXPECT_EQ(VictoryLaneGetWinningCar(), &m_cars[0]) << c.what;
+      EXPECT_EQ(VictoryLaneGetRaceId(), 3u) << c.what;
+      s32 player = -9, driver = -9;
+      VictoryLaneGetDriverData(&player, &driver);
+      EXPECT_EQ(player, 0);
+      EXPECT_EQ(driver, c.driver);
+    } else {
+      EXPECT_EQ(s->uNumSegments, 0u) << c.what;
+    }
+  }
 }
 
 }  // namespace
