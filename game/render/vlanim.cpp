@@ -104,6 +104,7 @@ void VLAnimCameraProcess(CamMain_t* cam) {
 }
 
 void VLAnimProcess(f32 ticks) {
+  ++_VLAnim_Data.s.uProcessed;
   AnmsPlayInfo_t* p = _VLAnim_Data.s.pPlaying;
   if (!p) return;
   if (p->State == ANMS_PLAYING) p->Time += ticks / ANMS_TICKS_PER_SECOND;

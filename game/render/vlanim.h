@@ -43,6 +43,7 @@ struct VLAnimState_t {
   Vec3_t Pos, Target;
   u32 aCams[VLANIM_NUM_CAMS];
   AnmsPlayInfo_t* pPlaying;
+  u32 uProcessed;  // frames the race manager's victory-lane loop handed over
 };
 const VLAnimState_t* VLAnimGetState();
 // A sequence camera's position and target at a time, in the world: curves
