@@ -10,6 +10,11 @@
 struct Car_t;
 struct ObjListHdr_t;
 
+// A four-character tag as the sequences store it ("CDRV" -> 0x43445256).
+constexpr u32 VLTag(const char (&s)[5]) {
+  return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u32(u8(s[3]));
+}
+
 constexpr u32 VL_NUM_SCENES = 24;
 constexpr u32 VL_MAX_SEGMENTS = 3;
 constexpr u32 VL_MAX_SCENE_CHOICES = 13;

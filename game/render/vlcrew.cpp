@@ -12,22 +12,17 @@
 #include "game/render/animintf.h"
 #include "game/render/anms.h"
 #include "game/render/dmsdw.h"
+#include "game/render/victorylane.h"
 #include "game/render/vlanim.h"
 #include "game/render/vllight.h"
 #include "game/render/vlprop.h"
 #include "platform/gx.h"
 
-namespace {
-constexpr u32 Tag(const char (&s)[5]) {
-  return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u32(u8(s[3]));
-}
-}  // namespace
-
 const VLCrewParm_t _VL_CrewParms[VLCREW_NUM] = {
-    {Tag("CDRV"), {0, 0, 0}, 8, 3, 1},  {Tag("CCHF"), {0, 0, 0}, 7, 3, 2}, {Tag("CJAK"), {0, 0, 0}, 0, 3, 1},
-    {Tag("CBKA"), {0, 0, 0}, 2, 3, 1},  {Tag("CGAS"), {0, 0, 0}, 5, 3, 2}, {Tag("CBKT"), {0, 0, 0}, 4, 3, 1},
-    {Tag("CCAT"), {0, 0, 0}, 6, 3, 2},  {Tag("CFRA"), {0, 0, 0}, 1, 3, 1}, {Tag("CFRT"), {0, 0, 0}, 3, 3, 1},
-    {Tag("CGNC"), {0, 0, 0}, 11, 3, 1}, {Tag("CPTF"), {0, 0, 0}, 9, 3, 1}, {Tag("COTH"), {0, 0, 0}, 10, 3, 1},
+    {VLTag("CDRV"), {0, 0, 0}, 8, 3, 1},  {VLTag("CCHF"), {0, 0, 0}, 7, 3, 2}, {VLTag("CJAK"), {0, 0, 0}, 0, 3, 1},
+    {VLTag("CBKA"), {0, 0, 0}, 2, 3, 1},  {VLTag("CGAS"), {0, 0, 0}, 5, 3, 2}, {VLTag("CBKT"), {0, 0, 0}, 4, 3, 1},
+    {VLTag("CCAT"), {0, 0, 0}, 6, 3, 2},  {VLTag("CFRA"), {0, 0, 0}, 1, 3, 1}, {VLTag("CFRT"), {0, 0, 0}, 3, 3, 1},
+    {VLTag("CGNC"), {0, 0, 0}, 11, 3, 1}, {VLTag("CPTF"), {0, 0, 0}, 9, 3, 1}, {VLTag("COTH"), {0, 0, 0}, 10, 3, 1},
 };
 const u8 _VLCrewBodyTypes[3] = {0, 1, 2};
 const u8 _VLCrewHatTypes[4] = {0, 1, 2, 3};

@@ -23,19 +23,16 @@
 #include "game/world/physobj.h"
 
 namespace {
-constexpr u32 Tag(const char (&s)[5]) {
-  return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u32(u8(s[3]));
-}
-constexpr u32 kTagCar = Tag("PCAR"), kTagStage = Tag("VSTG"), kTagGarage = Tag("VGRG"), kTagPedestal = Tag("VPED"),
-              kTagTrophy = Tag("VTRY");
+constexpr u32 kTagCar = VLTag("PCAR"), kTagStage = VLTag("VSTG"), kTagGarage = VLTag("VGRG"), kTagPedestal = VLTag("VPED"),
+              kTagTrophy = VLTag("VTRY");
 }  // namespace
 
 const VLPropParm_t _VL_PropParms[VLPROP_NUM] = {
-    {Tag("VHAT"), {0, 0, 0}, 0x10, 0, 0, 1}, {Tag("VPED"), {0, 0, 0}, 0x10, 1, 0, 1},
-    {Tag("VTRY"), {0, 0, 0}, 0x10, 2, 0, 1}, {Tag("LFTN"), {0, 0, 0}, 0, 3, 0, 1},
-    {Tag("RFTN"), {0, 0, 0}, 0, 3, 0, 1},    {Tag("LRTN"), {0, 0, 0}, 0, 3, 0, 1},
-    {Tag("RRTN"), {0, 0, 0}, 0, 3, 0, 1},    {Tag("VSTG"), {0, 0, 0}, 0, 4, 0, 1},
-    {Tag("VGRG"), {0, 0, 0}, 0, 5, 0, 1},    {Tag("PCAR"), {0, 0, 0}, 0x04, 0, 0, 1},
+    {VLTag("VHAT"), {0, 0, 0}, 0x10, 0, 0, 1}, {VLTag("VPED"), {0, 0, 0}, 0x10, 1, 0, 1},
+    {VLTag("VTRY"), {0, 0, 0}, 0x10, 2, 0, 1}, {VLTag("LFTN"), {0, 0, 0}, 0, 3, 0, 1},
+    {VLTag("RFTN"), {0, 0, 0}, 0, 3, 0, 1},    {VLTag("LRTN"), {0, 0, 0}, 0, 3, 0, 1},
+    {VLTag("RRTN"), {0, 0, 0}, 0, 3, 0, 1},    {VLTag("VSTG"), {0, 0, 0}, 0, 4, 0, 1},
+    {VLTag("VGRG"), {0, 0, 0}, 0, 5, 0, 1},    {VLTag("PCAR"), {0, 0, 0}, 0x04, 0, 0, 1},
 };
 const u8 _VLRaceGirl_aShadesTypes[2] = {255, 0};
 
