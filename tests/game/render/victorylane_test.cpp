@@ -17,6 +17,7 @@
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "car_fixture.h"
+#include "game/modes/charity.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/race/racestate_local.h"
@@ -526,6 +527,25 @@ TEST(VictoryLaneCrew, OpcodesSwapPartsAndShowOrHide) {
   EXPECT_EQ(VictoryLaneOpcodeSkip(nullptr, 0xC015, 0), 0u);
 }
 
+TEST(VictoryLaneCrew, AMemberOutsideTheSequenceIsNeitherAnimatedNorDrawn) {
+  for (s32 index : {-1, 0, 3}) {
+    VLCrewObj_t o{};
+    CharAnimInitVars(&o.Mot.Char, 0);
+    o.Mot.iSeqPlayer = index;
+    o.Mot.uObjFlags = 0x3;
+    VLCrewBegin(&o.Mot.Hdr, 0);
+    EXPECT_EQ(o.Mot.uObjFlags & 0x3, index >= 0 ? 0x3u : 0u) << index;
+    // Processing does nothing for an actor that is not animating.
+    o.Mot.Char.EventBits = 0x40;
+    o.Mot.Char.Args[2][0] = 7;
+    VLCrewProcess(&o.Mot.Hdr, 1);
+    EXPECT_EQ(LLMotObjGetNodeState(&o.Mot.Def.NodeStates, 5), index >= 0 ? 1 : 0) << index;
+    VLCrewEnd(&o.Mot.Hdr, 0);
+    EXPECT_EQ(o.Mot.uObjFlags & 0x3, 0u);
+    EXPECT_EQ(o.Mot.Char.EventBits, 0u);
+  }
+}
+
 TEST(VictoryLaneCrew, RecordsHeadsAndWhichUniformsAreRecoloured) {
   const char* tags[] = {"CDRV", "CCHF", "CJAK", "CBKA", "CGAS", "CBKT", "CCAT", "CFRA", "CFRT", "CGNC", "CPTF", "COTH"};
   const u8 types[] = {8, 7, 0, 2, 5, 4, 6, 1, 3, 11, 9, 10};
@@ -766,6 +786,23 @@ TEST_F(VictoryLaneRaceEnd, AWinShowsTheWinSceneUnlessTheDriverIsAWoman) {
     } else {
       EXPECT_EQ(s->uNumSegments, 0u) << c.what;
     }
+  }
+}
+
+TEST_F(VictoryLaneRaceEnd, PedestalAndTrophyStayHiddenInSeries3) {
+  ASSERT_TRUE(TestDbLoadSource(Source("")));
+  ASSERT_TRUE(RaceGetCharityEventID(3) < 0);  // race 3 is no charity event here
+  for (s32 series : {0, 1, 2, 3}) {
+    GameSetActiveSeries(series);
+    EXPECT_EQ(VLPropTrophyHidden(), series == 3 ? 1 : 0) << series;
+    // A shown trophy hides while it animates in series 3.
+    VLPropObj_t o{};
+    CharAnimInitVars(&o.Mot.Char, 2);
+    o.uTag = VLTag("VTRY");
+    o.Mot.iSeqPlayer = 0;
+    VLPropBegin(&o.Mot.Hdr, 0);
+    VLPropProcess(&o.Mot.Hdr, 1);
+    EXPECT_EQ(o.Mot.uObjFlags & 0x2, series == 3 ? 0u : 0x2u) << series;
   }
 }
 
