@@ -498,6 +498,9 @@ void VictoryLaneCalcWinningDriver() {
     SelectAnimSegments();  // the race's draws happen as in any race
     VictoryLaneForceScene(u32(scripted));
     GSLog("victory lane: scene %d by script", int(scripted));
+    // A scripted ceremony starts once the post-race stage is over, with no
+    // menu to answer.
+    flowManager.QueueTransition(FG_RACE, FS_RACE_TRANSITIONTOVICTORYLANE);
     return;
   }
   SelectAnimSegments();

@@ -199,8 +199,11 @@ Script VLSceneScript(u32 scene) {
   else
     driver = scene >= 8 ? std::vector<M>{M::Point, M::Stand, M::Point} : std::vector<M>{M::Stand, M::Wave, M::Stand};
   ScriptActor d = Actor("CDRV", driver, 0, stage ? 0 : 4);
-  // The driver puts his hat on (variant 1) half way.
-  d.Opcodes = {{20, 0xC001, {7, 3, 0}}};
+  // The driver puts his hat on (variant 1) early; his last frame ends the
+  // segment.
+  u32 frames = 0;
+  for (M m : driver) frames += MotionFrames(m);
+  d.Opcodes = {{20, 0xC001, {7, 3, 0}}, {frames - 1, 0xC000, {}}};
   s.Cast.push_back(d);
   s.Cast.push_back(Actor("CCHF", {M::Clap, M::Clap}, -3, stage ? -2 : 6));
   if (win || scene == 3) {
