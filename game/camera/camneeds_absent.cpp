@@ -13,7 +13,6 @@ namespace {
 constexpr AbsentCallT kSequenceCalls[] = {
     {"PitCameraProcess", ABSENT_FREE, "PitCamera"},
     {"AnimCamProcessCamera", ABSENT_FREE, "AnimCam"},
-    {"VLAnimCameraProcess", ABSENT_FREE, "VLAnimCamera"},
 };
 AbsentTableC g_sequences(8, "Race presentation", "game/render", kSequenceCalls);
 constexpr AbsentCallT kHudCalls[] = {
@@ -37,4 +36,3 @@ u8 CamScreenTransitionRunning() { return TransitionGetState() != 0 ? 1 : 0; }
 u8 CarObjTVShowable(const Car_t*) { return 1; }
 void PitCameraProcess(CamMain_t*) { g_sequences.Call("PitCameraProcess"); }
 void AnimCamProcessCamera(CamMain_t*) { g_sequences.Call("AnimCamProcessCamera"); }
-void VLAnimCameraProcess(CamMain_t*) { g_sequences.Call("VLAnimCameraProcess"); }

@@ -36,6 +36,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/replay/hlr.h"
 #include "game/replay/marketing.h"
+#include "game/render/vlanedevice.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/transition.h"
 #include "ui/host/vui.h"
@@ -347,6 +348,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   HlrScriptReset();
   HlrResetState();
   HlrRegisterScript();
+  VictoryLaneScriptReset();
+  VictoryLaneRegisterScript();
   MarketingReset();
   MarketingScriptReset();
   MarketingRegisterScript();

@@ -6,10 +6,8 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"PitCameraPitInProgress", ABSENT_FREE, "PitCamera"},
-    {"VictoryLaneInputHandler", ABSENT_FREE, "VictoryLaneInput"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
 
 u8 PitCameraPitInProgress() { return u8(g_absent.Call("PitCameraPitInProgress")); }
-void VictoryLaneInputHandler(u32, u32, f32) { g_absent.Call("VictoryLaneInputHandler"); }

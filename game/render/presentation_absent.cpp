@@ -16,7 +16,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"VictoryLaneAnimInit", ABSENT_FREE, "AnimIntf"},
     {"AnimCamInit", ABSENT_INIT, "AnimCam"},
     {"AnimCamShutdown", ABSENT_SHUTDOWN, "AnimCam"},
     {"PitCrewAddObjType", ABSENT_INIT, "PitCrew"},
@@ -26,18 +25,11 @@ constexpr AbsentCallT kCalls[] = {
     {"PitActionInit", ABSENT_INIT, "PitAction"},
     {"PitActionShutdown", ABSENT_SHUTDOWN, "PitAction"},
     {"PitActionStopCurrent", ABSENT_FREE, "PitAction"},
-    {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
-    {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
-    {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
-    {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
-    {"VictoryLaneGetDriverData", ABSENT_FREE, "VictoryLane"},
-    {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
     {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
 
-void VictoryLaneAnimInit() { g_absent.Call("VictoryLaneAnimInit"); }
 void AnimCamInit() { g_absent.Call("AnimCamInit"); }
 void AnimCamShutdown() { g_absent.Call("AnimCamShutdown"); }
 void PitCrewAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PitCrewAddObjType"); }
@@ -51,19 +43,4 @@ void PitActionInit() {
 }
 void PitActionShutdown() { g_absent.Call("PitActionShutdown"); }
 void PitActionStopCurrent(u8) { g_absent.Call("PitActionStopCurrent"); }
-void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
-void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
-u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
-Car_t* VictoryLaneGetWinningCar() {
-  g_absent.Call("VictoryLaneGetWinningCar");
-  return nullptr;
-}
-// The keys answer -2 and -1 (no row) unless a test scripts them.
-void VictoryLaneGetDriverData(s32* player, s32* driverId) {
-  g_absent.Call("VictoryLaneGetDriverData");
-  u32 v = 0;
-  if (player) *player = AbsentGetAnswer("VictoryLaneGetDriverData.player", &v) ? s32(v) : -2;
-  if (driverId) *driverId = AbsentGetAnswer("VictoryLaneGetDriverData.driver", &v) ? s32(v) : -1;
-}
-void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }
 void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }

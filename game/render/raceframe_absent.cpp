@@ -14,19 +14,12 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
-    {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
     {"PitActionIsActive", ABSENT_FREE, "PitAction"},
     {"PitActionDraw", ABSENT_FREE, "PitAction"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 
 }  // namespace
-
-
-
-void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
-u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }
 
 u8 PitActionIsActive() { return u8(g_absent.Call("PitActionIsActive")); }
 void PitActionDraw() { g_absent.Call("PitActionDraw"); }

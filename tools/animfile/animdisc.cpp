@@ -6,6 +6,7 @@
 #include "animfile/autograph.h"
 #include "animfile/figures.h"
 #include "animfile/humanoid.h"
+#include "animfile/vldisc.h"
 #include "resfile/resfile.h"
 
 namespace animfile {
@@ -45,7 +46,8 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
       !texfile::BuildMaterialFile(CrewTextures(true), {}, &e[kCrewSponsorTextures], error))
     return false;
   for (u16 n = 769; n <= 773; ++n) e[n] = Build(Resident(n));
-  return AddAutographCharDat(entries, error);
+  if (!AddAutographCharDat(entries, error)) return false;
+  return VLCharDatEntries(entries, error);
 }
 
 bool WriteCharDat(const std::string& dir, std::string* error) {

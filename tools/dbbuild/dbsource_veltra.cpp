@@ -4558,6 +4558,29 @@ row 1 0
 row 2 0
 row 3 0
 )DB"
+// ---- Victory lane: the figures' team sets, drivers' genders, the stage's track texture.
+R"DB(
+# ---- Victory lane. STLV: a driver's figure set in a series (chardat.dat 782 + 5 x set; a
+# driver without a row wears the generic sets). DNEG: drivers who are not men (1); a driver
+# without a row is a man. XTLV: the stage texture of a track (chardat.dat 485 + value).
+table STLV 64             # victory-lane figure set by series and driver
+col SRES int 8
+col DIRD int 32
+col TESV int 32
+row 0 100 1
+row 0 101 2
+row 0 102 3
+row 0 103 4
+row 1 122 1
+row 1 109 2
+table DNEG 16             # drivers' genders: 1 a woman
+col DIRD int 32
+col RDNG int 8
+table XTLV 16             # victory-lane stage texture by track
+col DIRT int 32
+col XETV int 32
+row 18 0
+)DB"
 // ---- Music: the soundtracks, their songs and the playlist; the speed zone's own three.
 R"DB(
 # ---- Music: soundtracks, songs (DIRM: resource in nmusic.dat, 0 the main-menu song), playlist

@@ -40,6 +40,7 @@
 #include "game/race/racesim_local.h"
 #include "game/world/car.h"
 #include "game/time/gametime.h"
+#include "game/render/victorylane.h"
 #include "platform/memmap.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/transition.h"
@@ -112,7 +113,7 @@ void OnAudioCall(const char* call, const char*) {
 u64 g_lastSerial = 0;
 // The race group's stage hooks, fades and screen transitions in call order.
 const char* const kTraced[] = {"QCTransition", "AllStarTransition", "LoadingBeginFadeOut",
-                               "LoadingEndFadeOut", "VictoryLaneCalcWinningDriver"};
+                               "LoadingEndFadeOut"};
 char g_trace[2048];
 size_t g_traceLen = 0;
 
@@ -208,8 +209,11 @@ bool SeeQuickRaceAndSeason() {
   g_seen.seasonBesideQuickRace = GSStageOf(FG_SEASON);
   return true;
 }
+// The victory lane's choices made since the journal was last cleared.
+u32 g_laneChoices = 0;
 bool ClearJournal() {
   AbsentClearJournal();
+  g_laneChoices = VictoryLaneGetState()->uChoices;
   g_lastSerial = 0;
   for (WatchedCallT& w : g_watched) w.count = 0;
   g_movieCount = 0;
@@ -243,7 +247,17 @@ bool CopyTrace(char (&out)[N]) {
 }
 bool SeeCautionHooks() { return CopyTrace(g_seen.cautionHooks); }
 bool SeeRaceEntry() { return CopyTrace(g_seen.raceEntry); }
-bool SeeVictoryLaneEntry() { return GSStageOf(FG_RACE) == FS_RACE_VICTORYLANE && CopyTrace(g_seen.victoryLaneEntry); }
+// The scene was chosen at the race's end (built: seen in its state).
+bool SeeVictoryLaneEntry() {
+  if (GSStageOf(FG_RACE) != FS_RACE_VICTORYLANE) return false;
+  CopyTrace(g_seen.victoryLaneEntry);
+  if (VictoryLaneGetState()->uChoices != g_laneChoices) {
+    std::string t = g_seen.victoryLaneEntry;
+    t += t.empty() ? "scene chosen" : " scene chosen";
+    std::snprintf(g_seen.victoryLaneEntry, sizeof g_seen.victoryLaneEntry, "%s", t.c_str());
+  }
+  return true;
+}
 // A practice car marked out of race (its run over) is back in the race once
 // the weekend puts it in its stall.
 bool MarkPlayerOutOfRace() {
@@ -287,12 +301,12 @@ const std::vector<StepT>& Route() {
       Check(SeeThemeMusic<0>), Check(SeeRaceEntry), Wait(R, 28),
       Go(R, 28, 40), Go(R, 40, 41), Check(ClearJournal), Wait(R, 23), Go(R, 23, 42), Check(SeeVictoryLaneEntry),
       Wait(FG_VICTORY_LANE, 182),
+      // The scene's shutdown stage asks for 45 itself.
       Go(FG_VICTORY_LANE, 182, 183), Go(FG_VICTORY_LANE, 183, 184), Go(FG_VICTORY_LANE, 184, 185),
-      Go(R, 44, 45),
       // Quick race 3: the end-game credits instead of the scene.
       FrontEnd(), Say("quickrace 18 1"), Wait(R, 28), Go(R, 28, 40), Go(R, 40, 41), Wait(R, 23), Go(R, 23, 42),
-      Wait(FG_VICTORY_LANE, 182), Go(FG_VICTORY_LANE, 182, 186), Go(FG_VICTORY_LANE, 186, 187),
-      Go(FG_VICTORY_LANE, 187, 188), Go(FG_VICTORY_LANE, 188, 185), Go(R, 44, 45),
+      // The credits' start and end move on by themselves.
+      Wait(FG_VICTORY_LANE, 182), Go(FG_VICTORY_LANE, 182, 186), Go(FG_VICTORY_LANE, 187, 188),
       // Quick race 4: practice first (the weekend goes on to its next
       // session), then the post-race menu, a restart, marketing and the
       // quick-race group's own shutdown.
@@ -501,7 +515,8 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   // own now, no longer journaled).
   EXPECT_STREQ(seen.raceEntry, "TransitionBegin:1");
   // (The car renderer's compaction that follows is built: no journal line.)
-  EXPECT_STREQ(seen.victoryLaneEntry, "VictoryLaneCalcWinningDriver");
+  // The scene was chosen at the race's end; its start begins transition 2.
+  EXPECT_STREQ(seen.victoryLaneEntry, "TransitionBegin:2 scene chosen");
   EXPECT_EQ(seen.outOfRaceMarked, 1);
   EXPECT_EQ(seen.outOfRaceInStall, 0);
   EXPECT_EQ(seen.themeMusicPrologue, 0);

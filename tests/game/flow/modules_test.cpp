@@ -39,6 +39,7 @@
 #include "game/world/car.h"
 #include "game/world/caranim.h"
 #include "game/world/track.h"
+#include "game/render/victorylane.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 #include "ui/host/fenramessage.h"
@@ -155,9 +156,9 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // scoring towers and simple objects, nor the particle system with its
   // sparks and flame trails, nor the environment and the sky's optics, nor
   // the render start, nor motion blur, nor the motion objects, nor the game
-  // manager now that the all-star formats are built.
-  const std::pair<FlowModuleC*, const char*> firstCall[] = {{&FMSoundEffects, "NSndFXInit"},
-                                                            {&FMVictoryLane, "VictoryLaneInit"}};
+  // manager now that the all-star formats are built, nor the victory lane
+  // itself: its start shows in its state, after every dependency.
+  const std::pair<FlowModuleC*, const char*> firstCall[] = {{&FMSoundEffects, "NSndFXInit"}};
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};
   const std::vector<FlowModuleC*> order = FlowListClosure(list);
   ASSERT_EQ(order.back(), &FMVictoryLane);
@@ -182,7 +183,9 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
         EXPECT_LT(seen[a], seen[b]) << byModule[a].second->GetName() << " before " << byModule[b].second->GetName();
       }
   for (FlowModuleC* m : order) EXPECT_TRUE(m->IsStarted()) << m->GetName();
+  EXPECT_EQ(VictoryLaneGetState()->bActive, 1);
   runner.Stop(&FMVictoryLane);
+  EXPECT_EQ(VictoryLaneGetState()->bActive, 0);
   for (FlowModuleC* m : order) EXPECT_EQ(m->GetRefCount(), 0) << m->GetName();
 }
 

@@ -23,6 +23,7 @@
 #include "game/render/celebration.h"
 #include "game/render/flametrail.h"
 #include "game/world/ptrack.h"
+#include "game/render/victorylane.h"
 #include "ui/host/vui.h"
 
 namespace {
@@ -145,7 +146,7 @@ const char* const kEntryCalls[] = {
     "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",
     "QCTransition",
     "AllStarTransition",          "NSndFXStartThemeMusic",
-    "NSndFXStopThemeMusic",       "VictoryLaneCalcWinningDriver",
+    "NSndFXStopThemeMusic",
     "GaugesMgr_PitNow_EnableInput"};
 
 void IgnoreMisuse(const char*, const char*, const char*) {}
@@ -186,9 +187,11 @@ std::string Entry(int from, int to) {
     // Motion blur is built: a switch shows as its one-frame pause.
     LLMotBlurPause(-7);
     CelebrationEnable(1);
+    const u32 choices = VictoryLaneGetState()->uChoices;
     FGRaceC race;
     EXPECT_EQ(race.GSTransition(from, to), 1);
     const bool celebrationOff = CelebrationEnabled() == 0;
+    const bool laneChosen = VictoryLaneGetState()->uChoices != choices;
     CelebrationEnable(0);
     const bool particlesReset = _FlameTrail_iNumEmitters == 0;
     _FlameTrail_iNumEmitters = 0;
@@ -210,6 +213,7 @@ std::string Entry(int from, int to) {
     if (reset) input += "; inputs reset";
     if (freed) input += "; channel freed";
     if (celebrationOff) input += "; celebration off";
+    if (laneChosen) input += "; victory lane chosen";
     static AbsentJournalEntryT journal[512];
     const u32 n = AbsentGetJournal(journal, 512);
     // Race audio's calls come from its own trace, placed by the journal's length then.
@@ -291,8 +295,7 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       // move into the victory lane, marketing.
       {FS_RACE_POSTRACE, FS_RACE_CELEBRATION, "GaugesMgr_SetEnable 0; particles reset; rumble on"},
       {FS_RACE_CELEBRATION, FS_RACE_REPLAY,
-       "GaugesMgr_SetEnable 0, VictoryLaneCalcWinningDriver, "
-       "NSndFXStartThemeMusic; inputs reset; rumble off"},
+       "GaugesMgr_SetEnable 0, NSndFXStartThemeMusic; inputs reset; victory lane chosen; rumble off"},
       {FS_RACE_REPLAY, FS_RACE_TRANSITIONTOVICTORYLANE, "GaugesMgr_SetEnable 1, NSndFXStopThemeMusic; rumble off"},
       {FS_RACE_POSTRACE, FS_RACE_MARKETING, "GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       {FS_RACE_RACE, FS_RACE_POSTRACEMENU,

@@ -23,6 +23,7 @@
 #include "game/flow/gsflowstages.h"
 #include "game/modes/stylepoints.h"
 #include "game/modes/trophymgr.h"
+#include "game/render/vlanim.h"
 
 namespace {
 
@@ -388,13 +389,14 @@ TEST_F(RaceManager, VictoryLaneTicksWithoutAWinningCar) {
   const s32 phase = _CarPhys_iTireWearIdx;
   VLLightInit();
   VLLightSetGenerateState(VLLIGHT_GEN_ACTIVE);
+  const u32 animFrames = VLAnimGetState()->uProcessed;
   g_us += k30;
   RaceManagerVictoryLaneProcess();
   EXPECT_EQ(_RM_uProcessedTicks, 2u);
   const std::vector<std::string> calls = JournalCalls();
   EXPECT_EQ(VLLightGetInfo()->bOn, 1);  // the lights were processed
   VLLightShutdown();
-  EXPECT_EQ(CountCalls(calls, "VLAnimProcess"), 1);
+  EXPECT_EQ(VLAnimGetState()->uProcessed, animFrames + 1);  // the scene's animation stepped once
   EXPECT_EQ(CountCalls(calls, "CarUpdateRenderWheels"), 0);
   EXPECT_EQ(_CarPhys_iTireWearIdx, phase);  // no car update
 }

@@ -23,6 +23,7 @@
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
 #include "game/render/pacelights.h"
+#include "game/render/victorylane.h"
 #include "platform/dvd.h"
 #include "resfile/resfile.h"
 #include "support/db_engine.h"
@@ -263,12 +264,21 @@ TEST_F(CarDecalTest, VictoryLaneListHoldsTheShownDriverAlone) {
     s32 player, driver;
     std::vector<s16> list;
   } const cases[] = {{-1, 102, {12}}, {0, 101, {11}}, {0, 102, {}}, {-2, -1, {}}};
+  // The ceremony shows player 0's car: its slot and driver are the keys
+  // (-2: no car shown, the keys 255 and -1).
+  CarInfo_t info{};
   for (const Case& c : cases) {
-    AbsentSetAnswer("VictoryLaneGetDriverData.player", u32(c.player));
-    AbsentSetAnswer("VictoryLaneGetDriverData.driver", u32(c.driver));
+    info.iDriverId = c.driver;
+    m_cars[0].pInfo = &info;
+    m_cars[0].cPlayerIndex = s8(c.player);
+    gPlayerCars[0] = c.player == -2 ? nullptr : &m_cars[0];
+    VictoryLaneForceScene(0);
     _GetCarDecalsFromDB();
     EXPECT_EQ(std::vector<s16>(_CarDecalResIDList, _CarDecalResIDList + _NumCarDecals), c.list) << c.driver;
   }
+  VictoryLaneResetCanPlay();
+  gPlayerCars[0] = nullptr;
+  m_cars[0].pInfo = nullptr;
   // Any other stage: the race's field.
   RSSetFlowStageQuery([] { return int(FS_RACE_VICTORYLANE - 1); });
   _GetCarDecalsFromDB();

@@ -21,6 +21,7 @@
 #include "game/render/carsdw.h"
 #include "game/render/raceloop.h"
 #include "game/render/trackobj.h"
+#include "game/render/victorylane.h"
 #include "platform/gx.h"
 #include "platform/gx_backend.h"
 #include "platform/interrupt.h"
@@ -335,19 +336,21 @@ TEST_F(RaceFrame, VictoryLaneFrameDrawsItsSceneAndTheCarOnlyWhenVisible) {
   Start(VPT_FULL, CAMTYPE_NEAR_CHASE, &cars_[0].car);
   ToPollFrame();
   const u32 shadowPasses = CarSdwPassCount();
+  // Scene 0 shows the stage only: the scene is drawn (built, not journaled),
+  // the car and its shadows are not.
+  VictoryLaneForceScene(0);
   auto j = Frame(RaceLoopVicLaneRender);
   EXPECT_EQ(CarSdwPassCount(), shadowPasses);
-  const std::vector<std::string> hidden = {"VictoryLaneDraw", "VictoryLaneIsCarVisible", "GaugesMgr_Process"};
-  EXPECT_EQ(j, hidden);
-  AbsentSetAnswer("VictoryLaneIsCarVisible", 1);
+  const std::vector<std::string> hud = {"GaugesMgr_Process"};
+  EXPECT_EQ(j, hud);
+  // Scene 2 shows the car: its shadows are drawn before the HUD.
+  VictoryLaneForceScene(2);
   j = Frame(RaceLoopVicLaneRender);
-  // The car shadows are drawn (built, so not journaled) between the two.
   EXPECT_EQ(CarSdwPassCount(), shadowPasses + 1);
-  const std::vector<std::string> shown = {"VictoryLaneIsCarVisible", "GaugesMgr_Process"};
-  const auto at = std::find(j.begin(), j.end(), "VictoryLaneIsCarVisible");
-  ASSERT_NE(at, j.end());
-  ASSERT_GE(j.end() - at, 2);
-  EXPECT_EQ(std::vector<std::string>(at, at + 2), shown);
+  ASSERT_FALSE(j.empty());
+  EXPECT_EQ(j.back(), "GaugesMgr_Process");
+  VictoryLaneForceScene(0);
+  VictoryLaneResetCanPlay();
   AbsentClearAnswers();
 }
 

@@ -17,6 +17,7 @@
 #include "game/flow/gsflowstages.h"
 #include "game/modes/stylepoints.h"
 #include "game/race/racestate.h"
+#include "game/render/victorylane.h"
 #include "platform/input.h"
 #include "support/db_engine.h"
 #include "ui/host/fenramessage.h"
@@ -146,7 +147,10 @@ TEST_F(GameFlowRunning, TheHandlersListWithTheGroupsRunning) {
   // 12 after a race: with a victory lane to 42, without one to 47.
   for (u8 lane : {1, 0}) {
     Running({{FG_RACE, FS_RACE_RACE}});
-    AbsentSetAnswer("VictoryLaneCanPlay", lane);
+    if (lane)
+      VictoryLaneForceScene(0);
+    else
+      VictoryLaneResetCanPlay();
     ASSERT_EQ(Send(MsgGameFlow, 12), 1);
     EXPECT_EQ(Queued(FG_RACE), lane ? FS_RACE_TRANSITIONTOVICTORYLANE : FS_RACE_QUIT) << int(lane);
   }

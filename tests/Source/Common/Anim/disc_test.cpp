@@ -1,4 +1,6 @@
 // The sample disc's chardat.dat: every entry loads through its loader.
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "Source/Common/Anim/anim_fixture.h"
@@ -6,8 +8,13 @@
 #include "Source/Common/tmrender/tmrender.h"
 #include "animfile/autograph.h"
 #include "animfile/figures.h"
+#include "animfile/vldisc.h"
 
 namespace {
+
+// The victory-lane scenes' sequence ids (their motions follow each).
+constexpr u32 kScenes[24] = {685, 687, 689, 691, 693, 695, 697, 699, 701, 703, 705, 707,
+                             709, 711, 713, 727, 729, 731, 715, 717, 719, 721, 723, 725};
 
 TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   animtest::Env();
@@ -25,13 +32,30 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   };
   const std::set<u32> textures = {animfile::kPropTextures, animfile::kCrewTextures, animfile::kCrewSponsorTextures,
                                   animfile::kGarageTextures};
-  u32 anims = 0, skels = 0, models = 0, texs = 0;
+  u32 anims = 0, skels = 0, models = 0, texs = 0, seqs = 0;
   for (u32 i = 0; i < list.Entries.size(); ++i) {
     std::vector<u8> data;
     ASSERT_TRUE(resfile::Extract(img, i, data)) << i;
     if (data.empty()) continue;
     u8* p = animtest::InHeap(data);
-    if (i >= 769 && i <= 773) {
+    const animfile::VLEntry vl = animfile::VLEntryKind(i);
+    if (vl == animfile::VLEntry::kSequence || vl == animfile::VLEntry::kMotions) {
+      // A scene's sequencer file fits the player's 10,240-byte buffers, its
+      // motions the scene's own buffer.
+      const u32 seq = vl == animfile::VLEntry::kSequence ? i : i - 1;
+      const u32 scene = u32(std::find(std::begin(kScenes), std::end(kScenes), seq) - std::begin(kScenes));
+      ASSERT_LT(scene, 24u) << i;
+      if (vl == animfile::VLEntry::kSequence)
+        EXPECT_LE(data.size(), animfile::kVLSeqFileLimit) << i;
+      else
+        EXPECT_LE(data.size(), animfile::VLSceneBuffer(scene)) << i;
+      ++seqs;
+    } else if (vl == animfile::VLEntry::kModel) {
+      EXPECT_EQ(std::memcmp(p, "TMOD", 4), 0) << i;
+      ++models;
+    } else if (vl == animfile::VLEntry::kTextures) {
+      ++texs;
+    } else if (i >= 769 && i <= 773) {
       auto* f = reinterpret_cast<AnimFileFormat_t*>(p);
       EXPECT_EQ(AnimFileRelocate(f, u32(data.size())), 0u) << i;
       EXPECT_EQ(f->FileNum, i);
@@ -57,11 +81,15 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
     MemFree(p);
   }
   EXPECT_EQ(anims, 5u);
-  // The rig as the crew's 240 and the crowd's 776-777; the pit props' two and
-  // the autograph props' 774-775.
-  EXPECT_EQ(skels, 1u + 2u + 2u + 2u);
-  EXPECT_EQ(models, 2u + 7u + 3u);
-  EXPECT_EQ(texs, 4u);
+  // The rig as the crew's 240, the crowd's 776-777, the victory lane's 241,
+  // 242 and seven driver sets; the pit props' two and the autograph props'
+  // 774-775.
+  EXPECT_EQ(skels, 1u + 2u + 2u + 7u + 2u + 2u);
+  // Pit crew, pit props, fans and garage; the victory lane's crew, drivers,
+  // hat, tire, pedestal, five trophies, stage and locators.
+  EXPECT_EQ(models, 2u + 7u + 3u + 1u + 7u + 3u + 5u + 2u);
+  EXPECT_EQ(texs, 4u + 14u + 1u + 5u + 2u + 3u);
+  EXPECT_EQ(seqs, 48u);
 }
 
 }  // namespace
