@@ -18,6 +18,7 @@
 #include "game/flow/movie.h"
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
+#include "ui/fe3d/autographhost.h"
 #include "ui/host/frontend_standin.h"
 
 namespace {
@@ -185,6 +186,8 @@ constexpr char kSqlPlayoffNotStarted[] = "\x9C"" 'DOMG' \x9E"" 'TSHC' = 0";
 void FrontEndFrame() {
   UIGLibraryProcess(UIGLibraryGetGlobal(1));
   GlibSetUpRender();
+  // The autograph backdrop is drawn behind the interface.
+  AutographHostFrame();
   VuiProcess(s32(u32(FGInterfaceFrontEndFrameAverage(TIMEGetTime()))));
   // The front end's picture carries a running low-level transition as the race frame does.
   if (TransitionGetState() != 0) TransitionDraw();
