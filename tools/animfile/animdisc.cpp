@@ -1,9 +1,10 @@
 // chardat.dat of the sample disc: the pit crew's and the pit props'
 // skeletons, models and textures (240-255, 781, 786), the resident
 // animation files (769-772), the autograph crowd's motions (773) and
-// locators (778), and the character skeletons (774-777): the humanoid rig
-// and its motions.
+// locators (778), and the autograph scene's prop and crowd skeletons
+// (774-777), fans (779, 780) and garage (482, 484).
 #include "animfile/animfile.h"
+#include "animfile/autograph.h"
 #include "animfile/crowd.h"
 #include "animfile/figures.h"
 #include "animfile/humanoid.h"
@@ -47,8 +48,7 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
   for (u16 n = 769; n <= 772; ++n) e[n] = Build(Resident(n));
   e[kCrowdMotionFile] = Build(CrowdMotionFile());
   if (!CrowdLocatorModel(GarageCrowd(), &e[kCrowdLocatorModel], error)) return false;
-  for (u32 n = 774; n <= 777; ++n) e[n] = BuildSkeleton(n, HumanoidSkeleton());
-  return true;
+  return AddAutographCharDat(entries, error);
 }
 
 bool WriteCharDat(const std::string& dir, std::string* error) {

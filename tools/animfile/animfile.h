@@ -178,7 +178,8 @@ std::vector<u8> BuildSkeleton(u32 fileId, const std::vector<Joint>& joints);
 
 namespace animfile {
 // chardat.dat: the pit crew and props (240-255, 781, 786), resident
-// animation files 769-773 and skeletons 774-777; entries by number (empty:
+// animation files 769-773, the autograph scene's skeletons 774-777, fans 779
+// and 780, garage 482 and its textures 484; entries by number (empty:
 // absent).
 bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error);
 bool WriteCharDat(const std::string& dir, std::string* error);

@@ -13,6 +13,7 @@
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
 #include "animfile/animfile.h"
+#include "animfile/autograph.h"
 #include "partparm/partparm.h"
 #include "resfile/resfile.h"
 #include "resfile/uilibraries.h"
@@ -83,8 +84,9 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
   }
-  // Character animation and the particles' effects file.
-  if (!animfile::WriteCharDat(argv[1], &error) || !partparm::WriteEffectDat(argv[1], &error)) {
+  // Character animation and textures, and the particles' effects file.
+  if (!animfile::WriteCharDat(argv[1], &error) || !animfile::WriteCharTex(argv[1], &error) ||
+      !partparm::WriteEffectDat(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
   }

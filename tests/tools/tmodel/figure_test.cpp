@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "animfile/autograph.h"
 #include "animfile/figures.h"
 #include "tmodel/figure.h"
 
@@ -234,6 +235,124 @@ TEST(PropFigures, EachPropHasItsNodeAndAShadow) {
               return m;
             }(), 0),
             std::set<std::string>{"tireM"});
+}
+
+// ---- the autograph scene's fans and garage ------------------------------------------
+tmodel::Model Built(const Figure& f) {
+  tmodel::Model m;
+  std::string error;
+  EXPECT_TRUE(tmodel::BuildFigure(f, &m, &error)) << error;
+  std::vector<u8> bytes;
+  EXPECT_TRUE(tmodel::Build(m, &bytes, &error)) << error;
+  return m;
+}
+std::vector<std::string> MaterialRows(const tmodel::Model& m) {
+  std::vector<std::string> rows;
+  for (const tmodel::Material& mt : m.Materials) {
+    EXPECT_EQ(mt.Textures.size(), 1u) << mt.Name;
+    rows.push_back(mt.Name + ":" + (mt.Textures.empty() ? "" : mt.Textures[0]) + ":" + mt.Shader);
+  }
+  return rows;
+}
+const texfile::Texture* FindTexture(const std::vector<texfile::Texture>& t, const std::string& name) {
+  for (const texfile::Texture& x : t)
+    if (x.Name == name) return &x;
+  return nullptr;
+}
+
+TEST(FanFigures, MaterialsTexturesAndSwitchNodesAsTheFansDrawingSetsThem) {
+  const tmodel::Model male = Built(animfile::MaleFanFigure());
+  EXPECT_EQ(MaterialRows(male),
+            (std::vector<std::string>{"FaceM:FACE:ComOnePassSL", "HandsM:HANDS:ComOnePassSL", "ArmM:ARM:ComOnePassSL",
+                                      "ShoesM:SHOES:ComOnePassSL", "PantsM:PANTS:ComOnePassSL",
+                                      "PoloShirtM:POLOSHIRT:ComOnePassSL", "TShirtM:TSHIRT:ComOnePassSL",
+                                      "HairM:HAIR:ComOnePassSL", "CapM:CAP:ComOnePassSL", "ShadesM:SHADES:ComOnePassSL",
+                                      "photoM:PHOTO:ComOnePassSL", "hatM:HAT:ComOnePassSL"}));
+  // Body types 0-3 (nodes 0 and 4), [4 x variant + body] for head and shirt,
+  // sunglasses of each body.
+  ASSERT_EQ(male.Swaps.size(), 5u);
+  const u32 wantMale[5] = {4, 8, 8, 4, 4};
+  for (u32 n = 0; n < 5; ++n) EXPECT_EQ(male.Swaps[n].States.size(), wantMale[n]) << n;
+  EXPECT_EQ(Materials(male, animfile::kMaleFanShades), std::set<std::string>{"ShadesM"});
+  EXPECT_EQ(Materials(male, animfile::kMaleFanShirt), (std::set<std::string>{"PoloShirtM", "TShirtM"}));
+  EXPECT_EQ(Materials(male, animfile::kMaleFanArms), (std::set<std::string>{"ArmM", "HandsM", "photoM"}));
+  EXPECT_EQ(Materials(male, animfile::kMaleFanHead), (std::set<std::string>{"FaceM", "HairM", "CapM"}));
+
+  const tmodel::Model female = Built(animfile::FemaleFanFigure());
+  EXPECT_EQ(MaterialRows(female),
+            (std::vector<std::string>{"hairM:HAIR:ComOnePassSL", "shirtM:SHIRT:ComOnePassSL", "armsM:ARM:ComOnePassSL",
+                                      "handM:HAND:ComOnePassSL", "pantsM:PANTS:ComOnePassSL",
+                                      "shoeM:SHOES:ComOnePassSL", "faceM:FACE:ComOnePassSL", "eyeM:EYE:ComOnePassSL",
+                                      "photoM:PHOTO:ComOnePassSL", "hatM:HAT:ComOnePassSL"}));
+  ASSERT_EQ(female.Swaps.size(), 4u);
+  // Node 3: 0 no hat, 1 the hat.
+  ASSERT_EQ(female.Swaps[animfile::kFemaleFanHat].States.size(), 2u);
+  EXPECT_TRUE(female.Swaps[animfile::kFemaleFanHat].States[0].Geoms.empty());
+  EXPECT_EQ(Materials(female, animfile::kFemaleFanHat), std::set<std::string>{"hatM"});
+  EXPECT_EQ(Materials(female, animfile::kFemaleFanTorso),
+            (std::set<std::string>{"shirtM", "armsM", "handM", "photoM"}));
+
+  // Bones named and ordered as the crowd skeletons, the female's shorter.
+  for (bool fem : {false, true}) {
+    const tmodel::Model& m = fem ? female : male;
+    const std::vector<animfile::Joint> skel = animfile::CrowdSkeleton(fem);
+    const std::vector<animfile::Joint> man = animfile::CrowdSkeleton(false);
+    ASSERT_EQ(m.Skel.Bones.size(), skel.size());
+    for (size_t j = 0; j < skel.size(); ++j) {
+      EXPECT_EQ(m.Skel.Bones[j].Name, skel[j].Name);
+      EXPECT_EQ(skel[j].Name, man[j].Name);
+      EXPECT_EQ(skel[j].Parent, man[j].Parent);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(m.Skel.Bones[j].Pos[k], skel[j].Pos[k], 1e-5f);
+        EXPECT_NEAR(skel[j].Pos[k], man[j].Pos[k] * (fem ? 0.93f : 1.0f), 1e-5f);
+      }
+    }
+  }
+}
+
+TEST(FanFigures, EveryTextureNameAndChoiceIsInTheFansLibrary) {
+  for (bool fem : {false, true}) {
+    SCOPED_TRACE(fem ? "female" : "male");
+    const std::vector<texfile::Texture> lib = animfile::FanTextures(fem);
+    const tmodel::Model m = Built(fem ? animfile::FemaleFanFigure() : animfile::MaleFanFigure());
+    for (const tmodel::Material& mt : m.Materials) EXPECT_NE(FindTexture(lib, mt.Textures[0]), nullptr) << mt.Name;
+    std::vector<std::string> choices = {"PANTS_JEANS", "PANTS_KHAKI", "HAIR01", "HAIR02", "HAIR03"};
+    if (fem) choices.insert(choices.end(), {"HAIR04", "HAIR05"});
+    for (int k = 1; k <= 6; ++k) choices.push_back("PHOTO" + std::to_string(k));
+    for (const std::string& c : choices) EXPECT_NE(FindTexture(lib, c), nullptr) << c;
+    EXPECT_EQ(FindTexture(lib, fem ? "HAIR06" : "HAIR04"), nullptr);
+    // The colour choices are palettes of one texture.
+    for (const char* name : fem ? std::vector<const char*>{"SHIRT"}
+                                : std::vector<const char*>{"POLOSHIRT", "TSHIRT", "CAP"}) {
+      const texfile::Texture* t = FindTexture(lib, name);
+      ASSERT_NE(t, nullptr) << name;
+      EXPECT_EQ(t->Format, 9u);
+      EXPECT_EQ(t->ExtraPalettes.size() + 1, animfile::kFanPalettes) << name;
+    }
+    std::vector<u8> bytes;
+    std::string error;
+    EXPECT_TRUE(texfile::BuildMaterialFile(lib, {}, &bytes, &error)) << error;
+  }
+}
+
+TEST(GarageFigure, TwentyTwoOnePassMaterialsEachWithATextureAndAConstant) {
+  const tmodel::Model m = Built(animfile::GarageFigure());
+  ASSERT_EQ(m.Materials.size(), 22u);
+  const std::vector<texfile::Texture> lib = animfile::GarageTextures();
+  for (const tmodel::Material& mt : m.Materials) {
+    SCOPED_TRACE(mt.Name);
+    EXPECT_EQ(mt.Shader, "ComOnePassSL");
+    ASSERT_EQ(mt.Textures.size(), 1u);
+    EXPECT_EQ(mt.Constants.size(), 1u);
+    EXPECT_NE(FindTexture(lib, mt.Textures[0]), nullptr);
+  }
+  // Four pit banners first: the player's, then three neighbours'.
+  for (u32 k = 0; k < 4; ++k) EXPECT_EQ(m.Materials[k].Textures[0].rfind("BANNER_", 0), 0u) << k;
+  // One joint, named as prop skeleton 1's, its bones in centimetres.
+  ASSERT_EQ(m.Skel.Bones.size(), 1u);
+  EXPECT_EQ(m.Skel.Bones[0].Name, animfile::AutographPropSkeleton(1)[0].Name);
+  ASSERT_EQ(m.Swaps.size(), 1u);
+  EXPECT_EQ(Materials(m, 0).size(), 22u);  // every material drawn
 }
 
 }  // namespace
