@@ -39,6 +39,7 @@ u32 _AG_uLevelTicks = 0;
 u32 _AG_uCurrentLevel = 1;
 u32 _AG_uCurrentCrowdSize = 0;
 u32 _AG_uCurrentSuccessPct = 0;
+u32 _AG_uFramesDrawn = 0;
 AutographGarageData_t _AutographGarage_Data = {};
 
 const AGCrowdSizeRow_t _AG_aCrowdSize[4] = {
@@ -389,6 +390,7 @@ void Autograph_GarageSceneShutdown() {
 }
 
 void Autograph_GarageSceneDraw() {
+  ++_AG_uFramesDrawn;
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
   if (_AutographGarage_Data.pObjList) ObjProcessListFunc(_AutographGarage_Data.pObjList, 0, AGPROP_FUNC_DRAW);
   AutographMaleFanDraw();
