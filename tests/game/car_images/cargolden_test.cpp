@@ -27,6 +27,7 @@
 #include "game/render/damageconfig.h"
 #include "game/render/light.h"
 #include "game/render/shaders.h"
+#include "game/render/vllight.h"
 #include "game/world/car.h"
 #include "game/world/bodydamage.h"
 #include "game/world/carphys.h"
@@ -125,7 +126,10 @@ class CarGolden : public ::testing::Test {
     car_.render.auLod[vpt_] = lod;
     car_.render.uBestLod = lod;
     car_.render.uFlags = CAROBJ_VISIBLE | flags;
-    LLCarObjRenderAll();
+    if (victoryLane_)
+      LLCarObjVicLaneRenderAll();
+    else
+      LLCarObjRenderAll();
     MatPop();
     TMRenderEndFrame();
     Pixels px(size_t(kW) * kH * 4);
@@ -157,6 +161,7 @@ class CarGolden : public ::testing::Test {
   }
 
   u32 vpt_ = 0;  // the viewport drawn (1: the rear-view mirror)
+  bool victoryLane_ = false;  // the winner's pass under the studio lights
   u8* fifo_ = nullptr;
   plat::gx::GlBackend* gl_ = nullptr;
   std::unique_ptr<plat::gx::RefBackend> ref_;
@@ -184,6 +189,46 @@ TEST_F(CarGolden, EveryBodyAtLevelsZeroAndThreeDayAndNight) {
         EXPECT_GT(RedPixels(p), 40u) << name;
       }
     }
+}
+
+// The winner under the victory lane's lights: before their first step the
+// key light and the ambient alone; once the camera-following light runs it
+// adds its white from the camera's side. Both differ from the race's lights
+// and keep the paint's red.
+TEST_F(CarGolden, TheWinnerUnderTheVictoryLaneLights) {
+  Up(0, 0, false, 3);
+  const Pixels race = Golden("car_race_lights", 0);
+  victoryLane_ = true;
+  VLLightInit();
+  const Pixels first = Golden("car_victorylane_first", 0);
+  // The camera looks along -x at the car's side (its back row is the view's Z).
+  Mat_t cam;
+  MatMakeUnitMatrix(&cam);
+  cam.m[8] = -1.0f, cam.m[10] = 0.0f;
+  MatSetSlot(3, &cam);
+  VLLightSetGenerateState(VLLIGHT_GEN_ACTIVE);
+  VLLightProcess();
+  const Pixels lit = Golden("car_victorylane_lit", 0);
+  VLLightShutdown();
+  victoryLane_ = false;
+  auto sum = [](const Pixels& p) {
+    u64 n = 0;
+    for (size_t i = 0; i < p.size(); i += 4) n += p[i] + p[i + 1] + p[i + 2];
+    return n;
+  };
+  // The studio's dimmer key and ambient (64 and 48 against the race's 110
+  // and 40): darker than on the track, the red still red.
+  auto reddish = [](const Pixels& p) {
+    u32 n = 0;
+    for (size_t i = 0; i < p.size(); i += 4) n += p[i] >= 60 && p[i] > 2 * p[i + 1] && p[i] > 2 * p[i + 2];
+    return n;
+  };
+  EXPECT_LT(sum(first), sum(race));
+  EXPECT_GT(sum(lit), sum(first));  // the third light adds
+  for (const Pixels* p : {&first, &lit}) {
+    EXPECT_EQ(At(*p, 0, 0)[0], 20);
+    EXPECT_GT(reddish(*p), 40u);
+  }
 }
 
 TEST_F(CarGolden, NightSetUsesNightShadersAndTextures) {
