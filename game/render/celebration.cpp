@@ -142,9 +142,18 @@ void CelebrationInit() {
     if (car->cPlayerIndex >= 0) {
       AIStateChange(car, kAIStateOff);
       RMOSetCarState(i, kAIStateOff);
+      // Hidden, not the ghost the teleport leaves of a human's car, and out
+      // of the celebrating car's way.
+      CarObjSetGhost(car, 0);
+      CarObjSetVisibility(car, 0);
+      RMOSetCarCollidable(i, 0);
     }
   }
-  if (CarPace) AIStateChange(CarPace, kAIStatePaceOut);
+  if (CarPace) {
+    AIStateChange(CarPace, kAIStatePaceOut);
+    CarObjSetVisibility(CarPace, 0);
+    RMOSetCarCollidable(CarPace->iCarIndex, 0);
+  }
   FPClearFlyingParts();
   if (GameGetNumPlayersLocal() == kLocalPlayers3) TrackMap3PlayerDisplayMap(0);
   _Celebration_iMusicStream = MusicIsPlaying() ? -1 : NSndFXStreamStart(kCelebrationStream);

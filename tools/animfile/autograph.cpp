@@ -22,18 +22,6 @@ tmodel::Material Mat(const char* name, const char* texture, std::vector<u32> con
   return m;
 }
 
-std::vector<Joint> ToJoints(const std::vector<tmodel::RigJoint>& rig) {
-  std::vector<Joint> j;
-  for (const tmodel::RigJoint& r : rig) {
-    Joint o;
-    o.Name = r.Name;
-    o.Parent = r.Parent;
-    o.Pos[0] = r.Pos[0], o.Pos[1] = r.Pos[1], o.Pos[2] = r.Pos[2];
-    j.push_back(o);
-  }
-  return j;
-}
-
 // Builds of the four male body types: slim, regular, heavy, tall and lean.
 constexpr f32 kMaleBuild[4] = {0.9f, 1.0f, 1.25f, 0.95f};
 
@@ -75,12 +63,12 @@ std::vector<tmodel::RigJoint> CrowdRig(bool female) {
       for (f32& c : j.Pos) c *= kFemaleFanBuild;
   return r;
 }
-std::vector<Joint> CrowdSkeleton(bool female) { return ToJoints(CrowdRig(female)); }
+std::vector<Joint> CrowdSkeleton(bool female) { return RigJoints(CrowdRig(female)); }
 
 std::vector<tmodel::RigJoint> AutographPropRig(u32 skeleton) {
   return {{skeleton == 1 ? "garage" : "prop", -1, {0, 0, 0}}};
 }
-std::vector<Joint> AutographPropSkeleton(u32 skeleton) { return ToJoints(AutographPropRig(skeleton)); }
+std::vector<Joint> AutographPropSkeleton(u32 skeleton) { return RigJoints(AutographPropRig(skeleton)); }
 
 tmodel::Figure MaleFanFigure() {
   tmodel::Figure f;

@@ -159,9 +159,9 @@ std::vector<tmodel::RigJoint> PropRig(u32 skeleton) {
   return {{"prop", -1, {0, 0, 0}}};
 }
 
-std::vector<Joint> PropSkeleton(u32 skeleton) {
+std::vector<Joint> RigJoints(const std::vector<tmodel::RigJoint>& rig) {
   std::vector<Joint> j;
-  for (const tmodel::RigJoint& r : PropRig(skeleton)) {
+  for (const tmodel::RigJoint& r : rig) {
     Joint o;
     o.Name = r.Name;
     o.Parent = r.Parent;
@@ -170,6 +170,8 @@ std::vector<Joint> PropSkeleton(u32 skeleton) {
   }
   return j;
 }
+
+std::vector<Joint> PropSkeleton(u32 skeleton) { return RigJoints(PropRig(skeleton)); }
 
 tmodel::Figure PropFigure(u32 model) {
   tmodel::Figure f;

@@ -38,6 +38,8 @@ constexpr f32 kRaceGirlSkelScale = 0.0328f;
 tmodel::Figure RaceGirlFigure();
 // Prop rigs: 0 the jack (base and handle), 1 one joint.
 std::vector<tmodel::RigJoint> PropRig(u32 skeleton);
+// A rig as character-skeleton joints (reference angles 0).
+std::vector<Joint> RigJoints(const std::vector<tmodel::RigJoint>& rig);
 std::vector<Joint> PropSkeleton(u32 skeleton);
 // Prop models 0-6 (jack, gas can, air gun, tyre, catch can, fuel sign,
 // wrench): node 0 the prop (the tyre's variant 1 worn), node 1 the shadow.

@@ -43,6 +43,7 @@ struct SeenT {
   bool celebrated = false;
   u32 celebrationMs = 0;
   s32 othersVisibleAtStart = -1;  // racers still on the track and shown
+  s32 paceShownOrColliding = -1;  // the pace car shown or colliding at the start, or later in the drive
   f32 startError = -1.0f;  // distance of the car from grid position 0 on the stage's first frame
   s32 celebrationCameraAtStart = -1;
   u32 leaveCameraMs = 0;    // first frame camera 0 shows type 21
@@ -122,9 +123,12 @@ void Watch(s64) {
         if (CarObjGetVisibility(car) || !d || !d->bOutOfRace) ++others;
       }
       g_seen.othersVisibleAtStart = others;
+      g_seen.paceShownOrColliding = CarPace ? 0 : -2;
       s32 stream = -1;
       g_seen.streamStarted = CelebrationMusicStream(&stream) != 0;
     }
+    if (CarPace && (CarObjGetVisibility(CarPace) || RMOGetCarCollidable(CarPace->iCarIndex)))
+      ++g_seen.paceShownOrColliding;
     if (!g_seen.leaveCameraMs && CamGameGetType(0) == 21) g_seen.leaveCameraMs = gameData.uTime;
     return;
   }
@@ -153,6 +157,7 @@ TEST(CelebrationRun, AWinnerDrivesAloneThenTheGameMovesToThePostRaceMenu) {
   ASSERT_TRUE(g_seen.requested) << "the winner's Start asks for the celebration";
   ASSERT_TRUE(g_seen.celebrated) << log;
   EXPECT_EQ(g_seen.othersVisibleAtStart, 0);
+  EXPECT_EQ(g_seen.paceShownOrColliding, 0) << "the pace car is hidden and collides with nothing";
   EXPECT_GE(g_seen.startError, 0.0f);
   EXPECT_LT(g_seen.startError, 2.0f);
   EXPECT_NE(g_seen.celebrationCameraAtStart, 21);

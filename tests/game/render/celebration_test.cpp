@@ -196,6 +196,31 @@ TEST_F(Celebration, TheOtherCarsLeaveAndTheWinnerIsRepaired) {
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "NSndFXStreamStart"), 1);
 }
 
+// The other human players' cars are hidden (not ghosts) and collide with
+// nothing while the winner drives alone; the winner stays in view. (The pace
+// car's hiding needs a track for its pace-out state: the scripted run.)
+TEST_F(Celebration, TheOtherHumansAreHiddenAndOutOfTheWay) {
+  ASSERT_TRUE(CelebrationIsAllowed());
+  std::vector<RMOCar_t> rmo(CAR_MAX);
+  RMOCar_t* saved = _RMO_pCars;
+  _RMO_pCars = rmo.data();
+  m_cars[1].cPlayerIndex = 1;  // a second human, behind the winner
+  for (s32 i = 0; i < 4; ++i) {
+    CarObjSetVisibility(&m_cars[i], 1);
+    RMOSetCarCollidable(i, 1);
+  }
+  CelebrationInit();
+  EXPECT_EQ(CarObjGetVisibility(&m_cars[0]), 1);
+  EXPECT_EQ(RMOGetCarCollidable(0), 1);
+  EXPECT_EQ(CarObjGetVisibility(&m_cars[1]), 0);
+  EXPECT_EQ(m_cars[1].render.uFlags & CAROBJ_GHOST, 0u);
+  EXPECT_EQ(RMOGetCarCollidable(1), 0);
+  // The computer's cars leave through the teleport, hidden as it hides them.
+  EXPECT_EQ(CarObjGetVisibility(&m_cars[2]), 0);
+  CelebrationShutdown();
+  _RMO_pCars = saved;
+}
+
 // With a song already playing the celebration leaves the music alone: no
 // stream of its own is started at the start or stopped at the end.
 TEST_F(Celebration, MusicAlreadyPlayingStartsNoStream) {
