@@ -47,15 +47,16 @@ bool CrowdLocatorModel(const std::vector<CrowdLocator>& locs, std::vector<u8>* o
 
 std::vector<CrowdLocator> GarageCrowd() {
   constexpr f32 kCmPerFt = 30.48f;
-  // Rows in feet from the garage toward the camera (x), places across (z);
-  // each fan turned a quarter turn to face the camera.
+  // Rows in feet along the camera's view (x; the camera stands at 7.5 and
+  // the garage's back wall at -28), places across (z); each fan turned a
+  // quarter turn to face the camera.
   struct Row {
     f32 X;
     std::vector<f32> Z;
     u32 Kind;  // 0 waving, 2 peering
   };
-  const Row rows[] = {{0.0f, {0, -3, 3, -6, 6}, 0}, {-3.0f, {-1.5f, 1.5f, -4.5f, 4.5f, -7.5f, 7.5f}, 2},
-                      {-6.0f, {0, -3, 3, -6, 6}, 2}};
+  const Row rows[] = {{-4.0f, {0, -3, 3, -6, 6}, 0}, {-7.0f, {-1.5f, 1.5f, -4.5f, 4.5f, -7.5f, 7.5f}, 2},
+                      {-10.0f, {0, -3, 3, -6, 6}, 2}};
   std::vector<CrowdLocator> out;
   u32 n = 0;
   for (const Row& r : rows)

@@ -105,22 +105,10 @@ void Run(const Words& a) {
   }
 }
 
-// The backdrop's view: the scene camera's position and angles (degrees;
-// pitch about X, heading about Y, roll about Z), and a 45-degree lens.
 void Draw() {
   if (!AutographIsIntroDone()) return;
-  const FE3DSceneCamera_t& c = FE3DScene_Camera;
-  f32 proj[4][4];
-  const f32 n = 0.5f, t = n * 0.41421356f, r = t * (640.0f / 448.0f);
-  MTXFrustum(proj, t, -t, -r, r, n, 2000.0f);
-  GXSetProjection(proj, GX_PERSPECTIVE);
-  auto angle = [](f32 deg) { return AngleT(deg * kAGDegreesToAngle); };
-  const Vec3_t back = {-c.afPos[0], -c.afPos[1], -c.afPos[2]};
-  MatPushUnit();
-  MatRotZ(-angle(c.afOrient[2]));
-  MatRotX(-angle(c.afOrient[0]));
-  MatRotY(-angle(c.afOrient[1]));
-  MatTranslate(&back);
+  MatPush();
+  AutographHostLoadView(640.0f / 448.0f);
   AutographDraw();
   MatPop();
 }
@@ -136,6 +124,25 @@ bool AutographHostRun(const Words& a, std::string* error) {
 }
 
 u8 AutographHostHasScene() { return g_bScene; }
+
+// The scene camera's position (feet) and angles (degrees: pitch about X,
+// heading about Y, roll about Z); a heading of 0 looks along +Z, so the
+// backdrop's 270 looks down -X at the garage. A 45-degree lens.
+void AutographHostLoadView(f32 aspect) {
+  const FE3DSceneCamera_t& c = FE3DScene_Camera;
+  f32 proj[4][4];
+  const f32 n = 0.5f, t = n * 0.41421356f, r = t * aspect;
+  MTXFrustum(proj, t, -t, -r, r, n, 2000.0f);
+  GXSetProjection(proj, GX_PERSPECTIVE);
+  auto angle = [](f32 deg) { return AngleT(deg * kAGDegreesToAngle); };
+  const Vec3_t back = {-c.afPos[0], -c.afPos[1], -c.afPos[2]};
+  MatMakeUnit();
+  MatRotY(0x800000);  // the view looks down its -Z
+  MatRotZ(-angle(c.afOrient[2]));
+  MatRotX(-angle(c.afOrient[0]));
+  MatRotY(-angle(c.afOrient[1]));
+  MatTranslate(&back);
+}
 
 void AutographHostFrame() {
   std::vector<Words> due;

@@ -29,5 +29,8 @@ u8 AutographHostHasScene();
 // Checks and carries out one line now (tests); false with a reason when the
 // words are not valid.
 bool AutographHostRun(const std::vector<std::string>& words, std::string* error);
+// Loads the backdrop's projection (a 45-degree lens of this aspect) and its
+// view from the scene camera onto the current matrix.
+void AutographHostLoadView(f32 aspect);
 // Destroys the scene object and forgets lines not yet carried out.
 void AutographHostShutdown();
