@@ -8,6 +8,7 @@
 #include "game/render/aggarage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Source/Common/Memory/mem.h"
@@ -63,6 +64,13 @@ bool g_bLocatorModelLoaded = false;
 bool g_bSkelLoaded[4] = {};
 
 f32 LocF(const u8 (&w)[4]) { return plat::bef32(w); }
+
+// A locator's angle in degrees as 2^24 units a turn, truncated; angles past
+// a turn are taken modulo a turn first, and one that is not a number is 0.
+AngleT Angle(f32 deg) {
+  if (!std::isfinite(deg)) return 0;
+  return AngleT(std::fmod(deg, 360.0f) * kAGDegreesToAngle);
+}
 
 template <size_t N>
 u32 Pick(const u32 (&list)[N]) {
@@ -300,9 +308,9 @@ void _AutographGarage_InitCrowdAnimInfo() {
     VLFanAnimInitParms_t parms{};
     parms.uStartState = u16(rec.uKind <= 1 ? Autograph_GarageSceneGetWaveAnim() : Autograph_GarageSceneGetPeerAnim());
     MatPushUnit();
-    MatRotZ(AngleT(LocF(loc.Rot[2]) * kAGDegreesToAngle));
-    MatRotY(AngleT(LocF(loc.Rot[1]) * kAGDegreesToAngle));
-    MatRotX(AngleT(LocF(loc.Rot[0]) * kAGDegreesToAngle));
+    MatRotZ(Angle(LocF(loc.Rot[2])));
+    MatRotY(Angle(LocF(loc.Rot[1])));
+    MatRotX(Angle(LocF(loc.Rot[0])));
     parms.Matrix = *MatGetCurMatrixPtr();
     MatPop();
     for (u32 a = 0; a < 3; ++a) parms.afPos[a] = LocF(loc.Pos[a]) * kAGLocatorScale;
