@@ -186,9 +186,10 @@ constexpr char kSqlPlayoffNotStarted[] = "\x9C"" 'DOMG' \x9E"" 'TSHC' = 0";
 void FrontEndFrame() {
   UIGLibraryProcess(UIGLibraryGetGlobal(1));
   GlibSetUpRender();
-  // The autograph backdrop is drawn behind the interface.
-  AutographHostFrame();
   VuiProcess(s32(u32(FGInterfaceFrontEndFrameAverage(TIMEGetTime()))));
+  // The autograph backdrop's stand-in host: until the autograph screen
+  // leaves a window for it, the scene is drawn over the interface.
+  AutographHostFrame();
   // The front end's picture carries a running low-level transition as the race frame does.
   if (TransitionGetState() != 0) TransitionDraw();
   // The interface host reads the controllers in its frame; until it runs,
