@@ -49,22 +49,10 @@ std::vector<Fan>& Crowd() {
     MathInit();
     char dir[] = "/tmp/veltra_bench_agcrowd_XXXXXX";
     if (!mkdtemp(dir)) std::abort();
-    std::vector<resfile::Entry> e(779);
-    for (u32 i = 0; i < e.size(); ++i) e[i].Label = "char" + std::to_string(i);
-    e[animfile::kCrowdMotionFile].Data = animfile::Build(animfile::CrowdMotionFile());
-    for (u32 s = 0; s < 2; ++s) {
-      e[animfile::kAutographPropSkeletons[s]].Data =
-          animfile::BuildSkeleton(animfile::kAutographPropSkeletons[s], animfile::AutographPropSkeleton(s));
-      e[animfile::kCrowdSkeletons[s]].Data =
-          animfile::BuildSkeleton(animfile::kCrowdSkeletons[s], animfile::CrowdSkeleton(s == 1));
-    }
-    std::string error;
-    if (!animfile::CrowdLocatorModel(animfile::GarageCrowd(), &e[animfile::kCrowdLocatorModel].Data, &error))
-      std::abort();
+    const std::vector<animfile::CrowdLocator> locs = animfile::GarageCrowd();
     std::vector<u8> img;
-    resfile::Options opt;
-    opt.HashType = 0;
-    if (!resfile::Build(e, opt, img, &error) || !resfile::WriteFile(std::string(dir) + "/chardat.dat", img))
+    std::string error;
+    if (!animfile::CrowdCharDatImage(&locs, &img, &error) || !resfile::WriteFile(std::string(dir) + "/chardat.dat", img))
       std::abort();
     PlatDvdSetRoot(dir);
     static FilevDevice_t device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};

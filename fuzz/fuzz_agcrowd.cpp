@@ -31,17 +31,7 @@ void Up() {
     FuzzMemUp(0x1000000);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
     MathInit();
-    char dir[] = "/tmp/veltra_fuzz_agcrowd_XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    g_dir = dir;
-    PlatDvdSetRoot(dir);
-    static FilevDevice_t device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
-    static FilevDeviceList_t devices = {{&device}, 1};
-    FileSetDeviceList(&devices);
-    FileSetDefaultDevice(0);
-    FileInitParmT fp{};
-    fp.uMaxFiles = fp.uMaxOpenFiles = 8;
-    FileInit(&fp);
+    g_dir = FuzzDiscUp("/tmp/veltra_fuzz_agcrowd_XXXXXX");
     ResInit(8);
     DSInit();
     ObjInit(17);
@@ -51,14 +41,14 @@ void Up() {
     MatMakeUnit();
     TMModelResInit(4);
     TMModelResAddChunkType(TMChunkId("Loca"), nullptr, 0);
-    g_entries.resize(779);
-    for (u32 i = 0; i < g_entries.size(); ++i) g_entries[i].Label = "char" + std::to_string(i);
-    g_entries[animfile::kCrowdMotionFile].Data = animfile::Build(animfile::CrowdMotionFile());
-    for (u32 s = 0; s < 2; ++s) {
-      g_entries[animfile::kAutographPropSkeletons[s]].Data =
-          animfile::BuildSkeleton(animfile::kAutographPropSkeletons[s], animfile::AutographPropSkeleton(s));
-      g_entries[animfile::kCrowdSkeletons[s]].Data =
-          animfile::BuildSkeleton(animfile::kCrowdSkeletons[s], animfile::CrowdSkeleton(s == 1));
+    // The scene's data without locators; the input's model goes in last.
+    std::vector<u8> img;
+    std::string error;
+    if (!animfile::CrowdCharDatImage(nullptr, &img, &error)) std::abort();
+    g_entries.resize(animfile::kCrowdLocatorModel + 1);
+    for (u32 i = 0; i < g_entries.size(); ++i) {
+      g_entries[i].Label = "char" + std::to_string(i);
+      if (!resfile::Extract(img, i, g_entries[i].Data)) std::abort();
     }
     VELTRA_LSAN_ENABLE();
     return true;

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "animfile/autograph.h"
 #include "animfile/humanoid.h"
+#include "resfile/resfile.h"
 #include "platform/byteorder.h"
 #include "tmodel/tmodel.h"
 
@@ -69,6 +71,20 @@ std::vector<CrowdLocator> GarageCrowd() {
       out.push_back(l);
     }
   return out;
+}
+
+bool CrowdCharDatImage(const std::vector<CrowdLocator>* locs, std::vector<u8>* out, std::string* error) {
+  std::vector<resfile::Entry> e(kCrowdLocatorModel + 1);
+  for (u32 i = 0; i < e.size(); ++i) e[i].Label = "char" + std::to_string(i);
+  e[kCrowdMotionFile].Data = Build(CrowdMotionFile());
+  for (u32 s = 0; s < 2; ++s) {
+    e[kAutographPropSkeletons[s]].Data = BuildSkeleton(kAutographPropSkeletons[s], AutographPropSkeleton(s));
+    e[kCrowdSkeletons[s]].Data = BuildSkeleton(kCrowdSkeletons[s], CrowdSkeleton(s == 1));
+  }
+  if (locs && !CrowdLocatorModel(*locs, &e[kCrowdLocatorModel].Data, error)) return false;
+  resfile::Options opt;
+  opt.HashType = 0;  // read by index only
+  return resfile::Build(e, opt, *out, error);
 }
 
 }  // namespace animfile

@@ -31,5 +31,9 @@ bool CrowdLocatorModel(const std::vector<CrowdLocator>& locators, std::vector<u8
 // The garage's crowd: sixteen places in three rows facing the camera, the
 // middle of the front row first, so small crowds stand in front.
 std::vector<CrowdLocator> GarageCrowd();
+// A chardat.dat image of the autograph scene's animation data only (entries
+// 0-778: the motions, the four skeletons, and the locator model when locs is
+// given), for tests and benches that start the scene without the disc.
+bool CrowdCharDatImage(const std::vector<CrowdLocator>* locs, std::vector<u8>* out, std::string* error);
 
 }  // namespace animfile

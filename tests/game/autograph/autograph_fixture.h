@@ -69,23 +69,9 @@ class AutographTest : public ::testing::Test {
     MatMakeUnit();
     TMModelResInit(4);
     TMModelResAddChunkType(TMChunkId("Loca"), nullptr, 0);
-    std::vector<resfile::Entry> e(779);
-    for (u32 i = 0; i < e.size(); ++i) e[i].Label = "char" + std::to_string(i);
-    e[animfile::kCrowdMotionFile].Data = animfile::Build(animfile::CrowdMotionFile());
-    for (u32 s = 0; s < 2; ++s) {
-      e[animfile::kAutographPropSkeletons[s]].Data =
-          animfile::BuildSkeleton(animfile::kAutographPropSkeletons[s], animfile::AutographPropSkeleton(s));
-      e[animfile::kCrowdSkeletons[s]].Data =
-          animfile::BuildSkeleton(animfile::kCrowdSkeletons[s], animfile::CrowdSkeleton(s == 1));
-    }
     std::string error;
-    if (withLocators) {
-      ASSERT_TRUE(animfile::CrowdLocatorModel(locs, &e[animfile::kCrowdLocatorModel].Data, &error)) << error;
-    }
     std::vector<u8> img;
-    resfile::Options opt;
-    opt.HashType = 0;
-    ASSERT_TRUE(resfile::Build(e, opt, img, &error)) << error;
+    ASSERT_TRUE(animfile::CrowdCharDatImage(withLocators ? &locs : nullptr, &img, &error)) << error;
     ASSERT_TRUE(resfile::WriteFile(dir + "/chardat.dat", img));
     AnimAutograph();
     PresRandSeed(7);
