@@ -251,6 +251,8 @@ void FGInterfaceC::GSProcess() {
 
 u8 FGInterfaceC::GSTransition(int from, int to) {
   GSNoteUnlistedTransition(FG_INTERFACE, GSGetTransitionList(), from, to);
+  // The autograph backdrop lives only on the front end.
+  if (from == FS_INTERFACE_FRONTEND) AutographHostDestroyScene();
   // Leaving a loading stage: its load has ended, and the screen that follows
   // lets the frames show again.
   if (from == FS_INTERFACE_MAINLOADING || from == FS_INTERFACE_LOADINGFRONTEND || from == FS_INTERFACE_LOADINGDEMOTOFE ||

@@ -162,6 +162,8 @@ void AutographHostFrame() {
   if (PlatGXDrawsPictures()) Draw();
 }
 
+void AutographHostDestroyScene() { Destroy(); }
+
 void AutographHostShutdown() {
   Destroy();
   plat::HostAllocScope host;

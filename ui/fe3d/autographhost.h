@@ -32,5 +32,7 @@ bool AutographHostRun(const std::vector<std::string>& words, std::string* error)
 // Loads the backdrop's projection (a 45-degree lens of this aspect) and its
 // view from the scene camera onto the current matrix.
 void AutographHostLoadView(f32 aspect);
+// Destroys the scene object, if any (the front end is being left).
+void AutographHostDestroyScene();
 // Destroys the scene object and forgets lines not yet carried out.
 void AutographHostShutdown();
