@@ -379,6 +379,7 @@ void Autograph_GarageSceneInit() {
   _AutographGarage_InitSceneData();
   _AutographGarage_InitCrowdData();
   _AutographGarage_InitCrowdAnimInfo();
+  LLMotObjVLPlatformDepPostInit();
 }
 
 void Autograph_GarageSceneShutdown() {
@@ -395,6 +396,7 @@ void Autograph_GarageSceneShutdown() {
   }
   _AutographGarage_pPropSkelRes[0] = _AutographGarage_pPropSkelRes[1] = nullptr;
   _AutographGarage_pCrowdSkelRes[0] = _AutographGarage_pCrowdSkelRes[1] = nullptr;
+  LLMotObjVLPlatformDepShutdown();
 }
 
 void Autograph_GarageSceneDraw() {
