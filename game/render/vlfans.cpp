@@ -156,10 +156,15 @@ bool LLVLFigureLoad(LLVLFigure_t* f, ResFileT* modelFile, u32 modelId, f32 skelS
     if (f->pMatDefs) TMModelRemapMaterials(&f->Model, f->pMatDefs);
   }
   void* tex = ResLoad(texFile, texId, MEM_HEAP_MAIN);
+  if (!tex) {
+    GSLog("figures: %s textures %u could not be read", libName, unsigned(texId));
+    LLVLFigureFree(f);
+    return false;
+  }
   f->pTexFile = texFile;
   f->uTexId = texId;
-  f->bTexLoaded = tex != nullptr;
-  if (tex) TMTexLibLoad(&f->TexLib, tex, texSize);
+  f->bTexLoaded = 1;
+  TMTexLibLoad(&f->TexLib, tex, texSize);
   TMTexLibRegister(libName, &f->TexLib);
   TMMaterialListAllocDefs(&f->MatList, f->Model.pMatDefList);
   TMTexLibUnregister(&f->TexLib);

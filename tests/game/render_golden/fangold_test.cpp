@@ -122,9 +122,10 @@ class FanGold : public ::testing::Test, public tmrig::Rig {
       draw();
       TMRenderEndFrame();
     };
-    return gxgold::GoldenScene(
-        name, [&](plat::gx::Backend* b) { return gxgold::DrawScene(b, fifo_, kW, kH, kClear, scene, TMRenderBeginViewport); },
-        ref_.get(), gl_, kW, kH);
+    auto draw1 = [&](plat::gx::Backend* b) {
+      return gxgold::DrawScene(b, fifo_, kW, kH, kClear, scene, TMRenderBeginViewport);
+    };
+    return gxgold::GoldenScene(name, draw1, ref_.get(), gl_, kW, kH);
   }
   static bool Bg(const Pixels& p, u32 x, u32 y) {
     const u8* c = &p[(size_t(y) * kW + x) * 4];
@@ -223,10 +224,18 @@ TEST_F(FanGold, WithoutTheirSkeletonOrTexturesTheFiguresStayUnloaded) {
   EXPECT_FALSE(ResIsLoaded(AnimIntf_Resource, 779));
   _AutographGarage_pCrowdSkelRes[0] = male;
   ResFileT* tex = Autograph_TexFile;
-  Autograph_TexFile = nullptr;
-  LLVLFemaleFanInit();
-  EXPECT_EQ(_LLVLFemaleFan_Data.bInited, 0);
+  for (ResFileT* f : {static_cast<ResFileT*>(nullptr), AnimIntf_Resource}) {  // no file; a file without entry 50
+    Autograph_TexFile = f;
+    LLVLFemaleFanInit();
+    EXPECT_EQ(_LLVLFemaleFan_Data.bInited, 0);
+    EXPECT_FALSE(ResIsLoaded(AnimIntf_Resource, 780));
+  }
   Autograph_TexFile = tex;
+  CharSkel_t* prop = _AutographGarage_pPropSkelRes[1];
+  _AutographGarage_pPropSkelRes[1] = nullptr;
+  LLAutograph_GarageSceneInit();
+  EXPECT_EQ(_LLAutographGarage_Data.bInited, 0);
+  _AutographGarage_pPropSkelRes[1] = prop;
 }
 
 TEST_F(FanGold, TheFemaleFansDrawBindsHerChoicesAndKeepsWhatIsOutOfRange) {
