@@ -18,6 +18,7 @@
 #include "game/flow/movie.h"
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
+#include "ui/fe3d/autographhost.h"
 #include "ui/host/frontend_standin.h"
 
 namespace {
@@ -186,6 +187,9 @@ void FrontEndFrame() {
   UIGLibraryProcess(UIGLibraryGetGlobal(1));
   GlibSetUpRender();
   VuiProcess(s32(u32(FGInterfaceFrontEndFrameAverage(TIMEGetTime()))));
+  // The autograph backdrop's stand-in host: until the autograph screen
+  // leaves a window for it, the scene is drawn over the interface.
+  AutographHostFrame();
   // The front end's picture carries a running low-level transition as the race frame does.
   if (TransitionGetState() != 0) TransitionDraw();
   // The interface host reads the controllers in its frame; until it runs,
@@ -247,6 +251,8 @@ void FGInterfaceC::GSProcess() {
 
 u8 FGInterfaceC::GSTransition(int from, int to) {
   GSNoteUnlistedTransition(FG_INTERFACE, GSGetTransitionList(), from, to);
+  // The autograph backdrop lives only on the front end.
+  if (from == FS_INTERFACE_FRONTEND) AutographHostDestroyScene();
   // Leaving a loading stage: its load has ended, and the screen that follows
   // lets the frames show again.
   if (from == FS_INTERFACE_MAINLOADING || from == FS_INTERFACE_LOADINGFRONTEND || from == FS_INTERFACE_LOADINGDEMOTOFE ||

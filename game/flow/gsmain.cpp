@@ -39,6 +39,7 @@
 #include "game/render/vlanedevice.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/transition.h"
+#include "ui/fe3d/autographhost.h"
 #include "ui/host/vui.h"
 #include "ui/host/uilistener.h"
 #include "platform/vi.h"
@@ -345,6 +346,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   VuiRegisterScript();
   SndDeviceRegisterScript();
   NSndDeviceRegisterScript();
+  AutographHostRegisterScript();
   HlrScriptReset();
   HlrResetState();
   HlrRegisterScript();
@@ -412,6 +414,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
 
   SndDeviceShutdown();
   NSndDeviceShutdown();
+  AutographHostShutdown();
   // Modes, race and interface stop before the main group's engine modules.
   for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
     if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);

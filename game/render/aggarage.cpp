@@ -8,6 +8,7 @@
 #include "game/render/aggarage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Source/Common/Memory/mem.h"
@@ -39,6 +40,7 @@ u32 _AG_uLevelTicks = 0;
 u32 _AG_uCurrentLevel = 1;
 u32 _AG_uCurrentCrowdSize = 0;
 u32 _AG_uCurrentSuccessPct = 0;
+u32 _AG_uFramesDrawn = 0;
 AutographGarageData_t _AutographGarage_Data = {};
 
 const AGCrowdSizeRow_t _AG_aCrowdSize[4] = {
@@ -62,6 +64,13 @@ bool g_bLocatorModelLoaded = false;
 bool g_bSkelLoaded[4] = {};
 
 f32 LocF(const u8 (&w)[4]) { return plat::bef32(w); }
+
+// A locator's angle in degrees as 2^24 units a turn, truncated; angles past
+// a turn are taken modulo a turn first, and one that is not a number is 0.
+AngleT Angle(f32 deg) {
+  if (!std::isfinite(deg)) return 0;
+  return AngleT(std::fmod(deg, 360.0f) * kAGDegreesToAngle);
+}
 
 template <size_t N>
 u32 Pick(const u32 (&list)[N]) {
@@ -299,9 +308,9 @@ void _AutographGarage_InitCrowdAnimInfo() {
     VLFanAnimInitParms_t parms{};
     parms.uStartState = u16(rec.uKind <= 1 ? Autograph_GarageSceneGetWaveAnim() : Autograph_GarageSceneGetPeerAnim());
     MatPushUnit();
-    MatRotZ(AngleT(LocF(loc.Rot[2]) * kAGDegreesToAngle));
-    MatRotY(AngleT(LocF(loc.Rot[1]) * kAGDegreesToAngle));
-    MatRotX(AngleT(LocF(loc.Rot[0]) * kAGDegreesToAngle));
+    MatRotZ(Angle(LocF(loc.Rot[2])));
+    MatRotY(Angle(LocF(loc.Rot[1])));
+    MatRotX(Angle(LocF(loc.Rot[0])));
     parms.Matrix = *MatGetCurMatrixPtr();
     MatPop();
     for (u32 a = 0; a < 3; ++a) parms.afPos[a] = LocF(loc.Pos[a]) * kAGLocatorScale;
@@ -370,6 +379,7 @@ void Autograph_GarageSceneInit() {
   _AutographGarage_InitSceneData();
   _AutographGarage_InitCrowdData();
   _AutographGarage_InitCrowdAnimInfo();
+  LLMotObjVLPlatformDepPostInit();
 }
 
 void Autograph_GarageSceneShutdown() {
@@ -386,9 +396,11 @@ void Autograph_GarageSceneShutdown() {
   }
   _AutographGarage_pPropSkelRes[0] = _AutographGarage_pPropSkelRes[1] = nullptr;
   _AutographGarage_pCrowdSkelRes[0] = _AutographGarage_pCrowdSkelRes[1] = nullptr;
+  LLMotObjVLPlatformDepShutdown();
 }
 
 void Autograph_GarageSceneDraw() {
+  ++_AG_uFramesDrawn;
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
   if (_AutographGarage_Data.pObjList) ObjProcessListFunc(_AutographGarage_Data.pObjList, 0, AGPROP_FUNC_DRAW);
   AutographMaleFanDraw();

@@ -90,6 +90,7 @@ extern u32 _AG_uLevelTicks;
 extern u32 _AG_uCurrentLevel;
 extern u32 _AG_uCurrentCrowdSize;
 extern u32 _AG_uCurrentSuccessPct;
+extern u32 _AG_uFramesDrawn;  // scene draws since start-up
 extern AutographGarageData_t _AutographGarage_Data;
 
 void Autograph_GarageSceneInit();

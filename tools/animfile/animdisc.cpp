@@ -1,9 +1,11 @@
 // chardat.dat of the sample disc: the pit crew's and the pit props'
 // skeletons, models and textures (240-255, 781, 786), the resident
-// animation files (769-773), and the autograph scene's prop and crowd
-// skeletons (774-777), fans (779, 780) and garage (482, 484).
+// animation files (769-772), the autograph crowd's motions (773) and
+// locators (778), and the autograph scene's prop and crowd skeletons
+// (774-777), fans (779, 780) and garage (482, 484).
 #include "animfile/animfile.h"
 #include "animfile/autograph.h"
+#include "animfile/crowd.h"
 #include "animfile/figures.h"
 #include "animfile/humanoid.h"
 #include "animfile/vldisc.h"
@@ -19,10 +21,9 @@ File Resident(u16 fileNum) {
     case 769: f = MotionFile(769, {M::Stand, M::Walk, M::Run}, true, false); break;
     case 770: f = MotionFile(770, {M::Kneel, M::Reach, M::Carry}, false, false); break;
     case 771: f = MotionFile(771, {M::Wave, M::Point, M::Clap}, true, true); break;
-    case 772: f = MotionFile(772, {M::ArmsUp, M::Stand}, false, true); break;
-    default: f = MotionFile(fileNum, {M::Stand, M::Wave}, false, false); break;
+    default: f = MotionFile(fileNum, {M::ArmsUp, M::Stand}, false, true); break;
   }
-  f.ModelNum = u16(fileNum == 773 ? 3 : fileNum - 769);
+  f.ModelNum = u16(fileNum - 769);
   return f;
 }
 
@@ -45,7 +46,9 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
       !texfile::BuildMaterialFile(CrewTextures(false), {}, &e[kCrewTextures], error) ||
       !texfile::BuildMaterialFile(CrewTextures(true), {}, &e[kCrewSponsorTextures], error))
     return false;
-  for (u16 n = 769; n <= 773; ++n) e[n] = Build(Resident(n));
+  for (u16 n = 769; n <= 772; ++n) e[n] = Build(Resident(n));
+  e[kCrowdMotionFile] = Build(CrowdMotionFile());
+  if (!CrowdLocatorModel(GarageCrowd(), &e[kCrowdLocatorModel], error)) return false;
   if (!AddAutographCharDat(entries, error)) return false;
   return VLCharDatEntries(entries, error);
 }

@@ -168,10 +168,15 @@ tmodel::Figure GarageFigure() {
   f.Rig = AutographPropRig(1);
   f.BoneUnit = kGarageSkelScale;  // its loader scales the model's bones from centimetres
   for (const GarageMat& m : kGarageMats) f.Materials.push_back(Mat(m.Name, m.Texture, {0xFFFFFFFFu}));
-  // A garage 30 ft wide and 36 deep, open towards +Z where the crowd and the
-  // camera stand; its floor at 0, the ceiling 14 ft up.
+  // A garage 30 ft wide and 36 deep, its floor at 0, the ceiling 14 ft up,
+  // laid out open towards +Z and then turned a quarter turn (x' = -z - 5,
+  // z' = x + 1): the scene places it at (-15, 0, 1) turned half a turn, so
+  // it opens towards +X round the scene camera at (7.5, 5, 0), which looks
+  // down -X at the back wall with the crowd between.
   const std::string g = "garage";
-  auto box = [&](Vec3 c, Vec3 h, const char* mat) { return Block(g, c, h, mat); };
+  auto box = [&](Vec3 c, Vec3 h, const char* mat) {
+    return Block(g, {-c[2] - 5.0f, c[1], c[0] + 1.0f}, {h[2], h[1], h[0]}, mat);
+  };
   std::vector<Piece> v = {
       box({0, 4.5f, -17.7f}, {3.0f, 1.0f, 0.05f}, "bannerUserM"),
       box({-9.0f, 4.5f, -17.7f}, {2.5f, 0.8f, 0.05f}, "bannerLeftM"),

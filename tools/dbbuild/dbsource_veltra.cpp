@@ -2721,6 +2721,24 @@ row 15 58
 row 21 59
 row 27 60
 row 33 61
+table TSGA 4              # autograph signing settings by fan-support range (both ends held): autographs a
+col NIMF int 32           # level, seconds between requests and seconds a request stays
+col XAMF int 32
+col TNCU uint 16
+col VTNI float 32
+col EFIL float 32
+row 0 99999 8 1.5 3.0
+row 100000 555554 12 1.2 2.5
+row 555555 2147483647 16 1.0 2.0
+table FOGA 8              # autograph signing offer chance (0-100) by fan-support range (both ends held)
+col NIMF int 32
+col XAMF int 32
+col NCHC float 32
+row 0 49999 10
+row 50000 99999 20
+row 100000 299999 30
+row 300000 555554 40
+row 555555 2147483647 50
 table CSVE 1              # car environment scroll: light bands a lap is cut into (at least 5; the renderer doubles it)
 col TNIS uint 8
 row 5

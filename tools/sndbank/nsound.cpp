@@ -30,7 +30,7 @@ struct PatchBankRow {
   std::vector<u32> kinds;  // sample banks joined in order; empty: the menu bank
 };
 const PatchBankRow kPatchBanks[] = {
-    {27, {}}, {28, {}}, {29, {}}, {35, {}}, {36, {}}, {37, {}}, {38, {}}, {39, {}}, {40, {kBlips}},
+    {27, {}}, {28, {}}, {29, {}}, {35, {}}, {36, {}}, {37, {}}, {38, {}}, {39, {}}, {40, {}},
 };
 
 constexpr const char* kAems = "aemsbank";
@@ -221,6 +221,79 @@ Bank NightEffectsBank() {
   return b;
 }
 
+namespace {
+// A loop whose end fades into its start: `fade` samples past the loop's
+// length are blended over its head, so the loop point does not click.
+sndgen::Signal Seamless(sndgen::Signal x, u32 fade) {
+  if (fade * 2 >= x.size()) return x;
+  const u32 n = u32(x.size()) - fade;
+  for (u32 i = 0; i < fade; ++i) {
+    const f64 t = f64(i) / f64(fade);
+    x[i] = x[i] * t + x[n + i] * (1.0 - t);
+  }
+  x.resize(n);
+  return x;
+}
+
+// Many voices far off: low band-limited noise, slowly swelling.
+sndgen::Signal Voices(u32 seed, f64 centre, f64 q, u32 ms) {
+  sndgen::Signal x = sndgen::NoiseSignal(seed, Ms(ms));
+  sndgen::BandPass(&x, centre, q, kRate);
+  return x;
+}
+
+// A cheer: bright voices swelling then falling away, with whoops that glide up.
+sndgen::Signal Cheer(u32 seed, u32 ms) {
+  sndgen::Signal x = Voices(seed, 1100, 0.7, ms);
+  for (u32 k = 0; k < 3; ++k) {
+    sndgen::Signal whoop = sndgen::Fm(380 + 90 * ((seed + k) % 4), 1.0, 0.8, 0.2, 1.6, kRate, Ms(ms * 2 / 3));
+    sndgen::Adsr(&whoop, 60, 200, 0.4, 150, kRate);
+    x = sndgen::Mix(x, whoop, 0.12);
+  }
+  sndgen::Adsr(&x, 120, 300, 0.6, ms / 3.0, kRate);
+  return x;
+}
+
+// Applause: short noise claps at uneven intervals over a soft bed.
+sndgen::Signal Claps(u32 seed, u32 ms) {
+  sndgen::Signal x = Voices(seed, 900, 0.5, ms);
+  for (f64& v : x) v *= 0.15;
+  u32 state = seed * 2654435761u + 1;
+  for (u32 at = 0; at + Ms(40) < x.size();) {
+    sndgen::Signal clap = Click(seed + at, 1500 + f64(state % 1200), 40);
+    for (u32 i = 0; i < clap.size(); ++i) x[at + i] += clap[i] * 0.8;
+    state = state * 1103515245u + 12345u;
+    at += Ms(45 + (state >> 16) % 60);
+  }
+  sndgen::Adsr(&x, 40, 0, 1.0, ms / 4.0, kRate);
+  return x;
+}
+
+// A groan: low voices whose pitch sinks, swelling and dying away.
+sndgen::Signal Groan(u32 seed, u32 ms) {
+  sndgen::Signal x = Voices(seed, 380, 0.9, ms);
+  sndgen::Signal moan = sndgen::Fm(170 + 15 * (seed % 5), 1.0, 1.2, 0.3, 0.6, kRate, Ms(ms));
+  sndgen::LowPass(&moan, 700, 0.7, kRate);
+  x = sndgen::Mix(x, moan, 0.35);
+  sndgen::Adsr(&x, 150, 250, 0.5, ms / 2.0, kRate);
+  return x;
+}
+}  // namespace
+
+Bank AutographBank() {
+  Bank b;
+  b.patches.resize(19);
+  // The murmur: two bands of far-off voices with a slow swell, a seamless loop.
+  sndgen::Signal murmur = sndgen::Mix(Voices(401, 450, 0.6, 2200), Voices(402, 1300, 1.0, 2200), 0.4);
+  sndgen::Tremolo(&murmur, 0.5, 0.25, kRate);
+  b.patches[0] = Looped("CrowdMurmur", Seamless(murmur, Ms(200)), 0.5);
+  for (u32 i = 1; i <= 4; ++i) b.patches[i] = Effect("Cheer", Cheer(410 + i, 900 + 100 * i), 0.7);
+  for (u32 i = 5; i <= 8; ++i) b.patches[i] = Effect("Claps", Claps(420 + i, 800 + 100 * (i - 4)), 0.7);
+  b.patches[9].empty = true;
+  for (u32 i = 10; i <= 18; ++i) b.patches[i] = Effect("Groan", Groan(430 + i, 700 + 50 * (i - 10)), 0.65);
+  return b;
+}
+
 const std::vector<NsoundRow>& NsoundTable() {
   static const std::vector<NsoundRow> table = BuildTable();
   return table;
@@ -238,6 +311,7 @@ bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
              : e.index == 36 ? CrashBaseBank()
              : e.index == 37 ? CrashHeavyBank()
              : e.index == 27 ? PitRowBank()
+             : e.index == 40 ? AutographBank()
                              : MenuBank();
     for (u32 k : e.kinds) {
       const Bank part = SampleBank(k);

@@ -31,6 +31,9 @@ Bank MenuBank();
 // unrequested effects 0-9 (patches 0-13, 13 a loop).
 Bank EffectsBank();
 Bank NightEffectsBank();
+// Bank 40, the autograph crowd: 0 the murmur loop, 1-4 cheers, 5-8
+// applause, 9 empty, 10-18 groans.
+Bank AutographBank();
 
 // Audio-RAM budgets of the sound layer's slots.
 inline constexpr u32 kSharedSoundBufferBytes = 597000;  // swappable banks load through it

@@ -227,4 +227,31 @@ TEST(SoundTour, AChallengesCommentaryEventIsJournaledAndHeard) {
   EXPECT_EQ(Fnv1a(a), 0xad201a0ffcabb9e9ull) << std::hex << "0x" << Fnv1a(a);
 }
 
+// The autograph signing in the front end (`autograph` device): the crowd's
+// murmur from the scene's start, a reaction about every second at a fixed
+// score of 6 in 10, quiet again once the scene is gone. The WAV repeats byte
+// for byte and is the same in every build.
+TEST(SoundTour, TheAutographCrowdMurmursAndReacts) {
+  const std::string exe = VeltraExe();
+  if (exe.empty()) GTEST_SKIP() << "veltra is not built";
+  const std::string dir = TestTempFolder("autographsound");
+  const std::string script = std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/autograph.script";
+  auto run = [&](const std::string& wav) { return RunTour(exe, script, 760, wav); };
+  const std::vector<u8> a = run(dir + "/a.wav"), b = run(dir + "/b.wav");
+  ASSERT_GT(a.size(), 44u + 12u * 32000u * 4u);
+  EXPECT_EQ(a, b);
+  const std::vector<u8> logBytes = ReadAll(dir + "/a.wav.log");
+  const std::string log(logBytes.begin(), logBytes.end());
+  EXPECT_NE(log.find("autograph: scene object created (15 fans placed)"), std::string::npos) << log.substr(0, 4000);
+  // Silence until the scene starts (frame 100); the murmur alone until the
+  // first reaction a second later; reactions above it; quiet after frame 700.
+  EXPECT_EQ(Peak(a, 0.0, 1.5), 0);
+  const s32 murmur = Peak(a, 2.0, 2.6);
+  EXPECT_GT(murmur, 1000);
+  EXPECT_LT(murmur, 6000);
+  for (double t = 3.0; t < 11.0; t += 1.0) EXPECT_GT(Peak(a, t, t + 1.0), 3 * murmur / 2) << t;
+  EXPECT_LT(Peak(a, 12.5, 14.0), murmur);
+  EXPECT_EQ(Fnv1a(a), 0x4108522f4f4d9b8cull) << std::hex << "0x" << Fnv1a(a);
+}
+
 }  // namespace

@@ -158,7 +158,7 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
   // The same bytes from every build of the writer (FNV-1a of the file).
   u64 hash = 0xcbf29ce484222325ull;
   for (u8 byte : file) hash = (hash ^ byte) * 0x100000001b3ull;
-  EXPECT_EQ(hash, 0x7038a8158a065cd6ull) << std::hex << "0x" << hash;
+  EXPECT_EQ(hash, 0x2b8d2dde97d7a712ull) << std::hex << "0x" << hash;
   ASSERT_EQ(sndbank::NsoundTable().size(), sndbank::kNsoundEntries);
   const std::set<u32> banks = {27, 28, 29, 35, 36, 37, 38, 39, 40};
   for (u32 i = 0; i < sndbank::kNsoundEntries; ++i) {
@@ -247,6 +247,32 @@ TEST(SndBankTool, MenuBanksHoldTheFrontEndEffects) {
   std::string error;
   ASSERT_TRUE(sndbank::NsoundEntries(&entries, &error)) << error;
   EXPECT_EQ(entries[28].Data, entries[29].Data);  // the resident bank is the front-end bank's twin
+}
+
+// Bank 40, the autograph crowd: 0 the murmur loop, 1-8 cheers and applause,
+// 10-18 groans, 9 empty; each one-shot audible and short.
+TEST(SndBankTool, TheAutographBankHoldsTheCrowd) {
+  const sndbank::Bank b = sndbank::AutographBank();
+  ASSERT_EQ(b.patches.size(), 19u);
+  for (u32 i = 0; i < 19; ++i) {
+    EXPECT_EQ(b.patches[i].empty, i == 9) << i;
+    if (i == 9) continue;
+    ASSERT_EQ(b.patches[i].layers.size(), 1u) << i;
+    const sndbank::Timbre& t = b.patches[i].layers[0];
+    EXPECT_EQ(t.loopStart, i == 0 ? 0 : -1) << i;
+    const std::vector<s16>& s = t.channels[0];
+    s32 peak = 0;
+    for (s16 v : s) peak = std::max(peak, std::abs(s32(v)));
+    EXPECT_GT(peak, 10000) << i;
+    EXPECT_LE(s.size(), size_t(t.rate) * 2) << i << ": a reaction lasts at most 2 s";
+    if (i == 0) {
+      // The loop's seam: its last sample leads into its first without a jump.
+      EXPECT_LT(std::abs(s32(s.back()) - s32(s.front())), 6000);
+    }
+  }
+  EXPECT_EQ(b.patches[1].name, "Cheer");
+  EXPECT_EQ(b.patches[5].name, "Claps");
+  EXPECT_EQ(b.patches[10].name, "Groan");
 }
 
 // The budgets of the sound layer's audio-RAM heaps and shared buffer.

@@ -7,6 +7,7 @@
 #include "Source/Common/char/char.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "animfile/autograph.h"
+#include "animfile/crowd.h"
 #include "animfile/figures.h"
 #include "animfile/vldisc.h"
 
@@ -24,7 +25,7 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   ASSERT_TRUE(resfile::List(img, list));
   auto isModel = [](u32 i) {
     if (i == animfile::kCrewModel || i == animfile::kCrewSponsorModel || i == animfile::kMaleFanModel ||
-        i == animfile::kFemaleFanModel || i == animfile::kGarageModel)
+        i == animfile::kFemaleFanModel || i == animfile::kGarageModel || i == animfile::kCrowdLocatorModel)
       return true;
     for (u32 m : animfile::kPropModels)
       if (m == i) return true;
@@ -85,9 +86,10 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   // 242 and seven driver sets; the pit props' two and the autograph props'
   // 774-775.
   EXPECT_EQ(skels, 1u + 2u + 2u + 7u + 2u + 2u);
-  // Pit crew, pit props, fans and garage; the victory lane's crew, drivers,
-  // hat, tire, pedestal, five trophies, stage and locators.
-  EXPECT_EQ(models, 2u + 7u + 3u + 1u + 7u + 3u + 5u + 2u);
+  // Pit crew, pit props, fans, garage and the crowd's locators; the victory
+  // lane's crew, drivers, hat, tire, pedestal, five trophies, stage and
+  // locators.
+  EXPECT_EQ(models, 2u + 7u + 3u + 1u + 1u + 7u + 3u + 5u + 2u);
   EXPECT_EQ(texs, 4u + 14u + 1u + 5u + 2u + 3u);
   EXPECT_EQ(seqs, 48u);
 }
