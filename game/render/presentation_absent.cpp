@@ -19,22 +19,12 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneAnimInit", ABSENT_FREE, "AnimIntf"},
     {"AutographAnimInit", ABSENT_FREE, "AnimIntf"},
     {"AutographShouldOfferGame", ABSENT_FREE, "AnimIntf"},
-    {"AnimCamInit", ABSENT_INIT, "AnimCam"},
-    {"AnimCamShutdown", ABSENT_SHUTDOWN, "AnimCam"},
-    {"PitCrewAddObjType", ABSENT_INIT, "PitCrew"},
-    {"PitCrewDelObjType", ABSENT_SHUTDOWN, "PitCrew"},
-    {"PropAddObjType", ABSENT_INIT, "Prop"},
-    {"PropDelObjType", ABSENT_SHUTDOWN, "Prop"},
-    {"PitActionInit", ABSENT_INIT, "PitAction"},
-    {"PitActionShutdown", ABSENT_SHUTDOWN, "PitAction"},
-    {"PitActionStopCurrent", ABSENT_FREE, "PitAction"},
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneGetDriverData", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
-    {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -42,19 +32,6 @@ AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 void VictoryLaneAnimInit() { g_absent.Call("VictoryLaneAnimInit"); }
 void AutographAnimInit() { g_absent.Call("AutographAnimInit"); }
 u8 AutographShouldOfferGame() { return u8(g_absent.Call("AutographShouldOfferGame", u32(0))); }
-void AnimCamInit() { g_absent.Call("AnimCamInit"); }
-void AnimCamShutdown() { g_absent.Call("AnimCamShutdown"); }
-void PitCrewAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PitCrewAddObjType"); }
-void PitCrewDelObjType() { g_absent.Call("PitCrewDelObjType"); }
-void PropAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PropAddObjType"); }
-void PropDelObjType() { g_absent.Call("PropDelObjType"); }
-// The pit-lane ambience is race audio's and starts without the crew.
-void PitActionInit() {
-  g_absent.Call("PitActionInit");
-  NSndPitAmbienceInit();
-}
-void PitActionShutdown() { g_absent.Call("PitActionShutdown"); }
-void PitActionStopCurrent(u8) { g_absent.Call("PitActionStopCurrent"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
@@ -70,4 +47,3 @@ void VictoryLaneGetDriverData(s32* player, s32* driverId) {
   if (driverId) *driverId = AbsentGetAnswer("VictoryLaneGetDriverData.driver", &v) ? s32(v) : -1;
 }
 void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }
-void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }

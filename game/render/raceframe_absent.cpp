@@ -1,5 +1,5 @@
 // What the race frame draws that is not built yet: cars, track passes,
-// marks, shadows, objects, lights, effects, pit actions and the
+// marks, shadows, objects, lights, effects and the
 // second-share services answer from this table (every call journaled,
 // arguments as text, queries neutral).
 #include <cstdio>
@@ -16,8 +16,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
-    {"PitActionIsActive", ABSENT_FREE, "PitAction"},
-    {"PitActionDraw", ABSENT_FREE, "PitAction"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 
@@ -28,5 +26,3 @@ AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }
 
-u8 PitActionIsActive() { return u8(g_absent.Call("PitActionIsActive")); }
-void PitActionDraw() { g_absent.Call("PitActionDraw"); }
