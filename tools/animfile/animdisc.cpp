@@ -1,10 +1,12 @@
-// chardat.dat of the sample disc: the pit crew's and the pit props'
-// skeletons, models and textures (240-255, 781, 786), the resident
+// chardat.dat of the sample disc: the pit stop's sequences (0-239), the
+// pit crew's and the pit props' skeletons, models and textures (240-255,
+// 781, 786), the resident
 // animation files (769-773) and the character skeletons (774-777): the
 // humanoid rig and its motions.
 #include "animfile/animfile.h"
 #include "animfile/figures.h"
 #include "animfile/humanoid.h"
+#include "animfile/pitchoreo.h"
 #include "resfile/resfile.h"
 
 namespace animfile {
@@ -33,6 +35,7 @@ bool Model(const tmodel::Figure& fig, std::vector<u8>* out, std::string* error) 
 bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
   std::vector<std::vector<u8>>& e = *entries;
   e.assign(787, {});
+  if (!PitChoreographies(&e, error)) return false;
   e[kCrewSkeleton] = BuildSkeleton(kCrewSkeleton, HumanoidSkeleton());
   if (!Model(CrewFigure(false), &e[kCrewModel], error) || !Model(CrewFigure(true), &e[kCrewSponsorModel], error))
     return false;

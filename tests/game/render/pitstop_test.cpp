@@ -13,6 +13,7 @@
 #include "Source/Common/Texture/texture.h"
 #include "Source/Common/ds/ds.h"
 #include "animfile/figures.h"
+#include "animfile/pitchoreo.h"
 #include "animfile/seqcompile.h"
 #include "game/camera/cammain.h"
 #include "game/camera/camshaky.h"
@@ -210,6 +211,7 @@ class PitStop : public animtest::AnimTest {
     const animfile::CompiledSequence fumble = Scene({{30, 0xC000, {}}}, false);
     files[kFumble] = fumble.Sequencer;
     files[kFumble + 1] = fumble.Motions;
+    More(&files);
     OpenFiles(files);
     AnimIntf_Resource = m_pRes;
     const u32 sizes[3] = {66560, 16384, 16384};
@@ -252,6 +254,8 @@ class PitStop : public animtest::AnimTest {
     _gmData = m_Saved;
     AnimTest::TearDown();
   }
+  // Further sequences of a test.
+  virtual void More(std::vector<std::vector<u8>>*) {}
   // The key player: waits at 20 frames (crew ready), releases the car at
   // 50, is done at 70.
   virtual std::vector<animfile::ScriptOpcode> StopOps() {
@@ -266,7 +270,9 @@ class PitStop : public animtest::AnimTest {
     ASSERT_TRUE(resfile::WriteFile(TestTempFolder("anim") + "/" + name, img));
     m_pRes = ResOpenDevice(name.c_str(), 0);
     ASSERT_NE(m_pRes, nullptr);
-    for (auto& d : m_aDyn3) d = {66560, 0, 0, nullptr};
+    m_aDyn3[0] = {597000, 0, 0, nullptr};
+    m_aDyn3[1] = {81920, 0, 0, nullptr};
+    m_aDyn3[2] = {66560, 0, 0, nullptr};
     AnimFileSetup_t setup{m_pRes, MEM_HEAP_MAIN, 4, 3, 75, 0, 3, m_aDyn3};
     ASSERT_EQ(AnimFileStart(&setup), 0u);
   }
@@ -420,10 +426,12 @@ TEST_F(PitStop, TheFinishedStopsTimerTheStallDistanceAndThePenaltyBox) {
 
 TEST_F(PitStop, EarlyBeginsAndRefusedStarts) {
   Arrive();
+  PlatDvdHold(true);  // the stop's files stay on the disc for now
   PitActionLoadSequence(kStop, PIT_NO_SEQUENCE, 0, 60.0f);
   // Before the stop sequence has loaded: 0, state 1 kept.
   EXPECT_EQ(PitActionBegin(0), 0);
   EXPECT_EQ(PAAnms.State, 1u);
+  PlatDvdHold(false);
   ResSync(0);
   for (u32 word : {0xFFFFFFFFu, 3u, 9u}) {
     m_Setup.uCarModel = word;
@@ -453,6 +461,57 @@ TEST_F(PitStop, ACarWithoutAStallLineIsIgnored) {
   PitActionRequest(&m_Car, 0);
   EXPECT_EQ(PitActionIsActive(), 0);
   EXPECT_EQ(PAAnms.pCar, nullptr);
+}
+
+// The generated choreographies as the disc has them: the waiting sequence,
+// a four-tire stop with a full fuel load and a fumble of group 0.
+class DiscPitStop : public PitStop {
+ protected:
+  static constexpr u32 kFourTires = 56, kLugNut = 116;
+  void More(std::vector<std::vector<u8>>* files) override {
+    auto put = [&](u32 id, const animfile::Script& s) {
+      const animfile::CompiledSequence c = animfile::CompileSequence(s, 0);
+      (*files)[id] = c.Sequencer;
+      (*files)[id + 1] = c.Motions;
+    };
+    put(2, animfile::PitWaitingScript(true));
+    animfile::PitService four;
+    ASSERT_TRUE(animfile::PitServiceOfResource(kFourTires, &four));
+    ASSERT_TRUE(four.Left && four.Right && four.Gas == 4);
+    put(kFourTires, animfile::PitCrewScript(four));
+    put(kLugNut, animfile::PitFumbleScript(0));
+  }
+  // Seconds from the car's stop to its release.
+  f32 Stop(u32 fumble) {
+    Arrive();
+    PitActionLoadSequence(kFourTires, fumble, 0, animfile::kPitCrewMiddleSpeed);
+    ResSync(0);
+    EXPECT_EQ(PitActionBegin(0), 1) << PAAnms.State << " " << AnmsGetSeqInfo(0)->Status.load() << " "
+                                    << AnmsGetSeqInfo(0)->SeqId.load() << " " << AnimFileGetDynamicLoadStatus(0);
+    std::vector<u32> states;
+    for (u32 i = 0; i < 600 && PAAnms.State != 4; ++i) Run(1, &states);
+    EXPECT_EQ(PAAnms.State, 4u);
+    EXPECT_EQ(PitActionForceBegin(0), 1);
+    u32 frames = 0;
+    while (PAAnms.State != 5 && frames < 3000) {
+      ResSync(0);
+      PitActionProcess(1.0f / 60.0f);
+      ++frames;
+    }
+    EXPECT_EQ(PAAnms.State, 5u);
+    PitActionStopCurrent(0);
+    return f32(frames) / 60.0f;
+  }
+};
+
+TEST_F(DiscPitStop, TheCrewReleasesTheCarAsTheTimedModelSaysAndAFumbleAddsASecond) {
+  const f32 plain = Stop(PIT_NO_SEQUENCE);
+  // Four tires at the middle skill: 16.73 s (the fuel, 11.0 s, goes in beside them).
+  EXPECT_NEAR(plain, (18.12f + 15.341f) / 2.0f, 0.1f * 16.73f);
+  PitManagerPlayerInfo[0].uFumbleGroup = 0;
+  const f32 fumbled = Stop(kLugNut);
+  EXPECT_NEAR(fumbled - plain, 1.0f, 0.25f);
+  EXPECT_EQ(_PitAct_FumbleInfo[0].FumbleSeq, PIT_NO_SEQUENCE) << "the fumble is unloaded with the stop";
 }
 
 // ---- opcodes ----------------------------------------------------------------------------------
