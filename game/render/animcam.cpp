@@ -68,9 +68,11 @@ void AnimCamShutdown() {
 
 void AnimCamEnable(u8 on) { _AnimCam_bEnabled = on ? 1 : 0; }
 
-void AnimCamLoadSequence(s32 sequence, f32 speed, const AnimCamGroupDef_t*) {
+void AnimCamLoadSequence(s32 sequence, f32 speed, const AnimCamGroupDef_t* groups) {
   if (!_AnimCam_bEnabled || sequence < 0) return;
   _AnimCam_CameraInfo.Camera = 0;
+  // The pre-race's own frame, when it hands one over.
+  if (groups) _AnimCam_CameraInfo.Frame = groups->Frame;
   _AnimCam_AnimPlayInfo.SeqId = u16(sequence);
   _AnimCam_AnimPlayInfo.Buffer = 0;
   _AnimCam_AnimPlayInfo.Speed = speed;

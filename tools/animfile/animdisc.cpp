@@ -1,4 +1,5 @@
 // chardat.dat of the sample disc: the pit stop's sequences (0-239), the
+// tracks' intro sequences (256 + 2 x 'CRPT'), the
 // pit crew's and the pit props' skeletons, models and textures (240-255,
 // 781, 786), the resident
 // animation files (769-773) and the character skeletons (774-777): the
@@ -32,10 +33,10 @@ bool Model(const tmodel::Figure& fig, std::vector<u8>* out, std::string* error) 
 }
 }  // namespace
 
-bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
+bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error, const IntroCameras& intros) {
   std::vector<std::vector<u8>>& e = *entries;
   e.assign(787, {});
-  if (!PitChoreographies(&e, error)) return false;
+  if (!PitChoreographies(&e, error) || !IntroSequences(&e, intros, error)) return false;
   e[kCrewSkeleton] = BuildSkeleton(kCrewSkeleton, HumanoidSkeleton());
   if (!Model(CrewFigure(false), &e[kCrewModel], error) || !Model(CrewFigure(true), &e[kCrewSponsorModel], error))
     return false;
@@ -51,9 +52,9 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
   return true;
 }
 
-bool WriteCharDat(const std::string& dir, std::string* error) {
+bool WriteCharDat(const std::string& dir, std::string* error, const IntroCameras& intros) {
   std::vector<std::vector<u8>> data;
-  if (!CharDatEntries(&data, error)) return false;
+  if (!CharDatEntries(&data, error, intros)) return false;
   std::vector<resfile::Entry> e(data.size());
   for (u32 i = 0; i < e.size(); ++i) {
     e[i].Label = "char" + std::to_string(i);

@@ -468,4 +468,21 @@ bool PitChoreographies(std::vector<std::vector<u8>>* entries, std::string* error
   return true;
 }
 
+bool IntroSequences(std::vector<std::vector<u8>>* entries, const IntroCameras& intros, std::string* error) {
+  for (const auto& [id, cam] : intros) {
+    const u32 n = kIntroFirstSequence + 2 * id;
+    if (!cam || n + 1 >= 769 || n + 1 >= entries->size()) {
+      if (error) *error = "intro sequence " + std::to_string(id) + " has no room";
+      return false;
+    }
+    Script s;
+    s.Index = u16(n / 2);
+    s.Cameras = {*cam};
+    const CompiledSequence c = CompileSequence(s, 0);
+    (*entries)[n] = c.Sequencer;
+    (*entries)[n + 1] = c.Motions;
+  }
+  return true;
+}
+
 }  // namespace animfile

@@ -44,4 +44,10 @@ Script PitFumbleScript(u32 group);
 // three big files need more than the virtual slots.
 bool PitChoreographies(std::vector<std::vector<u8>>* entries, std::string* error);
 
+// The tracks' intro sequences: one camera (group 1, sub-group 1) each, no
+// cast; false for an id whose sequence would not fit below the pit crew's
+// skeleton entries' neighbours (256 + 2 x id + 1 must stay below 769).
+bool IntroSequences(std::vector<std::vector<u8>>* entries, const IntroCameras& intros, std::string* error);
+constexpr u32 kIntroFirstSequence = 256;
+
 }  // namespace animfile

@@ -148,3 +148,21 @@ TEST(PitChoreo, TheCastAndTheCameras) {
 }
 
 }  // namespace
+
+namespace {
+TEST(PitChoreo, IntroSequencesSitAt256PlusTwiceTheirIdWithOneCamera) {
+  animfile::ScriptCamera cam;
+  cam.Position = {{0, {100, 200, 300}}, {9, {0, 50, 0}}};
+  cam.Target = {{0, {0, 0, 0}}};
+  std::vector<std::vector<u8>> e(787);
+  std::string error;
+  ASSERT_TRUE(animfile::IntroSequences(&e, {{0, &cam}, {3, &cam}}, &error)) << error;
+  EXPECT_FALSE(e[256].empty());
+  EXPECT_FALSE(e[257].empty());
+  EXPECT_FALSE(e[262].empty());
+  EXPECT_TRUE(e[258].empty());
+  // An id whose files would reach the resident motions (769) is refused.
+  EXPECT_FALSE(animfile::IntroSequences(&e, {{256, &cam}}, &error));
+  EXPECT_NE(error.find("no room"), std::string::npos);
+}
+}  // namespace
