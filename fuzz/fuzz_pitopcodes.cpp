@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::put_be16(&list[4 + n * 2 + 4], ANIMSEQ_LIBOPCODE_ENDANIM);
   auto* a = reinterpret_cast<AnimSeqFrameList_t*>(list.data());
   if (AnimSeqNumWords(a) != words) return 0;  // the count's own width
+  const u8 wasActive = fi.Active;
   AnimSetUserOpcodeCallbacks(_AnimIntfOpcodeProcess, _AnimIntfOpcodeSkip);
   AnimChannel_t ch{};
   AnimChanStart(&ch, a, &obj.Mot.Char);
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   obj.uTag = PitTag("LFTO");
   _PropProcessAnim(&obj.Mot.Hdr, 1);
   AnimSetUserOpcodeCallbacks(nullptr, nullptr);
-  if (fi.Restart > 0xFFFF || PAAnms.State > 0xFF) std::abort();
+  // A fumble that fired put the stop's record on its sequence.
+  if (!wasActive && fi.Active && PAAnms.SeqId != fi.FumbleSeq) std::abort();
   return 0;
 }
