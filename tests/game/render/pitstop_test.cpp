@@ -625,7 +625,9 @@ TEST(PitCameraRules, GroupsAndTheFieldOfView) {
     for (u32 k = 0; k < 3; ++k) EXPECT_EQ(defs[g]->Half[1].Cameras[k], want[g][k]);
   }
   // The choice draws the cameras' stream: a race's stream is untouched.
+  animtest::Env();
   CamRandInit(1);
+  ASSERT_EQ(CamRandIsUp(), 1);
   PitCameraBindCameraGroupDefs(&_PitCameraGroups[1]);
   std::vector<u32> seen(6, 0);
   for (int i = 0; i < 60; ++i) {

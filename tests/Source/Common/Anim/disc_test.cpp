@@ -2,6 +2,7 @@
 #include <set>
 
 #include "Source/Common/Anim/anim_fixture.h"
+#include "Source/Common/animsequencer/animsequencer.h"
 #include "Source/Common/char/char.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "animfile/figures.h"
@@ -21,7 +22,7 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
     return false;
   };
   const std::set<u32> textures = {animfile::kPropTextures, animfile::kCrewTextures, animfile::kCrewSponsorTextures};
-  u32 anims = 0, skels = 0, models = 0, texs = 0;
+  u32 anims = 0, skels = 0, models = 0, texs = 0, seqs = 0, bigs = 0;
   for (u32 i = 0; i < list.Entries.size(); ++i) {
     std::vector<u8> data;
     ASSERT_TRUE(resfile::Extract(img, i, data)) << i;
@@ -38,6 +39,14 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
       ++models;
     } else if (textures.count(i)) {
       ++texs;
+    } else if (i < 240 || (i >= 256 && i < 300)) {
+      // The pit stop's sequences and the tracks' intros, each with its big file.
+      if (i % 2 == 0) {
+        EXPECT_EQ(AnimSeqncrRelocateSeqFile(reinterpret_cast<SeqFileFormat_t*>(p), u32(data.size())), 0u) << i;
+        ++seqs;
+      } else {
+        ++bigs;
+      }
     } else {
       auto* s = reinterpret_cast<CharSkel_t*>(p);
       EXPECT_EQ(CharRelocateSkeleton(s, u32(data.size())), 0u) << i;
@@ -53,6 +62,9 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   EXPECT_EQ(skels, 4u + 1u + 2u);  // the rig as 774-777 and as the crew's 240; the props' two
   EXPECT_EQ(models, 2u + 7u);
   EXPECT_EQ(texs, 3u);
+  // Waiting 0 and 2, crew 4-114, fumbles 116-238; three intros.
+  EXPECT_EQ(seqs, 2u + 56u + 62u + 3u);
+  EXPECT_EQ(bigs, seqs);
 }
 
 }  // namespace
