@@ -21,6 +21,7 @@
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/track.h"
+#include "platform/gx.h"
 
 ObjListHdr_t* pPitActionList = nullptr;
 u32 PitCrew_uTexResID = 786;
@@ -583,3 +584,75 @@ void PropDelObjType() {
 }
 
 u8 PitCrewOwnsObjTypes() { return _bCrewType && _bPropType ? 1 : 0; }
+
+// ---- the race girl of the victory lane ------------------------------------------------------
+namespace {
+constexpr f32 kRaceGirlSkelScale = 0.0328f;
+struct RaceGirl_t {
+  ResFileT* pFile = nullptr;
+  LLRaceGirlInitParm_t Ids{};
+  CharSkel_t* pSkel = nullptr;
+  TMModel_T Model{};
+  void* pTexRes = nullptr;
+  TMTexLib_t TexLib{};
+  TMMaterialList_t MatList{};
+  bool bLoaded = false;
+} _LLRaceGirl;
+}  // namespace
+
+u32 LLRaceGirlInit(const LLRaceGirlInitParm_t* parm, CharSkel_t* skeleton) {
+  RaceGirl_t& g = _LLRaceGirl;
+  if (g.bLoaded) return 1;
+  if (!parm) return 0;
+  g.pFile = AnimIntf_Resource;
+  g.Ids = *parm;
+  g.pSkel = skeleton;
+  if (!LoadModel(g.pFile, g.Ids.ModelId, &g.Model, nullptr)) {
+    GSLog("race girl: model %u cannot be loaded", unsigned(g.Ids.ModelId));
+    return 0;
+  }
+  // Her model's skeleton is in centimetres: to feet.
+  if (TMSkeleton_t* s = g.Model.pSkeleton)
+    for (u32 b = 0; b < s->NumBones && s->pBones; ++b) {
+      Vec3_t& p = s->pBones.get()[b].Pos;
+      p = {p.vx * kRaceGirlSkelScale, p.vy * kRaceGirlSkelScale, p.vz * kRaceGirlSkelScale};
+    }
+  if (g.pSkel) TMModelRemapClusters(&g.Model, g.pSkel);
+  u32 size = 0;
+  g.pTexRes = Load(g.pFile, g.Ids.TextureId, &size);
+  if (g.pTexRes) TMTexLibLoad(&g.TexLib, g.pTexRes, size);
+  TMTexLibRegister("racegirl", &g.TexLib);
+  TMMaterialListAllocDefs(&g.MatList, g.Model.pMatDefList);
+  TMTexLibUnregister(&g.TexLib);
+  g.bLoaded = true;
+  return 1;
+}
+
+void LLRaceGirlShutdown() {
+  RaceGirl_t& g = _LLRaceGirl;
+  if (!g.bLoaded) return;
+  TMTexLibUnload(&g.TexLib);
+  TMMaterialListFree(&g.MatList);
+  if (g.pTexRes) ResUnLoad(g.pFile, g.Ids.TextureId);
+  TMModelFreeChannels(&g.Model);
+  ResUnLoad(g.pFile, g.Ids.ModelId);
+  g = RaceGirl_t{};
+}
+
+void LLRaceGirlObjAdd(LLMotObjDef_t* def) {
+  if (!def || !_LLRaceGirl.bLoaded) return;
+  const LLMotObjParm_t p = {0, PIT_ROOT_SCALE, _LLRaceGirl.pSkel, &_LLRaceGirl.Model, &_LLRaceGirl.MatList, 1};
+  LLMotObjAdd(def, &p);
+  LLMotObjResetState(&def->NodeStates);
+  LLMotObjSetNodeState(&def->NodeStates, 0, 0);
+}
+
+void LLRaceGirlObjDel(LLMotObjDef_t* def) { LLMotObjDel(def); }
+
+void LLRaceGirlDraw(LLMotObjDef_t* def) {
+  if (!def || !def->pModel) return;
+  GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
+  LLMotObjDraw(def);
+}
+
+u8 LLRaceGirlIsLoaded() { return _LLRaceGirl.bLoaded ? 1 : 0; }

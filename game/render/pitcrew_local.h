@@ -108,7 +108,8 @@ s32 _PropDraw(ObjHdr_t* obj, s32 ticks);
 bool _PitCrewShows(const PitObj_t* o);
 bool _PropShows(const PitObj_t* o);
 
-// The race girl of the victory lane.
+// The race girl of the victory lane: her model and texture ids and the
+// victory lane's character skeleton come from the victory lane.
 struct LLRaceGirlInitParm_t {
   u32 ModelId;
   u32 TextureId;
@@ -118,3 +119,4 @@ void LLRaceGirlShutdown();
 void LLRaceGirlObjAdd(LLMotObjDef_t* def);
 void LLRaceGirlObjDel(LLMotObjDef_t* def);
 void LLRaceGirlDraw(LLMotObjDef_t* def);
+u8 LLRaceGirlIsLoaded();

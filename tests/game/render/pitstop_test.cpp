@@ -31,6 +31,8 @@
 #include "game/world/physobj.h"
 #include "platform/byteorder.h"
 #include "texfile/texfile.h"
+#include "tmodel/figure.h"
+#include "tmodel/tmodel.h"
 
 namespace {
 
@@ -265,7 +267,10 @@ class PitStop : public animtest::AnimTest {
     std::vector<resfile::Entry> e;
     for (size_t i = 0; i < files.size(); ++i) e.push_back({"pit" + std::to_string(i), files[i], 0});
     std::vector<u8> img;
-    ASSERT_TRUE(resfile::Build(e, resfile::Options{}, img));
+    std::string error;
+    resfile::Options opt;
+    opt.HashType = 0;  // read by index only
+    ASSERT_TRUE(resfile::Build(e, opt, img, &error)) << error;
     const std::string name = "pit" + std::to_string(++g_uFile) + ".dat";
     ASSERT_TRUE(resfile::WriteFile(TestTempFolder("anim") + "/" + name, img));
     m_pRes = ResOpenDevice(name.c_str(), 0);
@@ -512,6 +517,39 @@ TEST_F(DiscPitStop, TheCrewReleasesTheCarAsTheTimedModelSaysAndAFumbleAddsASecon
   const f32 fumbled = Stop(kLugNut);
   EXPECT_NEAR(fumbled - plain, 1.0f, 0.25f);
   EXPECT_EQ(_PitAct_FumbleInfo[0].FumbleSeq, PIT_NO_SEQUENCE) << "the fumble is unloaded with the stop";
+}
+
+// The race girl's loader, on the crew's model and texture as stand-ins for
+// her own (which bind by clusters, without a model skeleton to scale).
+class RaceGirl : public PitStop {
+ protected:
+  static constexpr u32 kModel = 467, kTexture = 468;
+  void More(std::vector<std::vector<u8>>* files) override {
+    files->resize(480);
+    tmodel::Model m;
+    std::string error;
+    ASSERT_TRUE(tmodel::BuildFigure(animfile::CrewFigure(false), &m, &error)) << error;
+    ASSERT_TRUE(tmodel::Build(m, &(*files)[kModel], &error)) << error;
+    ASSERT_TRUE(texfile::BuildMaterialFile(animfile::CrewTextures(false), {}, &(*files)[kTexture], &error)) << error;
+  }
+};
+
+TEST_F(RaceGirl, HerModelAndTextureLoadOnceAndMakeAnObject) {
+  const LLRaceGirlInitParm_t missing = {400, kTexture};
+  EXPECT_EQ(LLRaceGirlInit(&missing, nullptr), 0u);
+  EXPECT_EQ(LLRaceGirlIsLoaded(), 0);
+  const LLRaceGirlInitParm_t ids = {kModel, kTexture};
+  ASSERT_EQ(LLRaceGirlInit(&ids, nullptr), 1u);
+  EXPECT_EQ(LLRaceGirlIsLoaded(), 1);
+  LLMotObjDef_t def{};
+  LLRaceGirlObjAdd(&def);
+  ASSERT_NE(def.pModel, nullptr);
+  EXPECT_EQ(def.Scale, PIT_ROOT_SCALE);
+  EXPECT_EQ(LLMotObjGetNodeState(&def.NodeStates, 0), 0);
+  LLRaceGirlObjDel(&def);
+  LLRaceGirlShutdown();
+  LLRaceGirlShutdown();  // once is enough
+  EXPECT_EQ(LLRaceGirlIsLoaded(), 0);
 }
 
 // ---- opcodes ----------------------------------------------------------------------------------
