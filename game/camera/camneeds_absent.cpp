@@ -1,5 +1,5 @@
-// Race audio, the HUD and the game modes are not built yet: what the
-// cameras ask of them answers from these tables (calls journaled with their
+// The HUD is not built yet: what the
+// cameras ask of it answers from these tables (calls journaled with their
 // argument; no scenario). The transition look, made by every shaky camera
 // every frame, reads the stand-in without journaling.
 #include <cstdio>
@@ -10,11 +10,6 @@
 #include "ui/host/vui.h"
 
 namespace {
-constexpr AbsentCallT kSequenceCalls[] = {
-    {"PitCameraProcess", ABSENT_FREE, "PitCamera"},
-    {"AnimCamProcessCamera", ABSENT_FREE, "AnimCam"},
-};
-AbsentTableC g_sequences(8, "Race presentation", "game/render", kSequenceCalls);
 constexpr AbsentCallT kHudCalls[] = {
     {"GaugesMgr_EnterCockpitMode", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_ExitCockpitMode", ABSENT_FREE, "Gauges"},
@@ -34,5 +29,3 @@ u8 CamScreenTransitionRunning() { return TransitionGetState() != 0 ? 1 : 0; }
 // Nobody sets the renderer's flag while the renderer is absent: every car
 // may be shown (asked for every candidate every frame, not journaled).
 u8 CarObjTVShowable(const Car_t*) { return 1; }
-void PitCameraProcess(CamMain_t*) { g_sequences.Call("PitCameraProcess"); }
-void AnimCamProcessCamera(CamMain_t*) { g_sequences.Call("AnimCamProcessCamera"); }

@@ -19,7 +19,6 @@ static u8 _FMAnimCamStarted;
 
 // The pit crew in the first local player's team colours.
 static MotObjColorInfo_t _TeamInfo;
-static ObjListHdr_t* pPitActionList;
 // What FMPitCrew started: the crew and pit actions, the platform part.
 enum : u8 { kPitCrewActions = 1, kPitCrewPlatform = 2 };
 static u8 _FMPitCrewState;
@@ -216,14 +215,10 @@ u32 FlowModulePitCrewC::GSStart() {
   if (RSRaceTypeIsDemo()) return 1;
   if (GameGetNumPlayersLocal() == 1) {
     _TeamInfo.Count = 1;
-    _TeamInfo.pColorA = static_cast<f32*>(MemAllocMem(16, 0, 0));
-    _TeamInfo.pColorB = static_cast<f32*>(MemAllocMem(16, 0, 0));
     u8 a[3] = {}, b[3] = {};
     CarGetPlayerTeamColors(0, a, b);
-    for (int i = 0; i < 3; ++i) {
-      _TeamInfo.pColorA[i] = f32(a[i]);
-      _TeamInfo.pColorB[i] = f32(b[i]);
-    }
+    _TeamInfo.ColorA = {f32(a[0]), f32(a[1]), f32(a[2]), 255.0f};
+    _TeamInfo.ColorB = {f32(b[0]), f32(b[1]), f32(b[2]), 255.0f};
     pPitActionList = ObjNewList(1, 256, 0, nullptr, nullptr, 4, 1, -1);
     PitCrewAddObjType(pPitActionList, &_TeamInfo);
     PropAddObjType(pPitActionList, &_TeamInfo);
@@ -242,10 +237,7 @@ u32 FlowModulePitCrewC::GSStop() {
     PitCrewDelObjType();
     PropDelObjType();
     pPitActionList = nullptr;
-    MemFree(_TeamInfo.pColorA);
-    MemFree(_TeamInfo.pColorB);
-    _TeamInfo.pColorA = nullptr;
-    _TeamInfo.pColorB = nullptr;
+    _TeamInfo = {};
   }
   if (_FMPitCrewState & kPitCrewPlatform) LLMotObjPitPlatformDepShutdown();
   _FMPitCrewState = 0;

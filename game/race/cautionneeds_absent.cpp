@@ -11,10 +11,6 @@ constexpr AbsentCallT kHud[] = {
     {"GaugesMgr_ResetPitStateFlags", ABSENT_FREE, "Gauges"},
 };
 AbsentTableC g_hud(13, "UI host layer, screens and front-end 3D", "ui/host", kHud);
-constexpr AbsentCallT kPresentation[] = {
-    {"PitActionForceTimeout", ABSENT_FREE, "PitAction"},
-};
-AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentation);
 }  // namespace
 
 void GaugesMgr_Transition(s32 kind) {
@@ -23,4 +19,3 @@ void GaugesMgr_Transition(s32 kind) {
   g_hud.CallArg("GaugesMgr_Transition", arg);
 }
 void GaugesMgr_ResetPitStateFlags(s32) { g_hud.Call("GaugesMgr_ResetPitStateFlags"); }
-void PitActionForceTimeout(s32) { g_presentation.Call("PitActionForceTimeout"); }

@@ -161,7 +161,7 @@ void PitManagerStartWait(Car_t* car) {
   // A player's car the computer drives stops as long as a computer car.
   if (CarIsHuman(car) && !RaceAutoDriveCar(car)) {
     PitManagerPlayerInfo_t& info = PitManagerPlayerInfo[CarGetPlayerIndex(car)];
-    if (GameGetNumPlayersLocal() == 1 && !RSRaceTypeIsDemo() && _PMModelHasCrew(car) && PitActionCrewAvailable()) {
+    if (GameGetNumPlayersLocal() == 1 && !RSRaceTypeIsDemo() && _PMModelHasCrew(car)) {
       // The crew sequence ends the stop.
       _AIPitTimers[i] = now + PIT_ANIMATED_STOP_WAIT;
       const bool speeding = car->aPitFlags[2] != 0;
@@ -175,6 +175,13 @@ void PitManagerStartWait(Car_t* car) {
     return;
   }
   _AIPitTimers[i] = now + _PitManagerCalcTimeForAIPit(car);
+}
+
+u8 PitManagerTimePlayerStop(Car_t* car) {
+  const s32 i = car ? CarGetIndex(car) : -1;
+  if (i < 0 || i >= PIT_NUM_TIMERS || !MaskHas(i) || !CarIsHuman(car)) return 0;
+  _AIPitTimers[i] = _PMNow() + _PitManagerCalcTimeForPlayerPit(car);
+  return 1;
 }
 
 void _PMUpdatePitTime(s32 p) {

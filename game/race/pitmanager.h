@@ -81,6 +81,9 @@ void PitManagerSetCarStart(s8 player);
 void PMUserFinishPitStop(Car_t* car);
 void PitManagerForceCameraSeqEnd(s8 player);
 u8 PitManagerPlayerInPenaltyBox(s8 player);
+// Times a waiting player's stop as when no crew acts it (an animated stop
+// that was abandoned); 0 when the car is not waiting in its stall.
+u8 PitManagerTimePlayerStop(Car_t* car);
 
 // ---- player records ------------------------------------------------------------------------------
 // A local player's pit state (4: the stop is being served); 0 for player -2.

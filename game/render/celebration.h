@@ -1,5 +1,6 @@
 // The post-race celebration and the pit camera, as the race input reads them.
 #pragma once
+#include "game/render/pitcamera.h"
 #include "platform/types.h"
 
 // Whether the celebration may run now, whether it is switched on, and the
@@ -26,7 +27,5 @@ f32 CelebrationLeaveTime();
 void _CelebrationSetPlayerID(s32 player);
 // Set when Start asked to go on to the post-race menu.
 extern u8 bAdvanceToPostRace;
-// 1 while the pit camera shows a stop.
-u8 PitCameraPitInProgress();
 // Message function of the victory lane's cut-scene layout.
 void VictoryLaneInputHandler(u32 channel, u32 message, f32 value);

@@ -1,12 +1,18 @@
 // Pit crew, props, pit actions, pit banners and motion objects.
 #pragma once
+#include "Source/Common/vector/vector.h"
+#include "game/render/pitcamera.h"
 #include "platform/types.h"
 struct ObjListHdr_t;
+// The team's two colours, components 0-255, carried by value.
 struct MotObjColorInfo_t {
   u32 Count;
-  f32* pColorA;
-  f32* pColorB;
+  Vec4_t ColorA;
+  Vec4_t ColorB;
 };
+
+// The list that holds the crew and props (the pit-crew flow module makes it).
+extern ObjListHdr_t* pPitActionList;
 
 // Starts the cluster-object system.
 void LLMotObjInit();
@@ -57,20 +63,12 @@ void PaceCarTurnOffLights();
 void PitActionRequest(Car_t* car, s32 kind);
 // Plays a crew sequence (and a fumble sequence, 240 none) at the speed.
 void PitActionLoadSequence(u32 crewSeq, u32 fumbleSeq, u32 flags, f32 speed);
-// 1 when the pit crew can animate a player's stop; until it can, every stop
-// is timed by the pit manager.
-u8 PitActionCrewAvailable();
 // Advances the pit crew sequences by dt seconds.
 void PitActionProcess(f32 dt);
 // The pit official's hooks near the end of a penalty-box stop and when the
 // crew releases the car.
 void PitActionEndPitOfficial(s32 player);
 void PitActionFinishPitOfficial(s32 player);
-// Ends a player's pit camera sequence; the camera type the player had before it.
-void PitCameraEndPlayerCamSeq(s32 player, u8 a, u8 b);
-s32 PitCameraGetPrePitCameraType(s32 player);
-// The camera type a player gets back when the pit camera ends.
-void PitCamerSetPosPitPlayerCameraType(s32 player, s32 type);
 
 // ---- what the race frame draws of the pits ----
 // Non-zero while a pit action runs; draws it.

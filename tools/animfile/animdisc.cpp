@@ -1,13 +1,16 @@
-// chardat.dat of the sample disc: the pit crew's and the pit props'
-// skeletons, models and textures (240-255, 781, 786), the resident
+// chardat.dat of the sample disc: the pit stop's sequences (0-239), the
+// tracks' intro sequences (256 + 2 x 'CRPT'), the pit crew's and the pit
+// props' skeletons, models and textures (240-255, 781, 786), the resident
 // animation files (769-772), the autograph crowd's motions (773) and
-// locators (778), and the autograph scene's prop and crowd skeletons
-// (774-777), fans (779, 780) and garage (482, 484).
+// locators (778), the autograph scene's prop and crowd skeletons (774-777),
+// fans (779, 780) and garage (482, 484), and the victory lane's figures,
+// props and scenes.
 #include "animfile/animfile.h"
 #include "animfile/autograph.h"
 #include "animfile/crowd.h"
 #include "animfile/figures.h"
 #include "animfile/humanoid.h"
+#include "animfile/pitchoreo.h"
 #include "animfile/vldisc.h"
 #include "resfile/resfile.h"
 
@@ -33,9 +36,10 @@ bool Model(const tmodel::Figure& fig, std::vector<u8>* out, std::string* error) 
 }
 }  // namespace
 
-bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
+bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error, const IntroCameras& intros) {
   std::vector<std::vector<u8>>& e = *entries;
   e.assign(787, {});
+  if (!PitChoreographies(&e, error) || !IntroSequences(&e, intros, error)) return false;
   e[kCrewSkeleton] = BuildSkeleton(kCrewSkeleton, HumanoidSkeleton());
   if (!Model(CrewFigure(false), &e[kCrewModel], error) || !Model(CrewFigure(true), &e[kCrewSponsorModel], error))
     return false;
@@ -53,9 +57,9 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
   return VLCharDatEntries(entries, error);
 }
 
-bool WriteCharDat(const std::string& dir, std::string* error) {
+bool WriteCharDat(const std::string& dir, std::string* error, const IntroCameras& intros) {
   std::vector<std::vector<u8>> data;
-  if (!CharDatEntries(&data, error)) return false;
+  if (!CharDatEntries(&data, error, intros)) return false;
   std::vector<resfile::Entry> e(data.size());
   for (u32 i = 0; i < e.size(); ++i) {
     e[i].Label = "char" + std::to_string(i);

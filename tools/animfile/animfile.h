@@ -4,6 +4,7 @@
 // big-endian, offsets from the file's start.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/types.h"
@@ -181,6 +182,9 @@ namespace animfile {
 // animation files 769-773, the autograph scene's skeletons 774-777, fans 779
 // and 780, garage 482 and its textures 484; entries by number (empty:
 // absent).
-bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error);
-bool WriteCharDat(const std::string& dir, std::string* error);
+struct ScriptCamera;
+// The tracks' intro cameras, by 'CRPT' (sequence 256 + 2 x it).
+using IntroCameras = std::vector<std::pair<u32, const ScriptCamera*>>;
+bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error, const IntroCameras& intros = {});
+bool WriteCharDat(const std::string& dir, std::string* error, const IntroCameras& intros = {});
 }  // namespace animfile

@@ -22,20 +22,44 @@ CurveList Keys(const std::vector<ScriptKey>& keys, u32 axis) {
   return l;
 }
 
+// A file of raw poses: one state playing them in order.
+File PoseFile(u16 fileNum, const std::vector<Pose>& poses) {
+  File f;
+  f.FileNum = fileNum;
+  f.FileFormat = 0x8;
+  Animation a;
+  a.FrameTime = kMotionFrameTime;
+  for (size_t k = 0; k < poses.size(); ++k) {
+    f.Frames.push_back(EncodeRawFrame(poses[k]));
+    a.Words.push_back(u16(k));
+  }
+  a.Words.push_back(0x8001);
+  f.Anims.push_back(a);
+  State s;
+  s.Id = 1;
+  s.FileNum = fileNum;
+  s.Anims = {{0, true, {0, 0, 0, 0}}};
+  s.HasTransitions = false;
+  f.States.push_back(s);
+  return f;
+}
+
 File ActorFile(const ScriptActor& a, u16 fileNum, u16 objectType) {
-  File f = MotionFile(fileNum, a.Timeline.empty() ? std::vector<Motion>{Motion::Stand} : a.Timeline, true, false);
+  File f = !a.Poses.empty()
+               ? PoseFile(fileNum, a.Poses)
+               : MotionFile(fileNum, a.Timeline.empty() ? std::vector<Motion>{Motion::Stand} : a.Timeline, true, false);
   f.ModelNum = objectType;
   // One animation playing the whole timeline once, with the opcodes.
   Animation whole;
   whole.FrameTime = kMotionFrameTime;
-  const u32 frames = u32(f.Frames.size());
+  const u32 frames = a.Order.empty() ? u32(f.Frames.size()) : u32(a.Order.size());
   for (u32 k = 0; k <= frames; ++k) {
     for (const ScriptOpcode& o : a.Opcodes)
       if (o.Frame == k) {
         whole.Words.push_back(o.Opcode);
         for (s32 p : o.Params) PushParam(&whole.Words, p);
       }
-    if (k < frames) whole.Words.push_back(u16(k));
+    if (k < frames) whole.Words.push_back(a.Order.empty() ? u16(k) : a.Order[k]);
   }
   whole.Words.push_back(0x8000);  // end
   f.Anims.insert(f.Anims.begin(), whole);
@@ -71,9 +95,10 @@ CompiledSequence CompileSequence(const Script& s, u16 objectType) {
   for (size_t i = 0; i < s.Cast.size(); ++i) {
     const ScriptActor& a = s.Cast[i];
     const u16 fileNum = u16(i);
-    const File f = ActorFile(a, fileNum, objectType);
-    motions.push_back({0x10000u | objectType, Build(f), {}});
-    const Player p = PlayerOf(a, fileNum, u32(f.Frames.size()));
+    const u16 type = a.ObjectType >= 0 ? u16(a.ObjectType) : objectType;
+    const File f = ActorFile(a, fileNum, type);
+    motions.push_back({0x10000u | type, Build(f), {}});
+    const Player p = PlayerOf(a, fileNum, a.Order.empty() ? u32(f.Frames.size()) : u32(a.Order.size()));
     if (a.Static) q.Statics.push_back(p);
     else if (!q.HasKey) q.HasKey = true, q.Key = p;
     else q.Players.push_back(p);

@@ -30,6 +30,13 @@ struct ScriptActor {
   f32 Pos[3] = {0, 0, 0};
   f32 Rot = 0;
   u16 StateIndex = 0;
+  // Own poses (raw frames) in place of the humanoid timeline: props.
+  std::vector<Pose> Poses;
+  // The frames played, by index into the timeline's (or the poses') frames;
+  // empty: each once in order. Opcode frames count positions in this list,
+  // so a held pose costs a word, not a frame.
+  std::vector<u16> Order;
+  s32 ObjectType = -1;  // -1: the sequence's
 };
 struct Script {
   u16 Index = 0;

@@ -4498,9 +4498,9 @@ col TRQT float 32
 col DIRD int 32
 col PSMC uint 8
 col MTDI uint 16
-row 0 0 0 "Oval Park" 0.599997997 0 0 1 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 120.0 80.0 0 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 0 13 14 0 5 600.0 5000.0 12 14 28 1 0 0 1 71100 81000 250.0 0 "Oval" 0 0 0 "Oval Park Speedway" "Brackwater" "QR" "12 degrees" 15.482 5 0 1
-row 1 1 1 "Capital Superspeedway" 2.50763535 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 220.0 140.0 1 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 1 3 5 0 5 1500.0 12000.0 200 212 228 1 0 0 1 46800 59400 20.0 1 "Capital" 0 0 1 "Capital Superspeedway" "Saltmere" "JQ" "31 degrees" 47.913 6 0 5
-row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 -1 150.0 100.0 2 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 2 11 12 0 5 0.0 0.0 0 0 0 0 0 0 1 65520 70200 300.0 0 "Mountain" 0 0 2 "Mountain Road Course" "Dunholt" "FV" "4 degrees" 71.338 -1 0 9
+row 0 0 0 "Oval Park" 0.599997997 0 0 1 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 0 120.0 80.0 0 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 0 13 14 0 5 600.0 5000.0 12 14 28 1 0 0 1 71100 81000 250.0 0 "Oval" 0 0 0 "Oval Park Speedway" "Brackwater" "QR" "12 degrees" 15.482 5 0 1
+row 1 1 1 "Capital Superspeedway" 2.50763535 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 1 220.0 140.0 1 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 1 3 5 0 5 1500.0 12000.0 200 212 228 1 0 0 1 46800 59400 20.0 1 "Capital" 0 0 1 "Capital Superspeedway" "Saltmere" "JQ" "31 degrees" 47.913 6 0 5
+row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 2 150.0 100.0 2 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 2 11 12 0 5 0.0 0.0 0 0 0 0 0 0 1 65520 70200 300.0 0 "Mountain" 0 0 2 "Mountain Road Course" "Dunholt" "FV" "4 degrees" 71.338 -1 0 9
 index XTRD unique DIRT
 table GSQD 32             # expected lap time by physical track and series
 col DHPT uint 8

@@ -14,6 +14,7 @@
 #include "resfile/discfiles.h"
 #include "animfile/animfile.h"
 #include "animfile/autograph.h"
+#include "animfile/seqcompile.h"
 #include "partparm/partparm.h"
 #include "resfile/resfile.h"
 #include "resfile/uilibraries.h"
@@ -84,11 +85,26 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
   }
-  // Character animation and textures, and the particles' effects file.
-  if (!animfile::WriteCharDat(argv[1], &error) || !animfile::WriteCharTex(argv[1], &error) ||
-      !partparm::WriteEffectDat(argv[1], &error)) {
-    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
-    return 1;
+  // Character animation (with the sample tracks' intro cameras) and
+  // textures, and the particles' effects file.
+  {
+    std::vector<std::pair<u32, animfile::ScriptCamera>> cams;
+    for (const trackgen::Params& p : trackgen::SampleTracks()) {
+      if (p.introSeq < 0) continue;
+      animfile::ScriptCamera c;
+      if (!trackgen::IntroCamera(p, &c, &error)) {
+        std::fprintf(stderr, "mkdisc: intro of %s: %s\n", p.name.c_str(), error.c_str());
+        return 1;
+      }
+      cams.emplace_back(u32(p.introSeq), c);
+    }
+    animfile::IntroCameras intros;
+    for (const auto& [id, c] : cams) intros.emplace_back(id, &c);
+    if (!animfile::WriteCharDat(argv[1], &error, intros) || !animfile::WriteCharTex(argv[1], &error) ||
+        !partparm::WriteEffectDat(argv[1], &error)) {
+      std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+      return 1;
+    }
   }
   {  // the speech phrases (their databases are in nsound.dat)
     std::vector<u8> db, banks, phrases;

@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "animfile/seqcompile.h"
 #include "platform/types.h"
 
 struct ptrack_t;
@@ -114,6 +115,9 @@ struct Params {
   std::string shortName, fullName, city, state, bankingText;
   double recordSec = 0.0;
   int recordHolder = -1;
+  // The pre-race intro ('KCRT' 'CRPT'): its camera path is sequence
+  // 256 + 2 x this in chardat.dat; -1 skips the pre-race sequence.
+  int introSeq = -1;
 };
 
 struct Track {
@@ -138,6 +142,12 @@ bool BuildModel(const Params& p, ptrack_t* model, std::vector<u8>* speeds, Track
 // invariants (every start position located, speeds in range, lines closed
 // where they should be). False with the first failure.
 bool SelfCheck(const Track& t, std::string* error);
+
+// The intro camera's path of a track: a flight down onto the start line,
+// keys in seconds, in track-world centimetres with Y up (the pre-race's
+// frame turns them a quarter about X into the world).
+bool IntroCamera(const Params& p, animfile::ScriptCamera* out, std::string* error);
+constexpr float kIntroSeconds = 9.0f;
 
 // The sample disc's tracks: a short flat oval, a long banked oval and a
 // clockwise figure-eight road course with an overpass.

@@ -94,6 +94,9 @@ std::vector<Params> SampleTracks() {
   road.state = "FV";
   road.bankingText = "4 degrees";
   road.recordSec = 71.338;
+  shortOval.introSeq = 0;
+  superspeedway.introSeq = 1;
+  road.introSeq = 2;
   return {shortOval, superspeedway, road};
 }
 
@@ -153,11 +156,11 @@ std::string DbSource(const std::vector<Track>& tracks) {
     const bool speedway = p.shape != Shape::FigureEight && !p.night;
     const char* sky = p.night ? "13 14" : road ? "11 12" : "3 5";
     const char* fog = p.night ? "5 600.0 5000.0 12 14 28 1" : speedway ? "5 1500.0 12000.0 200 212 228 1" : "5 0.0 0.0 0 0 0 0";
-    s += Fmt("row %u %u %u \"%s\" %.9g %d 0 %d 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1 %.1f %.1f "
+    s += Fmt("row %u %u %u \"%s\" %.9g %d 0 %d 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 %d %.1f %.1f "
              "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u %s 0 %s 0 0 1 %u %u %.1f %d \"%s\" 0 0 %u \"%s\" \"%s\" "
              "\"%s\" \"%s\" %.3f %d 0 %u\n",
              p.trackId, p.physId, p.physEntry, p.name.c_str(), double(float(t.refLengthFt / 5280.0)),
-             p.clockwise ? 1 : 0, p.night ? 1 : 0, p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0, p.heliSide,
+             p.clockwise ? 1 : 0, p.night ? 1 : 0, p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0, p.introSeq, p.heliSide,
              p.heliHeight, p.trackId, p.trackId, sky, fog, p.startTime, p.endTime, p.sunAzimuth, p.shimmer ? 1 : 0,
              (p.shortName.empty() ? p.name : p.shortName).c_str(), p.trackId,
              (p.fullName.empty() ? p.name : p.fullName).c_str(), p.city.c_str(), p.state.c_str(), p.bankingText.c_str(),

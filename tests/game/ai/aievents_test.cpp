@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/render/pitaction_local.h"
 #include "aimaneuver_fixture.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
@@ -696,6 +697,7 @@ TEST_F(AITeleport, AnAbortedStopSendsTheCarBackToARacingLine) {
     cars[0].iControllerKind = c.kind;
     RMOSetCarState(0, c.state);
     AbsentClearJournal();
+    _PitActionCalls = {};
     SoundTrace().clear();
     AIAbortPlayerPitStop(&cars[0]);
     EXPECT_EQ(cars[0].ai.iLineType, c.wantType) << c.state;
@@ -705,7 +707,7 @@ TEST_F(AITeleport, AnAbortedStopSendsTheCarBackToARacingLine) {
       EXPECT_EQ(d->EndLine.type, AI_LINE_NONE);
       EXPECT_EQ(cars[0].ai.uLineSubIndex, c.wantType == 1 ? u8(AISSelectFastLineForPitting(&cars[0])) : 0);
     }
-    EXPECT_EQ(CountCalls(JournalCalls(), "PitActionStopCurrent"), 1);
+    EXPECT_EQ(_PitActionCalls.StopCurrent, 1u);
   }
   cars[0].iControllerKind = 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/render/pitaction_local.h"
 #include "aimaneuver_fixture.h"
 #include "game/race/pitmanager.h"
 #include "game/race/racestate_local.h"
@@ -148,11 +149,12 @@ TEST_F(AIMPit, APullingAwayCarSmokesUntilItSlows) {
   d->bPitting = 0;
   AIManeuverDataInit(&d->PrevManeuver);
   d->PrevManeuver.eManeuver = AIM_PIT;
+  _PitActionCalls = {};
   AIMPitManeuverExecute(&cars[0]);
   EXPECT_GT(cars[0].ai.fTargetSpeed, 4.0f);
   EXPECT_EQ(d->CurManeuver.afData[0], 1.0f);
   EXPECT_EQ(cars[0].pTires[2].afEffect[0], 0.8f);  // the fake tire smoke's level
-  EXPECT_EQ(CountCalls(JournalCalls(), "PitActionStartFakeEngineRev"), 1);
+  EXPECT_EQ(_PitActionCalls.StartRev, 1u);
 }
 
 TEST_F(AIMPit, TheSecondExitLineIsForComputerCarsOnTwoLanePitRoads) {

@@ -3,6 +3,7 @@
 // end of a stall line, and laps of the sample track along its fast line.
 #include <cmath>
 
+#include "game/render/pitaction_local.h"
 #include "ai_fixture.h"
 #include "game/time/gametime.h"
 #include "game/world/line.h"
@@ -68,10 +69,10 @@ TEST_F(AISpline, TheFakeRevRisesHoldsAndStops) {
     AICarSetFakeRPM(&cars[2]);
     EXPECT_NEAR(r->phys[2].fRpm, c.rpm, 2.0f) << c.elapsed;
   }
-  AbsentClearJournal();
+  _PitActionCalls = {};
   cars[2].fFakeRevEndTime = 99.0f;  // 3.3 s in
   AICarSetFakeRPM(&cars[2]);
-  EXPECT_EQ(CountCalls(JournalCalls(), "PitActionStopFakeEngineRev"), 1);
+  EXPECT_EQ(_PitActionCalls.StopRev, 1u);
 }
 
 TEST_F(AISpline, AKinematicCarFollowsALoopingLineAndDriftsBackOntoIt) {

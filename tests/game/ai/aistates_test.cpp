@@ -2,6 +2,7 @@
 // their edge cases on the sample oval's pit network.
 #include <cmath>
 
+#include "game/render/pitaction_local.h"
 #include "aistates_fixture.h"
 #include "game/race/pitmanager.h"
 #include "game/race/racelogic_local.h"
@@ -318,13 +319,14 @@ TEST_F(AIStates, StallApproachEventsAndPresentation) {
     EXPECT_EQ(rec.Count(EQ_PitApproachStall), 1);
     EXPECT_EQ(cars[5].aPitFlags[AIS_PF_APPROACH_POSTED], 1);
     AbsentClearJournal();
+    _PitActionCalls = {};
     AISPitDrivingHandleStallEntry(&cars[5]);
     EXPECT_EQ(rec.Count(EQ_PitApproachStall), 1);
     EXPECT_EQ(cars[5].aPitFlags[AIS_PF_APPROACH_BEGUN], c.begun);
     EXPECT_EQ(cars[5].aPitFlags[AIS_PF_STALL_REACHED], c.reached);
     const std::vector<std::string> calls = JournalCalls();
-    EXPECT_EQ(CountCalls(calls, "PitActionBegin"), c.begin);
-    EXPECT_EQ(CountCalls(calls, "PitActionForceBegin"), c.force);
+    EXPECT_EQ(_PitActionCalls.Begin, u32(c.begin));
+    EXPECT_EQ(_PitActionCalls.ForceBegin, u32(c.force));
   }
 }
 
@@ -434,11 +436,12 @@ TEST_F(AIStates, NonStoppingHumanUnderYellowIsPutUnderCautionLeavingPitRoad) {
   _rsRaceState.flag = RS_FLAG_YELLOW;
   rec.events.clear();
   AbsentClearJournal();
+  _PitActionCalls = {};
   AISPitDrivingStateTransition(&cars[0]);
   EXPECT_EQ(rec.Count(EQ_PitExitRow), 1);
   const std::vector<std::string> calls = JournalCalls();
   EXPECT_NE(RMOGetCarCautionOrder(0), 0) << "put under caution";
-  EXPECT_EQ(CountCalls(calls, "PitActionStopCurrent"), 1);
+  EXPECT_EQ(_PitActionCalls.StopCurrent, 1u);
 }
 
 TEST_F(AIStates, ComputerDriverLeavesPitRoadForRace) {

@@ -1044,7 +1044,7 @@ TEST_F(Contacts, StalledCarsGetFourSoundsWithCoolDowns) {
 TEST_F(Contacts, ThePitStopsFrameDrivesTheAmbienceWhileThePlayerWaits) {
   NSndPitInit();
   NSndPitBankSwapComplete();
-  PitActionInit();  // the crew stands in; the ambience starts afresh
+  PitActionInit();  // no crew without its object types; the ambience starts afresh
   EXPECT_EQ(_nsndPitAmbience.curSlot, 0);
   struct Case {
     u8 enabled;

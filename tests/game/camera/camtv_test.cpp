@@ -3,6 +3,8 @@
 #include <cstring>
 #include <set>
 
+#include "game/render/animcam_local.h"
+#include "game/render/pitcamera.h"
 #include "camera_fixture.h"
 #include "game/camera/camdemo.h"
 #include "game/camera/camdirector.h"
@@ -825,18 +827,26 @@ TEST_F(DriveTest, LevelWithThePaceCarTheCameraRisesFiveFeet) {
 TEST_F(TvTest, SequenceTypesReachTheirHandlersAndStillShakesStayStill) {
   Cameras({});
   Start(0, CAMTYPE_HELICOPTER, nullptr);
+  // The pit and intro cameras show by their field of view (45.45 degrees)
+  // once they run; the victory lane's answers from its stand-in.
+  _PitCamPlayerSettings[0].bInProgress = 1;
+  _AnimCam_bEnabled = 1;
   const struct {
     s32 type;
     const char* handler;
-  } seq[] = {{10, "PitCameraProcess"}, {22, "AnimCamProcessCamera"}, {23, "VLAnimCameraProcess"}};
+  } seq[] = {{10, nullptr}, {22, nullptr}, {23, "VLAnimCameraProcess"}};
   for (const auto& s : seq) {
     CamGameChangeType(0, s.type);
+    CamSetFieldOfView(CamMainHdr(CamGameGetCamera(0)), 30.0f, 1.0f);
     AbsentClearJournal();
     CamGameProcess();
-    EXPECT_EQ(CountCalls(s.handler), 1u) << s.type;
+    if (s.handler) EXPECT_EQ(CountCalls(s.handler), 1u) << s.type;
+    else EXPECT_NEAR(CamMainHdr(CamGameGetCamera(0))->Fovy, 45.45f, 1e-3f) << s.type;
     // The director does not run for these types.
     EXPECT_EQ(CamGameGetCamera(0)->type, s.type);
   }
+  _PitCamPlayerSettings[0].bInProgress = 0;
+  _AnimCam_bEnabled = 0;
   for (s32 type : {4, 5, 10, 11, 12, 15, 18, 20, 21, 22, 23}) {
     CamShakyT sh;
     CamShakyInit(&sh, type);

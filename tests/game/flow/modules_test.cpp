@@ -2,6 +2,9 @@
 // conditional starts and stops, and stops that undo exactly their start.
 #include <gtest/gtest.h>
 
+#include "Source/Common/object/object.h"
+#include "game/render/pitaction_local.h"
+#include "game/render/pitcrew_local.h"
 #include "game/audio/nsound.h"
 #include "support/engine_state.h"
 #include "flow_down.h"
@@ -430,12 +433,20 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   AbsentClearAnswers();
   _gmData.numPlayersLocal = 1;
   SetRaceType(3);
+  const bool objects = !_Obj_ModuleActive;  // the engine's object module, as the race has it
+  if (objects) {
+    ASSERT_EQ(ObjInit(17), 0u);
+  }
   runner.Start(&FMPitCrew);
+  EXPECT_EQ(PitCrewOwnsObjTypes(), 1);
+  PitActionEnable(1);
   SetRaceType(4);
   _gmData.numPlayersLocal = 2;
   stop = StopJournal(&FMPitCrew);
-  EXPECT_EQ(Count(stop, "PitActionShutdown"), 1);
-  EXPECT_EQ(Count(stop, "PitCrewDelObjType"), 1);
+  EXPECT_EQ(PitCrewOwnsObjTypes(), 0);
+  EXPECT_EQ(pPitActionList, nullptr);
+  EXPECT_EQ(_bPAEnabled, 0) << "the pit actions' shutdown ran";
+  if (objects) ObjShutdown();
   runner.Stop(&FMGameManager);
 }
 

@@ -22,6 +22,8 @@
 #include "game/race/pitmanager_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
+#include "game/render/pitaction_local.h"
+#include "game/render/pitcamera.h"
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"
@@ -661,7 +663,6 @@ TEST_F(PitTest, ATimedStopEndsWithPitEndWhenItsTimerPasses) {
 TEST_F(PitTest, AnimatedStopWaitsForTheCrewAndThenForTheRepair) {
   Field(2, 1);
   r->setup[0].uCarModel = 0;
-  AbsentSetAnswer("PitActionCrewAvailable", 1);
   PitManagerPlayerInfo[0].options = Opts(1, 1, 11.0f, 0.0f, 0);
   PitManagerStartWait(&r->car[0]);
   EXPECT_NEAR(_AIPitTimers[0] - _PMNow(), 99999.0f, 0.01f);
@@ -670,12 +671,12 @@ TEST_F(PitTest, AnimatedStopWaitsForTheCrewAndThenForTheRepair) {
   EXPECT_GT(PitManagerGetPitTime(0), 0.1f);
   EXPECT_EQ(CountEvents(EQ_PitEnd), 0u);
   // No repair, no penalty: the stop ends when the crew is done.
-  AbsentClearJournal();
+  _PitCamPlayerSettings[0].bInProgress = 1;
   PitManagerSetCarStart(0);
   EXPECT_EQ(CountEvents(EQ_PitEnd), 1u);
   EXPECT_EQ(_AIPitMask, 0u);
   EXPECT_EQ(allstar::AllStarLastStopTires(0), 4);
-  EXPECT_EQ(CountCalls(JournalCalls(), "PitCameraEndPlayerCamSeq"), 1);
+  EXPECT_EQ(_PitCamPlayerSettings[0].bInProgress, 0) << "the pit camera ends with the stop";
 
   // Damage of 1.0 s or more: a penalty-box stop; repair asked: the stop
   // lasts the repair time after the crew, plus the speeding penalty.
@@ -696,16 +697,16 @@ TEST_F(PitTest, AnimatedStopWaitsForTheCrewAndThenForTheRepair) {
   f32 amount;
   std::memcpy(&amount, &rec.events.back().word1, 4);
   EXPECT_FLOAT_EQ(amount, 5.0f);
-  AbsentClearJournal();
+  _PitCamPlayerSettings[0].bInProgress = 1;
+  while (_PMNow() <= crewDone + 1.5f) Frame();
+  // The pit camera ends a second after the crew, before the stop does.
+  EXPECT_EQ(_PitCamPlayerSettings[0].bInProgress, 0);
+  EXPECT_EQ(CountEvents(EQ_PitEnd), 1u);
   while (_PMNow() <= crewDone + 10.0f) Frame();
   Frame();
   EXPECT_EQ(CountEvents(EQ_PitEnd), 2u);
   EXPECT_EQ(PitManagerPlayerInfo[0].uRepairing, 0);
   EXPECT_EQ(PitManagerPlayerInfo[0].uPenaltyBox, 0);
-  // The pit camera ends a second after the crew; the pre-pit camera returns at the end.
-  EXPECT_GE(CountCalls(JournalCalls(), "PitCameraEndPlayerCamSeq"), 1);
-  EXPECT_GE(CountCalls(JournalCalls(), "PitActionEndPitOfficial"), 1);
-  EXPECT_EQ(CountCalls(JournalCalls(), "PitCameraGetPrePitCameraType"), 1);
 }
 
 TEST_F(PitTest, TwoLocalPlayersAndCrewlessModelsAreTimedAndAResetCancelsWithoutPitEnd) {
@@ -718,16 +719,22 @@ TEST_F(PitTest, TwoLocalPlayersAndCrewlessModelsAreTimedAndAResetCancelsWithoutP
   EXPECT_EQ(_AIPitMask, 0u);
   for (int i = 0; i < 60 * 20; ++i) Frame();
   EXPECT_EQ(CountEvents(EQ_PitEnd), 0u);
-  // One local player with a model that has no crew, or while the pit crew
-  // cannot animate: timed too.
+  // One local player with a model that has no crew: timed too; with a crew
+  // the sequence ends the stop.
   _gmData.numPlayersLocal = 1;
   PitManagerPlayerInfo[0].options = Opts(0, 0, 0, 1.0f);
-  for (const auto& [model, crew] : {std::pair<u32, u32>{3, 1}, {9, 1}, {0, 0}}) {
+  for (const auto& [model, wait] : {std::pair<u32, f32>{3, 3.479f}, {9, 3.479f}, {0, 99999.0f}, {8, 99999.0f}}) {
     r->setup[0].uCarModel = model;
-    AbsentSetAnswer("PitActionCrewAvailable", crew);
     PitManagerStartWait(&r->car[0]);
-    EXPECT_NEAR(_AIPitTimers[0] - _PMNow(), 3.479f, 1e-3f) << model << " " << crew;
+    EXPECT_NEAR(_AIPitTimers[0] - _PMNow(), wait, 1e-2f) << model;
   }
+  // An animated stop the crew cannot act is timed as a crewless one.
+  r->setup[0].uCarModel = 0;
+  PitManagerStartWait(&r->car[0]);
+  EXPECT_EQ(PitManagerTimePlayerStop(&r->car[0]), 1);
+  EXPECT_NEAR(_AIPitTimers[0] - _PMNow(), 3.479f, 1e-3f);
+  PitManagerResetPlayer(0);
+  EXPECT_EQ(PitManagerTimePlayerStop(&r->car[0]), 0) << "not waiting";
 }
 
 TEST_F(PitTest, PopupFlags) {
@@ -905,12 +912,13 @@ TEST_F(PitTest, ApproachingTheStallWithNothingToDoAbortsTheStop) {
 
   // With work to do the pit HUD comes up and the crew sequence is loaded.
   AbsentClearJournal();
+  _PitActionCalls = {};
   PitManagerPlayerInfo[0].options = Opts(1, 1, 0);
   Post(EQ_PitApproachStall, &r->car[0]);
   EQProcessEvents();
   EXPECT_EQ(PitManagerGetPlayerState(0), PIT_STATE_IN_STALL);
   EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_StartPit"), 1);
-  EXPECT_EQ(CountCalls(JournalCalls(), "PitActionLoadSequence"), 1);
+  EXPECT_EQ(_PitActionCalls.LoadSequence, 1u);
 }
 
 TEST_F(PitTest, EnteringAndLeavingPitRoad) {
@@ -925,6 +933,7 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
   for (const Case& c : {Case{RS_FLAG_GREEN, "1", 1}, Case{RS_FLAG_WHITE, "1", 1}, Case{RS_FLAG_YELLOW, "0", 0}}) {
     _rsRaceState.flag = c.flag;
     AbsentClearJournal();
+    _PitActionCalls = {};
     SoundTrace().clear();
     r->car[0].fFakeRevEndTime = 5.0f;
     AICarGetDataByIndex(0)->uPitValue0 = 5;
@@ -932,7 +941,7 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
     EQProcessEvents();
     EXPECT_EQ(r->car[0].fFakeRevEndTime, 0.0f);
     EXPECT_EQ(std::to_string(allstar::AllStarEnteredUnderGreen(0)), c.green);
-    EXPECT_EQ(CountCalls(JournalCalls(), "PitActionRequest"), 1);  // one player, a model with a crew
+    EXPECT_EQ(_PitActionCalls.Request, 1u);  // one player, a model with a crew
     EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_EnterPitRow"), 1);
     EXPECT_EQ(AICarGetDataByIndex(0)->uPitValue0, 0u);  // the AI's entry lap kept, the laps since cleared
 

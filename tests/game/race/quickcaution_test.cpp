@@ -3,6 +3,7 @@
 // their order, the lap-back car, the lap simulation and the pit phase.
 #include <map>
 
+#include "game/render/pitaction_local.h"
 #include "game/ai/aicore.h"
 #include "game/flow/gamemanager.h"
 #include "game/world/bodydamage.h"
@@ -30,8 +31,10 @@ u8 QCTestRequest(int stage) {
   g_rlFlowStage = stage;
   AbsentClearJournal();
   SoundTrace().clear();
+  const u32 timeouts = _PitActionCalls.ForceTimeout;
   QCTransition(from, stage);
   g_entryCalls[stage] = JournalCalls();
+  for (u32 k = timeouts; k < _PitActionCalls.ForceTimeout; ++k) g_entryCalls[stage].push_back("PitActionForceTimeout");
   for (const std::string& c : SoundCalls()) g_entryCalls[stage].push_back(c);
   return 1;
 }

@@ -3,6 +3,7 @@
 // prompt, the pre-green countdown by race type and the intro's advance.
 #include <algorithm>
 
+#include "game/render/animcam_local.h"
 #include "Source/Common/Anim/anim.h"
 #include "game/camera/camdirector.h"
 #include "Source/Common/object/object.h"
@@ -480,12 +481,12 @@ TEST_F(RaceLogicChecks, TheIntroSkipsToItsLastStageAndAsksForThePreGreenStage) {
 
 TEST_F(RaceLogicChecks, APreRaceWithoutATrackSequenceEndsAtOnce) {
   // No database answers for the track: no sequence, no camera work.
-  AbsentClearJournal();
+  _AnimCam_AnimPlayInfo = {};
   RacePreRaceInit();
+  EXPECT_EQ(_AnimCam_bEnabled, 0);
   RacePreRaceShutdown();
-  const std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "AnimCamLoadSequence"), 0);
-  EXPECT_EQ(CountCalls(calls, "AnimCamEnable"), 0);
+  EXPECT_EQ(_AnimCam_bEnabled, 0);
+  EXPECT_EQ(_AnimCam_AnimPlayInfo.State, 0u) << "nothing loaded";
 }
 
 // Fault mended: the caution finish-time spread divided by a recorded speed

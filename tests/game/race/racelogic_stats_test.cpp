@@ -1,6 +1,8 @@
 // Race statistics in the database: the rows of the race and of every driver
 // before the race, the results after it (laps completed, laps led, finish,
 // purse, winner), and the track lap record.
+#include "game/render/animcam_local.h"
+#include "game/render/pitcrew_local.h"
 #include "Source/Common/Anim/anim.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/object/object.h"
@@ -336,6 +338,20 @@ u8 PlayFlagOpcode() {
   return object.Flags & 1;
 }
 
+// Plays the same opcode to a crew member in its sequence state; whether the
+// installed handler raised the crew's stop event.
+u32 PlayCrewStopOpcode() {
+  const u16 words[] = {0xC000, 0xFFF, 0, 1, ANIMSEQ_LIBOPCODE_ENDANIM};
+  alignas(4) u8 list[4 + sizeof words] = {16, u8(std::size(words)), 0, 0};
+  for (size_t i = 0; i < std::size(words); ++i) plat::put_be16(&list[4 + i * 2], words[i]);
+  static PitObj_t crew;
+  crew = {};
+  crew.Mot.Char.StInfo.States[0].Status = ANIMST_STATESTATUS_CURRENT;
+  AnimChannel_t channel{};
+  AnimChanStart(&channel, reinterpret_cast<AnimSeqFrameList_t*>(list), &crew.Mot.Char);
+  return crew.Mot.Char.EventBits & 1;
+}
+
 // A track with a pre-race sequence: the sequence's own opcode handlers and
 // camera group while it plays, the pit crew's handlers back afterwards.
 TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) {
@@ -344,20 +360,16 @@ TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) 
   RacePreRaceInit();
   EXPECT_TRUE(RacePreRaceIsActive());
   EXPECT_FALSE(RacePreRaceWantContinue());
-  std::vector<std::string> calls = JournalCalls();
   EXPECT_EQ(PlayFlagOpcode(), 1u) << "the sequence's handler flags the object";
-  EXPECT_EQ(JournalArgs("AnimCamEnable"), std::vector<std::string>{"1"});
-  EXPECT_EQ(JournalArgs("AnimCamLoadSequence"), std::vector<std::string>{"262 groups"});
-  EXPECT_EQ(JournalArgs("AnimCamSetSpecificCamera"), std::vector<std::string>{"1 0 0"});
-  AbsentClearJournal();
+  EXPECT_EQ(_AnimCam_bEnabled, 1);
+  EXPECT_EQ(_AnimCam_AnimPlayInfo.SeqId, 262);
+  EXPECT_EQ(_AnimCam_AnimPlayInfo.Speed, 60.0f);
+  EXPECT_EQ(_AnimCam_CameraInfo.Camera, 0u);
+  EXPECT_EQ(_AnimCam_CameraInfo.bEase, 0);
   RacePreRaceShutdown();
   EXPECT_FALSE(RacePreRaceIsActive());
-  calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "AnimCamStopSequence"), 1);
-  EXPECT_EQ(JournalArgs("AnimCamEnable"), std::vector<std::string>{"0"});
-  AbsentClearJournal();
-  EXPECT_EQ(PlayFlagOpcode(), 0u) << "the pit crew's handler is back";
-  EXPECT_EQ(CountCalls(JournalCalls(), "_AnimIntfOpcodeProcess"), 1);
+  EXPECT_EQ(_AnimCam_bEnabled, 0);
+  EXPECT_EQ(PlayCrewStopOpcode(), 1u) << "the pit crew's handler is back";
 }
 
 // The repair prompt names the repair button of the player's stored layout.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "game/render/animcam_local.h"
+#include "game/render/pitaction_local.h"
 #include "game/audio/nsound.h"
 #include "game/render/simpleobj.h"
 #include "game/render/vllight.h"
@@ -198,11 +200,13 @@ TEST_F(RaceManager, AQueuedTransitionStopsTheFramesRemainingTicks) {
   g_queries = 0;
   RaceManagerSetTransitionQuery(TransitionAfterOneTick);
   AbsentClearJournal();
+  _PitActionCalls = {};
   const s32 phase = _CarPhys_iTireWearIdx;
   EXPECT_EQ(Frame(k30), 1u);
   EXPECT_EQ(CarUpdatesSince(phase), 1);
   // The frame work still runs, with the one tick.
-  EXPECT_EQ(JournalArgs("PitActionProcess"), (std::vector<std::string>{"0.0167"}));
+  EXPECT_EQ(_PitActionCalls.Process, 1u);
+  EXPECT_NEAR(_PitActionCalls.LastSeconds, 1.0f / 60.0f, 1e-6f);
   EXPECT_EQ(_RM_uActualTicks, Now());
 }
 
@@ -211,6 +215,8 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   RSTransition();
   Frame(k30);
   AbsentClearJournal();
+  _PitActionCalls = {};
+  _AnimCam_uProcessCalls = 0;
   const s32 phase = _CarPhys_iTireWearIdx;
   ASSERT_EQ(Frame(k30), 2u);
   EXPECT_EQ(CarUpdatesSince(phase), 2);  // first in each tick, before any journaled step
@@ -221,13 +227,10 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   // parts, and the track lights, the track stretch, the track shadows, the
   // scoring towers, the particles, their sparks, flame trails and limits, the
   // skid marks and the wall scuffs, and the all-star tick.
+  // The frame's pit actions and intro camera run once, after the ticks.
   const std::vector<std::string> tick = {"RaceLogicUpdateRace", "RaceRecord"};
-  const std::vector<std::string> frame = {
-      "PitActionProcess",
-      "AnimCamProcess"};
   std::vector<std::string> want = tick;
   want.insert(want.end(), tick.begin(), tick.end());
-  want.insert(want.end(), frame.begin(), frame.end());
   // The steps themselves, without what they call in turn.
   std::vector<std::string> steps;
   for (const std::string& call : JournalCalls())
@@ -237,7 +240,10 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
         break;
       }
   EXPECT_EQ(steps, want);
-  EXPECT_EQ(JournalArgs("PitActionProcess"), (std::vector<std::string>{"0.0333"}));
+  EXPECT_EQ(_PitActionCalls.Process, 1u);
+  EXPECT_NEAR(_PitActionCalls.LastSeconds, 2.0f / 60.0f, 1e-6f);
+  EXPECT_EQ(_AnimCam_uProcessCalls, 1u);
+  EXPECT_EQ(_AnimCam_fLastTicks, 2.0f);
 }
 
 TEST_F(RaceManager, RaceLogicOfATickFollowsTheRaceType) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/render/pitaction_local.h"
 #include "../camera/camera_fixture.h"
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/glib/glib.h"
@@ -109,7 +110,7 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   // The optics draws are built and not journaled.
   (void)i, (void)night, (void)mirrorShown;
   s.insert(s.end(), {"LLFogEnable 0"});
-  s.insert(s.end(), {"LLFogEnable 1", "PitActionIsActive"});
+  s.insert(s.end(), {"LLFogEnable 1"});
   return s;
 }
 
@@ -291,16 +292,13 @@ TEST_F(RaceFrame, PitCrewIsDrawnOnlyWhileAPitActionRuns) {
   auto j = Frame(RaceLoopRender);
   // No track model is loaded, so only the pit crew binds the lights.
   EXPECT_EQ(GxCount("GXLoadLightObjImm"), 0u);
-  EXPECT_TRUE(Only(j, "PitActionDraw").empty());
-  EXPECT_EQ(Only(j, "PitActionIsActive").size(), 2u);
-  AbsentSetAnswer("PitActionIsActive", 1);
+  _PitAction_bIsActive = 1;
   ToPollFrame();  // the next three frames do not wait at their end
   j = Frame(RaceLoopRender);
-  EXPECT_EQ(GxCount("GXLoadLightObjImm"), 4u);  // two binds of both lights
-  EXPECT_EQ(Only(j, "PitActionDraw").size(), 2u);
+  EXPECT_EQ(GxCount("GXLoadLightObjImm"), 4u);  // two binds of both lights, one a viewport
   // Only the mirror's crew waits for the processor first.
   EXPECT_EQ(GxCount("GXDrawDone"), 1u);
-  AbsentClearAnswers();
+  _PitAction_bIsActive = 0;
 }
 
 // Without pictures (the back end only counts draws) no viewport's world is
@@ -310,8 +308,10 @@ TEST_F(RaceFrame, WithoutPicturesNoWorldIsDrawnButTheFrameStillRuns) {
   for (bool pictures : {true, false}) {
     SCOPED_TRACE(pictures ? "pictures" : "no pictures");
     Rec().recordDraws = pictures;
+    _PitAction_bIsActive = 1;
     const auto j = Frame(RaceLoopRender);
-    EXPECT_EQ(Only(j, "PitActionIsActive").size(), pictures ? 1u : 0u);  // asked by the world draw
+    _PitAction_bIsActive = 0;
+    EXPECT_EQ(GxCount("GXLoadLightObjImm"), pictures ? 2u : 0u);  // the crew's lights: drawn with the world
     EXPECT_EQ(Only(j, "GaugesMgr_Process").size(), 1u);
   }
 }

@@ -440,3 +440,38 @@ TEST(TrackGen, NightTracksListPoleGlowsAndEveryTrackItsCrowdAreas) {
   }
   EXPECT_TRUE(sawNight);
 }
+
+namespace {
+// The intro camera of each sample track: keys every 1.5 s over 9 s, the
+// flight descending from 90 ft to 18 ft over the racing surface's height,
+// looking ahead; the tracks' 'CRPT' ids 0, 1, 2 and none for a generated one.
+TEST(TrackGen, EachSampleTrackHasAnIntroFlightDownOntoTheLine) {
+  const std::vector<trackgen::Params> ps = trackgen::SampleTracks();
+  ASSERT_EQ(ps.size(), 3u);
+  for (size_t i = 0; i < ps.size(); ++i) {
+    SCOPED_TRACE(ps[i].name);
+    EXPECT_EQ(ps[i].introSeq, int(i));
+    animfile::ScriptCamera c;
+    std::string error;
+    ASSERT_TRUE(trackgen::IntroCamera(ps[i], &c, &error)) << error;
+    ASSERT_EQ(c.Position.size(), 7u);
+    ASSERT_EQ(c.Target.size(), 7u);
+    EXPECT_EQ(c.Position.front().Time, 0.0f);
+    EXPECT_EQ(c.Position.back().Time, trackgen::kIntroSeconds);
+    EXPECT_EQ(trackgen::kIntroSeconds, 9.0f);
+    // Y up in centimetres: the camera above its target all the way, and lower at the end.
+    for (size_t k = 0; k < c.Position.size(); ++k) {
+      EXPECT_GT(c.Position[k].Value[1], c.Target[k].Value[1]) << k;
+      EXPECT_EQ(c.Position[k].Time, c.Target[k].Time);
+    }
+    const f32 drop = (c.Position.front().Value[1] - c.Target.front().Value[1]) -
+                     (c.Position.back().Value[1] - c.Target.back().Value[1]);
+    EXPECT_NEAR(drop, (90.0f - 18.0f) * 30.48f, 30.48f * 2.0f);
+  }
+  EXPECT_EQ(trackgen::Params{}.introSeq, -1);
+  // The database gives each its id.
+  const std::string block = trackgen::DbSource(Samples());
+  EXPECT_NE(block.find(" 6.25 0 "), std::string::npos);
+  EXPECT_NE(block.find(" 6.25 2 "), std::string::npos);
+}
+}  // namespace

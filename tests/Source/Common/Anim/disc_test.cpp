@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Source/Common/Anim/anim_fixture.h"
+#include "Source/Common/animsequencer/animsequencer.h"
 #include "Source/Common/char/char.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "animfile/autograph.h"
@@ -33,7 +34,7 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   };
   const std::set<u32> textures = {animfile::kPropTextures, animfile::kCrewTextures, animfile::kCrewSponsorTextures,
                                   animfile::kGarageTextures};
-  u32 anims = 0, skels = 0, models = 0, texs = 0, seqs = 0;
+  u32 anims = 0, skels = 0, models = 0, texs = 0, scenes = 0, seqs = 0, bigs = 0;
   for (u32 i = 0; i < list.Entries.size(); ++i) {
     std::vector<u8> data;
     ASSERT_TRUE(resfile::Extract(img, i, data)) << i;
@@ -50,7 +51,7 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
         EXPECT_LE(data.size(), animfile::kVLSeqFileLimit) << i;
       else
         EXPECT_LE(data.size(), animfile::VLSceneBuffer(scene)) << i;
-      ++seqs;
+      ++scenes;
     } else if (vl == animfile::VLEntry::kModel) {
       EXPECT_EQ(std::memcmp(p, "TMOD", 4), 0) << i;
       ++models;
@@ -67,6 +68,14 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
       ++models;
     } else if (textures.count(i)) {
       ++texs;
+    } else if (i < 240 || (i >= 256 && i < 300)) {
+      // The pit stop's sequences and the tracks' intros, each with its big file.
+      if (i % 2 == 0) {
+        EXPECT_EQ(AnimSeqncrRelocateSeqFile(reinterpret_cast<SeqFileFormat_t*>(p), u32(data.size())), 0u) << i;
+        ++seqs;
+      } else {
+        ++bigs;
+      }
     } else {
       auto* s = reinterpret_cast<CharSkel_t*>(p);
       EXPECT_EQ(CharRelocateSkeleton(s, u32(data.size())), 0u) << i;
@@ -91,7 +100,10 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   // locators.
   EXPECT_EQ(models, 2u + 7u + 3u + 1u + 1u + 7u + 3u + 5u + 2u);
   EXPECT_EQ(texs, 4u + 14u + 1u + 5u + 2u + 3u);
-  EXPECT_EQ(seqs, 48u);
+  EXPECT_EQ(scenes, 48u);
+  // Waiting 0 and 2, crew 4-114, fumbles 116-238; three intros.
+  EXPECT_EQ(seqs, 2u + 56u + 62u + 3u);
+  EXPECT_EQ(bigs, seqs);
 }
 
 }  // namespace
