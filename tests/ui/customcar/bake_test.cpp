@@ -10,6 +10,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/Resource/res_local.h"
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/Texture/texture.h"
 #include "Source/Common/q7db/q7db.h"
@@ -18,6 +19,7 @@
 #include "game/modes/modesdb_local.h"
 #include "game/modes/seasonmgr.h"
 #include "platform/dvd.h"
+#include "platform/os.h"
 #include "resfile/resfile.h"
 #include "support/db_engine.h"
 #include "support/engine_state.h"
@@ -723,4 +725,48 @@ TEST_F(Bake, SkinsAreSharedReleasedAndPruned) {
   EXPECT_FALSE(ResIsLoaded(fe, 300));
   FECarSkinMgrC::Destroy();
   EXPECT_FALSE(ResIsLoaded(fe, 3));
+}
+
+namespace {
+// Waits until the disc has read a resource whose completion is held back.
+bool ReadByDisc(ResFileT* f, u32 index) {
+  for (s32 i = 0; i < 200000 && !ResIsLoaded(f, index); ++i) OSYieldThread();
+  return ResIsLoaded(f, index) != 0;
+}
+}  // namespace
+
+// Completions held back by the resource layer come after the manager gave
+// their loads up: the one of a skin unloaded in flight is dropped (its data
+// is freed) while the skin's next load is taken, and the manager is not
+// destroyed under a completion still to come.
+TEST_F(Bake, SkinLoadsGivenUpInFlightAreDroppedAndWaitedFor) {
+  ResFileT* fe = ResManGetResource(1);
+  ASSERT_EQ(_ResSetTimedDelivery(fe, 0xFFFFFFu, 0, 0xFFFFFFu, 1), 0u);
+  FECarSkinMgrC::Create();
+  FECarSkinMgrC* m = FECarSkinMgrC::GetInstance();
+  SkinCalls calls;
+  ASSERT_TRUE(m->RequestSkin(0, 3, OnSkin, &calls));
+  ASSERT_TRUE(ReadByDisc(fe, 3));
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::LOADING));  // read, not handed over
+  m->UnloadSkins();
+  EXPECT_FALSE(ResIsLoaded(fe, 3));
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::NOT_LOADED));
+  // Asked again: a second load; both completions come together.
+  ASSERT_TRUE(m->RequestSkin(0, 3, OnSkin, &calls));
+  ASSERT_TRUE(ReadByDisc(fe, 3));
+  ResCallTimedAsync(0xFFFFFFFFu);
+  FECarSkinMgrC::ProcessAndPruneLoadedSkins();
+  ASSERT_EQ(calls.n[0], 1);
+  ASSERT_NE(calls.tex[0], nullptr);
+  EXPECT_EQ(calls.tex[0]->NumTextures, 1);  // the live load, relocated
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::DELIVERED));
+  // Destroyed with a load read but not handed over: it waits for it.
+  ASSERT_TRUE(m->RequestSkin(1, 4, OnSkin, &calls));
+  ASSERT_TRUE(ReadByDisc(fe, 4));
+  FECarSkinMgrC::Destroy();
+  ResCallTimedAsync(0xFFFFFFFFu);
+  EXPECT_EQ(calls.n[1], 0);
+  EXPECT_FALSE(ResIsLoaded(fe, 3));
+  EXPECT_FALSE(ResIsLoaded(fe, 4));
+  _ResSetTimedDelivery(fe, 0, 0, 0, 0);
 }
