@@ -836,29 +836,11 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
   return resfile::Build(entries, Opts(), *out, error);
 }
 
-bool BuildCarParts(std::vector<u8>* out, std::string* error) {
-  std::vector<resfile::Entry> entries;
-  entries.reserve(kBannerTemplate + 1);
-  for (u32 id = 0; id < kBannerTemplate; ++id) {
-    char label[16];
-    std::snprintf(label, sizeof label, "part%04u", id);
-    entries.push_back({label, {0}, 0});
-  }
-  texfile::Texture banner;
-  banner.Name = "BANNER";
-  banner.Pixels = Solid(64, 16, 230, 230, 230);
-  banner.Format = 5;
-  resfile::Entry e{"banner_template", {}, 5};
-  if (!texfile::BuildMaterialFile({banner}, {}, &e.Data, error)) return false;
-  entries.push_back(std::move(e));
-  return resfile::Build(entries, Opts(), *out, error);
-}
-
 bool WriteDiscFiles(const std::string& dir, std::string* error) {
-  std::vector<u8> data, parts;
-  if (!BuildCarData(&data, error) || !BuildCarParts(&parts, error)) return false;
-  if (!resfile::WriteFile(dir + "/cardata.dat", data) || !resfile::WriteFile(dir + "/carparts.dat", parts)) {
-    if (error) *error = "cannot write the car files under " + dir;
+  std::vector<u8> data;
+  if (!BuildCarData(&data, error)) return false;
+  if (!resfile::WriteFile(dir + "/cardata.dat", data)) {
+    if (error) *error = "cannot write the car data under " + dir;
     return false;
   }
   return true;

@@ -4,8 +4,8 @@
 // detail with their undersides and the pace car (383-454), the common car
 // textures (457-483) and the rookie-stripe copies (484 + the rookie index of
 // a scheme); a paint-scheme id keeps clear of 382-483 and of every copy's id
-// (the sample's sit below 382 and past the copies, 546 on); carparts.dat
-// holds the banner template (2843).
+// (the sample's sit below 382 and past the copies, 546 on). The banner
+// template (2843 of carparts.dat) comes with the car art of tools/resfile.
 #pragma once
 #include <string>
 #include <vector>
@@ -110,7 +110,6 @@ u32 TireMarkIntensity(u32 entry);
 
 // The files; false with a reason.
 bool BuildCarData(std::vector<u8>* out, std::string* error);
-bool BuildCarParts(std::vector<u8>* out, std::string* error);
 bool WriteDiscFiles(const std::string& dir, std::string* error);
 // Writes the fuzz seed corpora under Dir/fuzz_cardata/ and Dir/fuzz_msdw/.
 bool WriteSeeds(const std::string& dir);

@@ -272,10 +272,11 @@ class Bake : public ::testing::Test {
     }
     written = true;
   }
-  void SetUp() override {
+  void SetUp() override { Up(TestTempFolder("customcar"), kDb); }
+  void Up(const std::string& disc, const std::string& db) {
     ASSERT_TRUE(TestGameDbUp(0x1000000));
-    ASSERT_TRUE(TestDbLoadSource(kDb));
-    PlatDvdSetRoot(TestTempFolder("customcar").c_str());
+    ASSERT_TRUE(TestDbLoadSource(db.c_str()));
+    PlatDvdSetRoot(disc.c_str());
     ASSERT_EQ(TestFilesUp(16), 0u);
     ResInit(8);
     ResManInit();
