@@ -30,6 +30,7 @@
 #include "ui/customcar/customcartex.h"
 #include "ui/host/carpartsres.h"
 #include "ui/host/uiservices.h"
+#include "resfile/carart.h"
 
 namespace {
 std::vector<std::string> g_reports;
@@ -770,4 +771,97 @@ TEST_F(Bake, SkinLoadsGivenUpInFlightAreDroppedAndWaitedFor) {
   EXPECT_FALSE(ResIsLoaded(fe, 3));
   EXPECT_FALSE(ResIsLoaded(fe, 4));
   _ResSetTimedDelivery(fe, 0, 0, 0, 0);
+}
+
+namespace {
+// The test database with the sample's scheme rows of series 0 and the
+// sample's logo of sponsor 3; car 251 on the second body.
+std::string ArtDb() {
+  std::string db = kDb;
+  auto swap = [&](const std::string& from, const std::string& to) {
+    const size_t at = db.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) db.replace(at, from.size(), to);
+  };
+  swap("table SRCC 8\n", "table SRCC 16\n");
+  swap("row 1 0 1 0 1 \"Twin Fade\"\nrow 2 0 0 1 0 \"Solid\"\n",
+       "row 1 0 0 0 0 \"Classic Stripe\"\nrow 3 0 1 1 1 \"Twin Arrow\"\nrow 100 0 1 2 2 \"Sunburst\"\n"
+       "row 101 0 1 3 3 \"Checker Fade\"\nrow 102 0 1 4 4 \"Lightning Bolt\"\nrow 103 0 1 5 5 \"Split Panel\"\n"
+       "row 104 0 1 6 6 \"Flame Sweep\"\nrow 105 0 1 7 7 \"Shadow Band\"\nrow 106 0 1 8 1 \"Pinstripe\"\n"
+       "row 107 0 1 9 2 \"Tri-Tone\"\n");
+  swap("row 3 603 \"Halvek Lubricants\" 2", "row 3 603 \"Halvek Lubricants\" 3");
+  swap("row 251 3 3 -1 -1 -1 0 0 \"10\"", "row 251 3 3 -1 -1 -1 0 1 \"10\"");
+  return db;
+}
+
+// The bake on the car art the disc carries.
+class ArtBake : public Bake {
+ protected:
+  static void SetUpTestSuite() {
+    static bool written = false;
+    if (written) return;
+    std::string why;
+    ASSERT_TRUE(carart::WriteDiscFiles(TestTempFolder("carart"), &why)) << why;
+    written = true;
+  }
+  void SetUp() override { Up(TestTempFolder("carart"), ArtDb()); }
+};
+
+// The description of car 251 as the review takes it.
+carart::Description Car251() {
+  carart::Description d;
+  d.Series = 0, d.Model = 1, d.Scheme = 0, d.Style = 1, d.Number = 10, d.Stickers = 0;
+  const s32 sponsors[5] = {3, 3, -1, -1, -1};
+  std::copy(sponsors, sponsors + 5, d.Sponsors);
+  const u8 colours[9][3] = {{200, 30, 30}, {30, 30, 200}, {}, {}, {}, {250, 250, 250}, {10, 10, 10}, {240, 200, 0}, {}};
+  std::memcpy(d.Colours, colours, sizeof colours);
+  return d;
+}
+
+bool SameArgb(const u8* argb, const texfile::Image& img, size_t* differ) {
+  *differ = 0;
+  for (size_t i = 0; i < size_t(img.Width) * img.Height; ++i)
+    if (argb[4 * i] != img.Rgba[4 * i + 3] || argb[4 * i + 1] != img.Rgba[4 * i] || argb[4 * i + 2] != img.Rgba[4 * i + 1] ||
+        argb[4 * i + 3] != img.Rgba[4 * i + 2])
+      ++*differ;
+  return *differ == 0;
+}
+}  // namespace
+
+// A front-end bake and the oven find every layer on the disc's car art and
+// give what the review gives for the same description.
+TEST_F(ArtBake, TheDiscsArtBakesAsTheReviewShowsIt) {
+  carart::Baked want;
+  std::string why;
+  ASSERT_TRUE(carart::Bake(Car251(), &want, &why)) << why;
+  BakingFactoryC::Init();
+  BakeableCarC::InitCars(BAKEMODE_FE, 0);
+  BakeableCarC::GetByPlayerID(0)->QueueItem();
+  ASSERT_GT(RunUntilPaused(), 0);
+  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+  // The scheme of the second body, ten schemes into the series' row.
+  EXPECT_EQ(CustomCarMemLayers(0)[CCTEX_SCHEME].resId, 30u);
+  TexTextureChunk_t* ft = TexGetTextureByIndex(CustomCarMemBuffer32(0), 0);
+  ASSERT_TRUE(LLCustomCarTexSwizzleTexture(ft->pData.get(), ft->Width, ft->Height, 32, 0));
+  size_t differ = 0;
+  EXPECT_TRUE(SameArgb(ft->pData.get(), want.Steps.back(), &differ)) << differ << " texels differ";
+  BakeableCarC::ShutdownCars();
+  BakingFactoryC::Shutdown();
+  // The oven's 8-bit result, through its palette, and the pit banner.
+  BakeableCarC::InitCars(BAKEMODE_IG, 0);
+  TexMatTypeHdr_t* ig8 = CustomCarMemIGBakeInOven(251, CCBAKE_OUTPUT_8BIT);
+  ASSERT_NE(ig8, nullptr);
+  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+  const u8* px = TexGetTextureByIndex(ig8, 0)->pData.get();
+  const u8* pal = TexGetPaletteByIndex(ig8, 0)->pData.get();
+  std::vector<u8> argb(size_t(kSide) * kSide * 4);
+  for (size_t i = 0; i < size_t(kSide) * kSide; ++i) {
+    const u32 c = _CustomCarTexGetColor32(u16(pal[2 * px[i]] << 8 | pal[2 * px[i] + 1]));
+    argb[4 * i] = u8(c >> 24), argb[4 * i + 1] = u8(c >> 16), argb[4 * i + 2] = u8(c >> 8), argb[4 * i + 3] = u8(c);
+  }
+  EXPECT_TRUE(SameArgb(argb.data(), want.Result8, &differ)) << differ << " texels differ";
+  u32 size = 0;
+  EXPECT_NE(CustomCarMemIGBakeBannerInOven(251, &size), nullptr);
+  EXPECT_GT(size, 96u * 32);
+  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
 }
