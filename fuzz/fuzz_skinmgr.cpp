@@ -29,6 +29,8 @@ void Quiet(const char*) {}
 
 void SetUpOnce() {
   static bool done = [] {
+    // What the set-up takes lives as long as the process.
+    VELTRA_LSAN_DISABLE();
     FuzzMemUp(0x1000000);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
     const std::string disc = FuzzDiscUp("/tmp/veltra_fuzzskin_XXXXXX");
@@ -56,6 +58,7 @@ void SetUpOnce() {
     g_file = ResManGetResource(1);
     if (!g_file) std::abort();
     CustomCarSetLog(Quiet);
+    VELTRA_LSAN_ENABLE();
     return true;
   }();
   (void)done;

@@ -645,6 +645,17 @@ bool LiveryLibrary(const Scheme& s, std::vector<u8>* out, std::string* error) {
   return texfile::BuildMaterialFile({hi, lo}, {}, out, error);
 }
 
+bool TemplateLibrary(const Scheme& s, std::vector<u8>* out, std::string* error) {
+  texfile::Texture hi, lo;
+  hi.Name = "DECALHI";
+  hi.Pixels = LiveryImage(s, kBakeSide, kBakeSide);
+  hi.Format = 9;
+  lo.Name = "DECALLO";
+  lo.Pixels = LiveryImage(s, 32, 16);
+  lo.Format = 9;
+  return texfile::BuildMaterialFile({hi, lo}, {}, out, error);
+}
+
 std::vector<Scheme> SampleSchemes() {
   std::vector<Scheme> out;
   std::istringstream in(dbbuild::kVeltraSource);
@@ -808,7 +819,7 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
       const u8 grey[3] = {225, 225, 228}, dark[3] = {60, 60, 70};
       std::copy(grey, grey + 3, pace.Primary);
       std::copy(dark, dark + 3, pace.Secondary);
-      if (!LiveryLibrary(pace, &e.Data, error)) return false;
+      if (!TemplateLibrary(pace, &e.Data, error)) return false;
     } else if (bool tex = false; ShadowOfResource(id, &model, &tex)) {
       if (!(tex ? ShadowLibrary(model, &e.Data, error) : BuildShadowModel(ShadowModelOf(model), &e.Data, error)))
         return false;

@@ -53,6 +53,10 @@ bool LiveryIdIsFree(u32 texId, const std::vector<RookieCopy>& copies);
 texfile::Image LiveryImage(const Scheme& s, u32 width, u32 height);
 // A livery library ("DECALHI", "DECALLO"); no number for the template.
 bool LiveryLibrary(const Scheme& s, std::vector<u8>* out, std::string* error);
+// The template livery (382): its high-resolution image is as large as a
+// created car's baked texture (384 x 384, 8-bit), which replaces it.
+inline constexpr u32 kBakeSide = 384;
+bool TemplateLibrary(const Scheme& s, std::vector<u8>* out, std::string* error);
 // Where the painted number sits in a livery image of that size: the centre
 // of the left door (for probes).
 void NumberCentre(u32 width, u32 height, u32* x, u32* y);

@@ -31,6 +31,7 @@
 #include "ui/host/carpartsres.h"
 #include "ui/host/uiservices.h"
 #include "resfile/carart.h"
+#include "cargen/cargen.h"
 
 namespace {
 std::vector<std::string> g_reports;
@@ -860,6 +861,22 @@ TEST_F(ArtBake, TheDiscsArtBakesAsTheReviewShowsIt) {
     argb[4 * i] = u8(c >> 24), argb[4 * i + 1] = u8(c >> 16), argb[4 * i + 2] = u8(c >> 8), argb[4 * i + 3] = u8(c);
   }
   EXPECT_TRUE(SameArgb(argb.data(), want.Result8, &differ)) << differ << " texels differ";
+  // The car data's template takes the result whole: tiled, with its palette.
+  std::vector<u8> lib;
+  ASSERT_TRUE(cargen::TemplateLibrary(cargen::Scheme{}, &lib, &why)) << why;
+  auto* templ = static_cast<TexMatTypeHdr_t*>(MemAllocMem(u32(lib.size()), MEM_FLAG_ALIGN32, 0));
+  ASSERT_NE(templ, nullptr);
+  std::memcpy(templ, lib.data(), lib.size());
+  TexMipmapRelocate(templ, u32(lib.size()));
+  LLCustomCarTexPatchTex(ig8, templ);
+  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+  TexTextureChunk_t* tt = TexGetTextureByIndex(templ, 0);
+  ASSERT_EQ(tt->Width, kSide);
+  std::vector<u8> untiled(tt->pData.get(), tt->pData.get() + size_t(kSide) * kSide);
+  ASSERT_TRUE(LLCustomCarTexSwizzleTexture(untiled.data(), kSide, kSide, 8, 0));
+  EXPECT_EQ(std::memcmp(untiled.data(), px, untiled.size()), 0);
+  EXPECT_EQ(std::memcmp(TexGetPaletteByIndex(templ, 0)->pData.get(), pal, 512), 0);
+  MemFree(templ);
   u32 size = 0;
   EXPECT_NE(CustomCarMemIGBakeBannerInOven(251, &size), nullptr);
   EXPECT_GT(size, 96u * 32);
