@@ -19,8 +19,8 @@
 #define VELTRA_LSAN_DISABLE() __lsan_disable()
 #define VELTRA_LSAN_ENABLE() __lsan_enable()
 #else
-#define VELTRA_LSAN_DISABLE()
-#define VELTRA_LSAN_ENABLE()
+#define VELTRA_LSAN_DISABLE() ((void)0)
+#define VELTRA_LSAN_ENABLE() ((void)0)
 #endif
 
 #include "Source/Common/Memory/mem.h"
