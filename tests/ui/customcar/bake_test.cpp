@@ -32,6 +32,8 @@
 #include "ui/host/uiservices.h"
 #include "resfile/carart.h"
 #include "cargen/cargen.h"
+#include "platform/gx.h"
+#include "platform/gx_backend.h"
 
 namespace {
 std::vector<std::string> g_reports;
@@ -843,6 +845,10 @@ TEST_F(ArtBake, TheDiscsArtBakesAsTheReviewShowsIt) {
   // The scheme of the second body, ten schemes into the series' row.
   EXPECT_EQ(CustomCarMemLayers(0)[CCTEX_SCHEME].resId, 30u);
   TexTextureChunk_t* ft = TexGetTextureByIndex(CustomCarMemBuffer32(0), 0);
+  // The finished texture is tiled as the graphics library reads it.
+  std::vector<u8> drawn(size_t(kSide) * kSide * 4);
+  ASSERT_TRUE(plat::gx::DecodeTexels(ft->pData.get(), ft->DataSize, kSide, kSide, GX_TF_RGBA8, nullptr, 0, drawn.data()));
+  EXPECT_TRUE(drawn == want.Steps.back().Rgba);
   ASSERT_TRUE(LLCustomCarTexSwizzleTexture(ft->pData.get(), ft->Width, ft->Height, 32, 0));
   size_t differ = 0;
   EXPECT_TRUE(SameArgb(ft->pData.get(), want.Steps.back(), &differ)) << differ << " texels differ";
@@ -875,6 +881,12 @@ TEST_F(ArtBake, TheDiscsArtBakesAsTheReviewShowsIt) {
   std::vector<u8> untiled(tt->pData.get(), tt->pData.get() + size_t(kSide) * kSide);
   ASSERT_TRUE(LLCustomCarTexSwizzleTexture(untiled.data(), kSide, kSide, 8, 0));
   EXPECT_EQ(std::memcmp(untiled.data(), px, untiled.size()), 0);
+  // Read by the graphics library in the 8-bit tile layout (as intensities:
+  // each texel's index), every index where the result has it.
+  ASSERT_TRUE(plat::gx::DecodeTexels(tt->pData.get(), tt->DataSize, kSide, kSide, GX_TF_I8, nullptr, 0, drawn.data()));
+  size_t misplaced = 0;
+  for (size_t i = 0; i < size_t(kSide) * kSide; ++i) misplaced += drawn[4 * i] != px[i];
+  EXPECT_EQ(misplaced, 0u);
   EXPECT_EQ(std::memcmp(TexGetPaletteByIndex(templ, 0)->pData.get(), pal, 512), 0);
   MemFree(templ);
   u32 size = 0;
