@@ -82,6 +82,7 @@ int Build(int argc, char** argv) {
 }
 
 int Review(int argc, char** argv) {
+  if (cli::IsOption(argv[2])) return cli::RefuseOption(argv[2]);
   carart::Description d;
   constexpr u32 kColours[9] = {0xC81E1E, 0xF0F0F0, 0x1E3C96, 0xF0C81E, 0x282828,
                                0xFAFAFA, 0x141414, 0xFAD228, 0x1E1E1E};
