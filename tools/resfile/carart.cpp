@@ -279,14 +279,6 @@ struct Entries {
   }
 };
 
-texfile::Texture Texture32(u32 w, u32 h) {
-  texfile::Texture t;
-  t.Name = "BAKE32";
-  t.Pixels.Width = w, t.Pixels.Height = h;
-  t.Pixels.Rgba.assign(size_t(w) * h * 4, 0);
-  t.Format = 6;
-  return t;
-}
 
 }  // namespace
 
@@ -510,6 +502,15 @@ Layer8 StripesImage() {
   return l;
 }
 
+texfile::Texture Target32(u32 w, u32 h) {
+  texfile::Texture t;
+  t.Name = "BAKE32";
+  t.Pixels.Width = w, t.Pixels.Height = h;
+  t.Pixels.Rgba.assign(size_t(w) * h * 4, 0);
+  t.Format = 6;
+  return t;
+}
+
 bool LayerFile(const Layer8& l, std::vector<u8>* out, std::string* error, u32 palStorage) {
   texfile::Texture t;
   t.Name = "LAYER";
@@ -582,7 +583,7 @@ bool BuildCarParts(std::vector<u8>* out, std::string* error) {
       }, error, 3))
     return false;
   f.e[kPitBanner32].Codec = 5;
-  if (!texfile::BuildMaterialFile({Texture32(128, 32)}, {}, &f.e[kPitBanner32].Data, error)) return false;
+  if (!texfile::BuildMaterialFile({Target32(128, 32)}, {}, &f.e[kPitBanner32].Data, error)) return false;
   return resfile::Build(f.e, FileOptions(), *out, error);
 }
 
@@ -601,7 +602,7 @@ bool BuildCarResFE(std::vector<u8>* out, std::string* error) {
   }
   for (u32 i = 0; i < 5; ++i) {
     e[kFirstTarget + i].Codec = 5;
-    if (!texfile::BuildMaterialFile({Texture32(kSide, kSide)}, {}, &e[kFirstTarget + i].Data, error)) return false;
+    if (!texfile::BuildMaterialFile({Target32(kSide, kSide)}, {}, &e[kFirstTarget + i].Data, error)) return false;
   }
   e[kResult8].Codec = 5;
   if (!LayerFile(Blank(kSide, kSide), &e[kResult8].Data, error)) return false;

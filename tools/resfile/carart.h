@@ -73,6 +73,9 @@ Layer8 StripesImage();
 // split palette when palStorage is 3).
 bool LayerFile(const Layer8& l, std::vector<u8>* out, std::string* error, u32 palStorage = 2);
 
+// An empty 32-bit bake target of that size.
+texfile::Texture Target32(u32 w, u32 h);
+
 bool BuildCarParts(std::vector<u8>* out, std::string* error);
 bool BuildCarResFE(std::vector<u8>* out, std::string* error);
 // Writes both into dir.

@@ -132,12 +132,7 @@ bool Bake(const Description& d, Baked* out, std::string* error) {
   CustomCarTexKernFont(layers[kLargeFont].tex, &large, 27, 38);
   CustomCarTexKernFont(layers[kSmallFont].tex, &small, 9, 32);
   std::vector<u8> bytes;
-  texfile::Texture t32;
-  t32.Name = "BAKE32";
-  t32.Pixels.Width = t32.Pixels.Height = kSide;
-  t32.Pixels.Rgba.assign(size_t(kSide) * kSide * 4, 0);
-  t32.Format = 6;
-  if (!texfile::BuildMaterialFile({t32}, {}, &bytes, error) || !canvas.Load(bytes) ||
+  if (!texfile::BuildMaterialFile({Target32(kSide, kSide)}, {}, &bytes, error) || !canvas.Load(bytes) ||
       !LoadLayer(result, Layer8{kSide, kSide, std::vector<u8>(size_t(kSide) * kSide), texfile::Palette(256, 0)},
                  error)) {
     if (error && error->empty()) *error = "car art review: no room on the heap";
@@ -178,13 +173,8 @@ bool BakeBannerAndNumbers(const Description& d, texfile::Image* out, std::string
   if (!Specs(d, &s, error)) return false;
   Held banner32, banner8, pit, small, large;
   std::vector<u8> bytes;
-  texfile::Texture t32;
-  t32.Name = "BANNER32";
-  t32.Pixels.Width = 128, t32.Pixels.Height = 32;
-  t32.Pixels.Rgba.assign(128 * 32 * 4, 0);
-  t32.Format = 6;
   std::vector<u8> split;
-  if (!texfile::BuildMaterialFile({t32}, {}, &bytes, error) || !banner32.Load(bytes) ||
+  if (!texfile::BuildMaterialFile({Target32(128, 32)}, {}, &bytes, error) || !banner32.Load(bytes) ||
       !LayerFile(Layer8{128, 32, std::vector<u8>(128 * 32), texfile::Palette(256, 0)}, &split, error, 3) ||
       !banner8.Load(split) || !LoadLayer(pit, DecalImage(kPitSponsor, SponsorOf(d.Sponsors[0])), error) ||
       !LoadLayer(small, FontImage(kSmallFont, d.Style), error) || !LoadLayer(large, FontImage(kUIFont, d.Style), error)) {
