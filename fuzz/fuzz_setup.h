@@ -5,13 +5,22 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<sanitizer/lsan_interface.h>)
+// The leak checker comes with AddressSanitizer only (a ThreadSanitizer build
+// has the header but not the checker).
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTRA_HAVE_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTRA_HAVE_LSAN 1
+#endif
+#endif
+#if defined(VELTRA_HAVE_LSAN) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
 #define VELTRA_LSAN_DISABLE() __lsan_disable()
 #define VELTRA_LSAN_ENABLE() __lsan_enable()
 #else
-#define VELTRA_LSAN_DISABLE()
-#define VELTRA_LSAN_ENABLE()
+#define VELTRA_LSAN_DISABLE() ((void)0)
+#define VELTRA_LSAN_ENABLE() ((void)0)
 #endif
 
 #include "Source/Common/Memory/mem.h"

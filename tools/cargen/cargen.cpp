@@ -645,6 +645,17 @@ bool LiveryLibrary(const Scheme& s, std::vector<u8>* out, std::string* error) {
   return texfile::BuildMaterialFile({hi, lo}, {}, out, error);
 }
 
+bool TemplateLibrary(const Scheme& s, std::vector<u8>* out, std::string* error) {
+  texfile::Texture hi, lo;
+  hi.Name = "DECALHI";
+  hi.Pixels = LiveryImage(s, kBakeSide, kBakeSide);
+  hi.Format = 9;
+  lo.Name = "DECALLO";
+  lo.Pixels = LiveryImage(s, 32, 16);
+  lo.Format = 9;
+  return texfile::BuildMaterialFile({hi, lo}, {}, out, error);
+}
+
 std::vector<Scheme> SampleSchemes() {
   std::vector<Scheme> out;
   std::istringstream in(dbbuild::kVeltraSource);
@@ -808,7 +819,7 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
       const u8 grey[3] = {225, 225, 228}, dark[3] = {60, 60, 70};
       std::copy(grey, grey + 3, pace.Primary);
       std::copy(dark, dark + 3, pace.Secondary);
-      if (!LiveryLibrary(pace, &e.Data, error)) return false;
+      if (!TemplateLibrary(pace, &e.Data, error)) return false;
     } else if (bool tex = false; ShadowOfResource(id, &model, &tex)) {
       if (!(tex ? ShadowLibrary(model, &e.Data, error) : BuildShadowModel(ShadowModelOf(model), &e.Data, error)))
         return false;
@@ -836,29 +847,11 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
   return resfile::Build(entries, Opts(), *out, error);
 }
 
-bool BuildCarParts(std::vector<u8>* out, std::string* error) {
-  std::vector<resfile::Entry> entries;
-  entries.reserve(kBannerTemplate + 1);
-  for (u32 id = 0; id < kBannerTemplate; ++id) {
-    char label[16];
-    std::snprintf(label, sizeof label, "part%04u", id);
-    entries.push_back({label, {0}, 0});
-  }
-  texfile::Texture banner;
-  banner.Name = "BANNER";
-  banner.Pixels = Solid(64, 16, 230, 230, 230);
-  banner.Format = 5;
-  resfile::Entry e{"banner_template", {}, 5};
-  if (!texfile::BuildMaterialFile({banner}, {}, &e.Data, error)) return false;
-  entries.push_back(std::move(e));
-  return resfile::Build(entries, Opts(), *out, error);
-}
-
 bool WriteDiscFiles(const std::string& dir, std::string* error) {
-  std::vector<u8> data, parts;
-  if (!BuildCarData(&data, error) || !BuildCarParts(&parts, error)) return false;
-  if (!resfile::WriteFile(dir + "/cardata.dat", data) || !resfile::WriteFile(dir + "/carparts.dat", parts)) {
-    if (error) *error = "cannot write the car files under " + dir;
+  std::vector<u8> data;
+  if (!BuildCarData(&data, error)) return false;
+  if (!resfile::WriteFile(dir + "/cardata.dat", data)) {
+    if (error) *error = "cannot write the car data under " + dir;
     return false;
   }
   return true;

@@ -4,8 +4,8 @@
 // detail with their undersides and the pace car (383-454), the common car
 // textures (457-483) and the rookie-stripe copies (484 + the rookie index of
 // a scheme); a paint-scheme id keeps clear of 382-483 and of every copy's id
-// (the sample's sit below 382 and past the copies, 546 on); carparts.dat
-// holds the banner template (2843).
+// (the sample's sit below 382 and past the copies, 546 on). The banner
+// template (2843 of carparts.dat) comes with the car art of tools/resfile.
 #pragma once
 #include <string>
 #include <vector>
@@ -53,6 +53,10 @@ bool LiveryIdIsFree(u32 texId, const std::vector<RookieCopy>& copies);
 texfile::Image LiveryImage(const Scheme& s, u32 width, u32 height);
 // A livery library ("DECALHI", "DECALLO"); no number for the template.
 bool LiveryLibrary(const Scheme& s, std::vector<u8>* out, std::string* error);
+// The template livery (382): its high-resolution image is as large as a
+// created car's baked texture (384 x 384, 8-bit), which replaces it.
+inline constexpr u32 kBakeSide = 384;
+bool TemplateLibrary(const Scheme& s, std::vector<u8>* out, std::string* error);
 // Where the painted number sits in a livery image of that size: the centre
 // of the left door (for probes).
 void NumberCentre(u32 width, u32 height, u32* x, u32* y);
@@ -110,7 +114,6 @@ u32 TireMarkIntensity(u32 entry);
 
 // The files; false with a reason.
 bool BuildCarData(std::vector<u8>* out, std::string* error);
-bool BuildCarParts(std::vector<u8>* out, std::string* error);
 bool WriteDiscFiles(const std::string& dir, std::string* error);
 // Writes the fuzz seed corpora under Dir/fuzz_cardata/ and Dir/fuzz_msdw/.
 bool WriteSeeds(const std::string& dir);

@@ -1,4 +1,4 @@
-// cargen DIR: writes the sample disc's cardata.dat and carparts.dat;
+// cargen DIR: writes the sample disc's cardata.dat;
 // cargen seeds DIR: the fuzz seeds of the car data.
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 namespace {
 constexpr char kUsage[] =
-    "usage: cargen DIR        writes DIR/cardata.dat and DIR/carparts.dat\n"
+    "usage: cargen DIR        writes DIR/cardata.dat\n"
     "       cargen seeds DIR  writes the fuzz seeds under DIR/fuzz_cardata and DIR/fuzz_msdw\n";
 int Main(int argc, char** argv) {
   if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);

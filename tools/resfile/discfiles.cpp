@@ -1,16 +1,15 @@
 // The game's fixed resource files: the cars' files from the car generator,
-// the sky's from the prop generator,
-// a small but well-formed stand-in for the front end's (a few named
-// entries, some compressed); icons.dat holds the save icon.
+// the sky's from the prop generator, the create-a-car art (car parts and the
+// front end's car resources); icons.dat holds the save icon.
 #include "resfile/discfiles.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "cargen/cargen.h"
-#include "gcmp/gcmptool.h"
 #include "propgen/propgen.h"
 #include "platform/byteorder.h"
+#include "resfile/carart.h"
 #include "resfile/resfile.h"
 #include "texfile/texfile.h"
 
@@ -95,14 +94,14 @@ bool WriteDiscFiles(const std::string& Dir, std::string* error) {
     const char* name;
     std::vector<Entry> entries;
   } files[] = {
-      {"carresFE.dat",
-       {{"fe_skins", gcmptool::Sample(1, 4096, 3), 5}, {"fe_bake_target", gcmptool::Sample(0, 2048, 4), 2}}},
       {"icons.dat", {{"memcard_icon", IconsEntry(), 0}}},
   };
   for (const auto& f : files)
     if (!Write(Dir + "/" + f.name, f.entries, opt, error)) return false;
   // The sky's domes and clouds.
   if (!propgen::WriteDiscFiles(Dir, error)) return false;
+  // The create-a-car art: layer images, skins and bake buffers.
+  if (!carart::WriteDiscFiles(Dir, error)) return false;
   // The cars' models, textures and liveries.
   return cargen::WriteDiscFiles(Dir, error);
 }

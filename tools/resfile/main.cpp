@@ -3,8 +3,15 @@
 //   resfile list FILE
 //   resfile extract FILE INDEX OUT
 //   resfile seeds DIR        (fuzz seed corpus under DIR/fuzz_resfile/)
+//   resfile carart DIR       (the create-a-car art: carparts.dat, carresFE.dat)
+//   resfile review OUT.png [KEY=VALUE...]   (one description baked, step by step)
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "Source/Common/Memory/mem.h"
+#include "platform/memmap.h"
+#include "resfile/carart.h"
 
 #include "cli/cli.h"
 #include "gcmp/gcmptool.h"
@@ -17,10 +24,17 @@ constexpr const char* kUsage =
     "       resfile list FILE\n"
     "       resfile extract FILE INDEX OUT\n"
     "       resfile seeds DIR\n"
+    "       resfile carart DIR\n"
+    "       resfile review OUT.png [KEY=VALUE...]\n"
     "  --codec NAME  none, rle, huff, lzm, lzh or its number; applies to the entries after it\n"
     "  --align N     data alignment in bytes, a power of two from 1 to 32768 (default 32)\n"
     "  --hash T      0 no hash block, 1 HSH1, 2 HSH2 (default 2)\n"
-    "  INDEX         entry number, a whole decimal number as resfile list prints it\n";
+    "  INDEX         entry number, a whole decimal number as resfile list prints it\n"
+    "  carart        writes DIR/carparts.dat and DIR/carresFE.dat\n"
+    "  review        bakes one created car: its front-end steps and the 8-bit result side by side;\n"
+    "                keys series, model, scheme, style, number, stickers (numbers), sponsors\n"
+    "                (five sponsor ids, -1 none, by commas), colours (nine RRGGBB by commas),\n"
+    "                stripes and test (0 or 1)\n";
 
 int Fail(const std::string& message, int code = 1) {
   std::fprintf(stderr, "resfile: %s\n", message.c_str());
@@ -67,6 +81,60 @@ int Build(int argc, char** argv) {
   return 0;
 }
 
+int Review(int argc, char** argv) {
+  if (cli::IsOption(argv[2])) return cli::RefuseOption(argv[2]);
+  carart::Description d;
+  constexpr u32 kColours[9] = {0xC81E1E, 0xF0F0F0, 0x1E3C96, 0xF0C81E, 0x282828,
+                               0xFAFAFA, 0x141414, 0xFAD228, 0x1E1E1E};
+  for (u32 i = 0; i < 9; ++i)
+    for (u32 c = 0; c < 3; ++c) d.Colours[i][c] = u8(kColours[i] >> (16 - 8 * c));
+  for (int i = 3; i < argc; ++i) {
+    const std::string a = argv[i];
+    const size_t eq = a.find('=');
+    if (eq == std::string::npos) return Fail("expected KEY=VALUE, not \"" + a + "\"", 2);
+    const std::string key = a.substr(0, eq), value = a.substr(eq + 1);
+    u64 n = 0;
+    if (key == "sponsors" || key == "colours") {
+      size_t at = 0;
+      for (u32 k = 0; k < (key == "sponsors" ? 5u : 9u); ++k) {
+        const size_t comma = value.find(',', at);
+        const std::string item = value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        char* end = nullptr;
+        const long v = std::strtol(item.c_str(), &end, key == "sponsors" ? 10 : 16);
+        if (item.empty() || *end || v < (key == "sponsors" ? -1 : 0) || v > (key == "sponsors" ? 9999 : 0xFFFFFF))
+          return Fail("bad " + key + " \"" + value + "\"", 2);
+        if (key == "sponsors") d.Sponsors[k] = s32(v);
+        else
+          for (u32 c = 0; c < 3; ++c) d.Colours[k][c] = u8(u32(v) >> (16 - 8 * c));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+      }
+      continue;
+    }
+    if (!cli::ParseDecimal(value, 999, &n)) return Fail("bad value \"" + value + "\" of " + key, 2);
+    if (key == "series") d.Series = u32(n);
+    else if (key == "model") d.Model = u32(n);
+    else if (key == "scheme") d.Scheme = u32(n);
+    else if (key == "style") d.Style = u32(n);
+    else if (key == "number") d.Number = u32(n);
+    else if (key == "stickers") d.Stickers = u32(n);
+    else if (key == "stripes") d.Stripes = n != 0;
+    else if (key == "test") d.TestCar = n != 0;
+    else return Fail("unknown key \"" + key + "\"", 2);
+  }
+  MemInit(nullptr);
+  static MemHeapDef_t heap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x1000000, 128, 10};
+  MemInitHeap(&heap);
+  MemSetDefaultHeap(MEM_HEAP_MAIN);
+  carart::Baked baked;
+  std::string error;
+  if (!carart::Bake(d, &baked, &error)) return Fail(error);
+  std::vector<u8> png;
+  if (!texfile::EncodePng(carart::Sheet(baked, 4), &png)) return Fail("cannot encode the picture");
+  if (!cli::WriteFile(argv[2], png, &error)) return Fail(error);
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   if (argc > 1 && cli::IsOption(argv[1])) return cli::RefuseOption(argv[1]);
   if (argc < 3) return cli::Refuse();
@@ -78,6 +146,12 @@ int Main(int argc, char** argv) {
     return resfile::WriteSeeds(argv[2]) ? 0 : Fail(std::string("cannot write seeds into ") + argv[2]);
   }
   if (cmd == "build") return Build(argc, argv);
+  if (cmd == "review") return Review(argc, argv);
+  if (cmd == "carart" && argc == 3) {
+    if (cli::IsOption(argv[2])) return cli::RefuseOption(argv[2]);
+    if (!cli::MakeFolders(argv[2], &error) || !carart::WriteDiscFiles(argv[2], &error)) return Fail(error);
+    return 0;
+  }
   if (!((cmd == "list" && argc == 3) || (cmd == "extract" && argc == 5))) return cli::Refuse();
   u64 index = 0;
   if (cmd == "extract" && !cli::ParseDecimal(argv[3], 0xFFFFFFFFu, &index))

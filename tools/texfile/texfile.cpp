@@ -329,8 +329,10 @@ bool IsIndexed(u32 format) { return format == GX_TF_C4 || format == GX_TF_C8; }
 // Texels of every level, and the material's palettes.
 bool EncodeTexture(const Texture& t, std::vector<u8>* texels, std::vector<std::vector<u8>>* palettes,
                    std::string* error) {
+  // Given indices need no pixels.
+  const bool pixels = t.Pixels.Rgba.size() == size_t(t.Pixels.Width) * t.Pixels.Height * 4;
   if (t.Pixels.Width == 0 || t.Pixels.Height == 0 || t.Pixels.Width > 1024 || t.Pixels.Height > 1024 ||
-      t.Pixels.Rgba.size() != size_t(t.Pixels.Width) * t.Pixels.Height * 4) {
+      !(pixels || (t.Pixels.Rgba.empty() && !t.Indices.empty()))) {
     *error = "texture \"" + t.Name + "\": bad size";
     return false;
   }
@@ -342,7 +344,10 @@ bool EncodeTexture(const Texture& t, std::vector<u8>* texels, std::vector<std::v
     *error = "texture \"" + t.Name + "\": bad mip count";
     return false;
   }
-  Image level = t.Pixels;
+  if (!IsIndexed(t.Format) && !pixels) {
+    *error = "texture \"" + t.Name + "\": bad size";
+    return false;
+  }
   if (IsIndexed(t.Format)) {
     const u32 entries = t.Format == GX_TF_C4 ? 16 : 256;
     std::vector<u8> idx;
@@ -368,7 +373,7 @@ bool EncodeTexture(const Texture& t, std::vector<u8>* texels, std::vector<std::v
       return true;
     }
     for (const Palette& extra : t.ExtraPalettes) palettes->push_back(EncodePalette(extra, entries, t.PalFormat));
-    u32 w = level.Width, h = level.Height;
+    u32 w = t.Pixels.Width, h = t.Pixels.Height;
     for (u32 m = 0; m < t.Mips; ++m) {
       std::vector<u8> enc = EncodeIndices(idx, w, h, t.Format);
       texels->insert(texels->end(), enc.begin(), enc.end());
@@ -381,6 +386,7 @@ bool EncodeTexture(const Texture& t, std::vector<u8>* texels, std::vector<std::v
       w = w2, h = h2;
     }
   } else {
+    Image level = t.Pixels;
     for (u32 m = 0; m < t.Mips; ++m) {
       std::vector<u8> enc = EncodeLevel(level, t.Format);
       texels->insert(texels->end(), enc.begin(), enc.end());

@@ -49,7 +49,8 @@ struct Texture {
   std::vector<Palette> ExtraPalettes;  // more palettes after the quantised one
   u32 BlockSide = 0;   // "CMMP": stored as square blocks of this side
   // Indexed formats: these indices (one per pixel) and this palette instead
-  // of quantising the pixels; Linear stores one level row by row, untiled,
+  // of quantising the pixels (Pixels then needs only its size); Linear
+  // stores one level row by row, untiled,
   // as the custom car bake reads its layer images.
   std::vector<u8> Indices;
   Palette GivenPalette;

@@ -603,6 +603,51 @@ void CustomCarTexBakeUINumber(const CustomCarInfoT* specs, const char* numberTex
 }
 
 // ---- console layout ------------------------------------------------------------------------
+namespace {
+// A 4 x 4 tile of 32-bit texels: each texel is two 16-bit halves, (A, R)
+// then (G, B); the tile holds the 16 (A, R) halves in row order, then the 16
+// (G, B) halves. Moving whole halves keeps their byte order on any host;
+// the compiler turns each shuffle of eight halves into a few vector moves.
+typedef u16 Halves8 __attribute__((vector_size(16)));
+#if defined(__clang__)
+#define CC_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define CC_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, Halves8{__VA_ARGS__})
+#endif
+// Four rows of four texels (16 bytes each, `row` bytes apart) into a tile.
+inline void TileOf32(const u8* lin, size_t row, u8* tile) {
+  Halves8 r0, r1, r2, r3;
+  std::memcpy(&r0, lin, 16);
+  std::memcpy(&r1, lin + row, 16);
+  std::memcpy(&r2, lin + 2 * row, 16);
+  std::memcpy(&r3, lin + 3 * row, 16);
+  const Halves8 ar01 = CC_SHUFFLE(r0, r1, 0, 2, 4, 6, 8, 10, 12, 14);
+  const Halves8 ar23 = CC_SHUFFLE(r2, r3, 0, 2, 4, 6, 8, 10, 12, 14);
+  const Halves8 gb01 = CC_SHUFFLE(r0, r1, 1, 3, 5, 7, 9, 11, 13, 15);
+  const Halves8 gb23 = CC_SHUFFLE(r2, r3, 1, 3, 5, 7, 9, 11, 13, 15);
+  std::memcpy(tile, &ar01, 16);
+  std::memcpy(tile + 16, &ar23, 16);
+  std::memcpy(tile + 32, &gb01, 16);
+  std::memcpy(tile + 48, &gb23, 16);
+}
+inline void UntileOf32(const u8* tile, u8* lin, size_t row) {
+  Halves8 ar01, ar23, gb01, gb23;
+  std::memcpy(&ar01, tile, 16);
+  std::memcpy(&ar23, tile + 16, 16);
+  std::memcpy(&gb01, tile + 32, 16);
+  std::memcpy(&gb23, tile + 48, 16);
+  const Halves8 r0 = CC_SHUFFLE(ar01, gb01, 0, 8, 1, 9, 2, 10, 3, 11);
+  const Halves8 r1 = CC_SHUFFLE(ar01, gb01, 4, 12, 5, 13, 6, 14, 7, 15);
+  const Halves8 r2 = CC_SHUFFLE(ar23, gb23, 0, 8, 1, 9, 2, 10, 3, 11);
+  const Halves8 r3 = CC_SHUFFLE(ar23, gb23, 4, 12, 5, 13, 6, 14, 7, 15);
+  std::memcpy(lin, &r0, 16);
+  std::memcpy(lin + row, &r1, 16);
+  std::memcpy(lin + 2 * row, &r2, 16);
+  std::memcpy(lin + 3 * row, &r3, 16);
+}
+#undef CC_SHUFFLE
+}  // namespace
+
 bool LLCustomCarTexSwizzleTexture(void* texels, u32 width, u32 height, u8 bits, u8 swizzle) {
   if (!texels || !width || !height || (bits != 8 && bits != 32)) return false;
   const u32 tw = bits == 8 ? 8 : 4, bpp = bits / 8;
@@ -631,24 +676,11 @@ bool LLCustomCarTexSwizzleTexture(void* texels, u32 width, u32 height, u8 bits, 
     const size_t row = size_t(width) * 4;
     for (u32 tx = 0; tx < width; tx += 4) {
       u8* tile = (swizzle ? dst : const_cast<u8*>(src)) + size_t(tx) * 16;
-      for (u32 r = 0; r < 4; ++r) {
-        u8* lin = (swizzle ? const_cast<u8*>(src) : dst) + r * row + size_t(tx) * 4;
-        u8* ar = tile + r * 8;
-        u8* gb = tile + 32 + r * 8;
-        // Four texels as two 16-bit halves each: (A, R) and (G, B).
-        u16 a[4], b[4], l[8];
-        if (swizzle) {
-          std::memcpy(l, lin, 16);
-          a[0] = l[0], b[0] = l[1], a[1] = l[2], b[1] = l[3], a[2] = l[4], b[2] = l[5], a[3] = l[6], b[3] = l[7];
-          std::memcpy(ar, a, 8);
-          std::memcpy(gb, b, 8);
-        } else {
-          std::memcpy(a, ar, 8);
-          std::memcpy(b, gb, 8);
-          l[0] = a[0], l[1] = b[0], l[2] = a[1], l[3] = b[1], l[4] = a[2], l[5] = b[2], l[6] = a[3], l[7] = b[3];
-          std::memcpy(lin, l, 16);
-        }
-      }
+      u8* lin = (swizzle ? const_cast<u8*>(src) : dst) + size_t(tx) * 4;
+      if (swizzle)
+        TileOf32(lin, row, tile);
+      else
+        UntileOf32(tile, lin, row);
     }
   }
   return true;

@@ -39,12 +39,26 @@ FECarSkinMgrC::FECarSkinMgrC() {
   if (!s_CritSection) s_CritSection = OSCreateMutex();
   m_pStates = new SkinStateT[kSkins];
   for (u32 i = 0; i < kSkins; ++i) m_pStates[i] = {nullptr, kNone, 0, NOT_LOADED};
+  m_pPending = new u16[kSkins]();
+  m_pStale = new u16[kSkins]();
   for (u32 i = 0; i < kRequesters; ++i) m_aCurrent[i] = m_aUsed[i] = kNone;
   m_uFreeList = kNone;
 }
 
 FECarSkinMgrC::~FECarSkinMgrC() {
   UnloadSkins();
+  // A completion still to come names this manager: wait until every one has
+  // been handed over (a deferred one only comes when the resource layer
+  // delivers its held-back completions, which ResSync does).
+  for (;;) {
+    Lock();
+    const u32 inFlight = m_uInFlight;
+    Unlock();
+    if (!inFlight) break;
+    ResSync(0);
+  }
+  delete[] m_pPending;
+  delete[] m_pStale;
   delete[] m_pStates;
   m_pStates = nullptr;
   OSDestroyMutex(s_CritSection);
@@ -68,6 +82,10 @@ bool FECarSkinMgrC::RequestSkin(u32 requester, u16 skin, FECarSkinCallbackT call
     if (s.state == NOT_LOADED) {
       s.state = LOADING;
       load = true;
+      // Counted before the load starts: data already in memory completes
+      // inside ResLoadAsync.
+      ++m_pPending[skin];
+      ++m_uInFlight;
     } else if (s.state == DELIVERED) {
       NotifySkinReady(requester);
     }
@@ -78,6 +96,8 @@ bool FECarSkinMgrC::RequestSkin(u32 requester, u16 skin, FECarSkinCallbackT call
     if (!f || skin >= ResGetNumResources(f) ||
         !ResLoadAsync(f, skin, MEM_HEAP_MAIN, kPriority, &FECarSkinMgrC::AsyncIOCallback, this)) {
       Lock();
+      --m_pPending[skin];
+      --m_uInFlight;
       // Nothing is coming: the skin can be asked for again.
       if (m_pStates[skin].state == LOADING) m_pStates[skin].state = NOT_LOADED;
       if (m_aRequests[requester].skin == skin) m_aRequests[requester].skin = kNone;
@@ -95,6 +115,13 @@ void FECarSkinMgrC::AsyncIOCallback(ResFileT*, u32 index, void* buffer, u32 erro
 
 void FECarSkinMgrC::ProcessAsyncIOResults(u16 skin, void* buffer, u32 error) {
   Lock();
+  if (m_pPending[skin]) --m_pPending[skin], --m_uInFlight;
+  if (m_pStale[skin]) {
+    // A load given up while in flight: its data is already unloaded.
+    --m_pStale[skin];
+    Unlock();
+    return;
+  }
   SkinStateT& s = m_pStates[skin];
   ResFileT* f = ResManGetResource(kSkinFile);
   // What is too short to be a texture file is no skin.
@@ -212,8 +239,10 @@ void FECarSkinMgrC::UnloadSkins() {
       Unlock();
       if (f) ResUnLoad(f, skin);
       Lock();
-      // Its completion may have listed it meanwhile: once only.
+      // Its completion may have listed it meanwhile: once only. One still
+      // to come carries the freed data and is dropped.
       RemoveFinishedRequest(skin);
+      m_pStale[skin] = m_pPending[skin];
     } else {
       if (s.state == LOADED) RemoveFinishedRequest(skin);
       if (f) ResUnLoad(f, skin);

@@ -64,6 +64,11 @@ class FECarSkinMgrC {
   u16 m_aCurrent[kRequesters];
   u16 m_aUsed[kRequesters];
   u16 m_uFreeList = kNone;
+  // Per skin: completions still to come, and how many of them belong to
+  // loads given up by UnloadSkins (their data is freed: they are dropped).
+  u16* m_pPending = nullptr;
+  u16* m_pStale = nullptr;
+  u32 m_uInFlight = 0;
 
   static FECarSkinMgrC* s_pInstance;
   static OSMutex* s_CritSection;

@@ -10,6 +10,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/Resource/res_local.h"
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/Texture/texture.h"
 #include "Source/Common/q7db/q7db.h"
@@ -18,6 +19,7 @@
 #include "game/modes/modesdb_local.h"
 #include "game/modes/seasonmgr.h"
 #include "platform/dvd.h"
+#include "platform/os.h"
 #include "resfile/resfile.h"
 #include "support/db_engine.h"
 #include "support/engine_state.h"
@@ -28,6 +30,10 @@
 #include "ui/customcar/customcartex.h"
 #include "ui/host/carpartsres.h"
 #include "ui/host/uiservices.h"
+#include "resfile/carart.h"
+#include "cargen/cargen.h"
+#include "platform/gx.h"
+#include "platform/gx_backend.h"
 
 namespace {
 std::vector<std::string> g_reports;
@@ -270,10 +276,11 @@ class Bake : public ::testing::Test {
     }
     written = true;
   }
-  void SetUp() override {
+  void SetUp() override { Up(TestTempFolder("customcar"), kDb); }
+  void Up(const std::string& disc, const std::string& db) {
     ASSERT_TRUE(TestGameDbUp(0x1000000));
-    ASSERT_TRUE(TestDbLoadSource(kDb));
-    PlatDvdSetRoot(TestTempFolder("customcar").c_str());
+    ASSERT_TRUE(TestDbLoadSource(db.c_str()));
+    PlatDvdSetRoot(disc.c_str());
     ASSERT_EQ(TestFilesUp(16), 0u);
     ResInit(8);
     ResManInit();
@@ -723,4 +730,167 @@ TEST_F(Bake, SkinsAreSharedReleasedAndPruned) {
   EXPECT_FALSE(ResIsLoaded(fe, 300));
   FECarSkinMgrC::Destroy();
   EXPECT_FALSE(ResIsLoaded(fe, 3));
+}
+
+namespace {
+// Waits until the disc has read a resource whose completion is held back.
+bool ReadByDisc(ResFileT* f, u32 index) {
+  for (s32 i = 0; i < 200000 && !ResIsLoaded(f, index); ++i) OSYieldThread();
+  return ResIsLoaded(f, index) != 0;
+}
+}  // namespace
+
+// Completions held back by the resource layer come after the manager gave
+// their loads up: the one of a skin unloaded in flight is dropped (its data
+// is freed) while the skin's next load is taken, and the manager is not
+// destroyed under a completion still to come.
+TEST_F(Bake, SkinLoadsGivenUpInFlightAreDroppedAndWaitedFor) {
+  ResFileT* fe = ResManGetResource(1);
+  ASSERT_EQ(_ResSetTimedDelivery(fe, 0xFFFFFFu, 0, 0xFFFFFFu, 1), 0u);
+  FECarSkinMgrC::Create();
+  FECarSkinMgrC* m = FECarSkinMgrC::GetInstance();
+  SkinCalls calls;
+  ASSERT_TRUE(m->RequestSkin(0, 3, OnSkin, &calls));
+  ASSERT_TRUE(ReadByDisc(fe, 3));
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::LOADING));  // read, not handed over
+  m->UnloadSkins();
+  EXPECT_FALSE(ResIsLoaded(fe, 3));
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::NOT_LOADED));
+  // Asked again: a second load; both completions come together.
+  ASSERT_TRUE(m->RequestSkin(0, 3, OnSkin, &calls));
+  ASSERT_TRUE(ReadByDisc(fe, 3));
+  ResCallTimedAsync(0xFFFFFFFFu);
+  FECarSkinMgrC::ProcessAndPruneLoadedSkins();
+  ASSERT_EQ(calls.n[0], 1);
+  ASSERT_NE(calls.tex[0], nullptr);
+  EXPECT_EQ(calls.tex[0]->NumTextures, 1);  // the live load, relocated
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::DELIVERED));
+  // Destroyed with a load read but not handed over: it waits for it.
+  ASSERT_TRUE(m->RequestSkin(1, 4, OnSkin, &calls));
+  ASSERT_TRUE(ReadByDisc(fe, 4));
+  FECarSkinMgrC::Destroy();
+  ResCallTimedAsync(0xFFFFFFFFu);
+  EXPECT_EQ(calls.n[1], 0);
+  EXPECT_FALSE(ResIsLoaded(fe, 3));
+  EXPECT_FALSE(ResIsLoaded(fe, 4));
+  _ResSetTimedDelivery(fe, 0, 0, 0, 0);
+}
+
+namespace {
+// The test database with the sample's scheme rows of series 0 and the
+// sample's logo of sponsor 3; car 251 on the second body.
+std::string ArtDb() {
+  std::string db = kDb;
+  auto swap = [&](const std::string& from, const std::string& to) {
+    const size_t at = db.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) db.replace(at, from.size(), to);
+  };
+  swap("table SRCC 8\n", "table SRCC 16\n");
+  swap("row 1 0 1 0 1 \"Twin Fade\"\nrow 2 0 0 1 0 \"Solid\"\n",
+       "row 1 0 0 0 0 \"Classic Stripe\"\nrow 3 0 1 1 1 \"Twin Arrow\"\nrow 100 0 1 2 2 \"Sunburst\"\n"
+       "row 101 0 1 3 3 \"Checker Fade\"\nrow 102 0 1 4 4 \"Lightning Bolt\"\nrow 103 0 1 5 5 \"Split Panel\"\n"
+       "row 104 0 1 6 6 \"Flame Sweep\"\nrow 105 0 1 7 7 \"Shadow Band\"\nrow 106 0 1 8 1 \"Pinstripe\"\n"
+       "row 107 0 1 9 2 \"Tri-Tone\"\n");
+  swap("row 3 603 \"Halvek Lubricants\" 2", "row 3 603 \"Halvek Lubricants\" 3");
+  swap("row 251 3 3 -1 -1 -1 0 0 \"10\"", "row 251 3 3 -1 -1 -1 0 1 \"10\"");
+  return db;
+}
+
+// The bake on the car art the disc carries.
+class ArtBake : public Bake {
+ protected:
+  static void SetUpTestSuite() {
+    static bool written = false;
+    if (written) return;
+    std::string why;
+    ASSERT_TRUE(carart::WriteDiscFiles(TestTempFolder("carart"), &why)) << why;
+    written = true;
+  }
+  void SetUp() override { Up(TestTempFolder("carart"), ArtDb()); }
+};
+
+// The description of car 251 as the review takes it.
+carart::Description Car251() {
+  carart::Description d;
+  d.Series = 0, d.Model = 1, d.Scheme = 0, d.Style = 1, d.Number = 10, d.Stickers = 0;
+  const s32 sponsors[5] = {3, 3, -1, -1, -1};
+  std::copy(sponsors, sponsors + 5, d.Sponsors);
+  const u8 colours[9][3] = {{200, 30, 30}, {30, 30, 200}, {}, {}, {}, {250, 250, 250}, {10, 10, 10}, {240, 200, 0}, {}};
+  std::memcpy(d.Colours, colours, sizeof colours);
+  return d;
+}
+
+bool SameArgb(const u8* argb, const texfile::Image& img, size_t* differ) {
+  *differ = 0;
+  for (size_t i = 0; i < size_t(img.Width) * img.Height; ++i)
+    if (argb[4 * i] != img.Rgba[4 * i + 3] || argb[4 * i + 1] != img.Rgba[4 * i] || argb[4 * i + 2] != img.Rgba[4 * i + 1] ||
+        argb[4 * i + 3] != img.Rgba[4 * i + 2])
+      ++*differ;
+  return *differ == 0;
+}
+}  // namespace
+
+// A front-end bake and the oven find every layer on the disc's car art and
+// give what the review gives for the same description.
+TEST_F(ArtBake, TheDiscsArtBakesAsTheReviewShowsIt) {
+  carart::Baked want;
+  std::string why;
+  ASSERT_TRUE(carart::Bake(Car251(), &want, &why)) << why;
+  BakingFactoryC::Init();
+  BakeableCarC::InitCars(BAKEMODE_FE, 0);
+  BakeableCarC::GetByPlayerID(0)->QueueItem();
+  ASSERT_GT(RunUntilPaused(), 0);
+  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+  // The scheme of the second body, ten schemes into the series' row.
+  EXPECT_EQ(CustomCarMemLayers(0)[CCTEX_SCHEME].resId, 30u);
+  TexTextureChunk_t* ft = TexGetTextureByIndex(CustomCarMemBuffer32(0), 0);
+  // The finished texture is tiled as the graphics library reads it.
+  std::vector<u8> drawn(size_t(kSide) * kSide * 4);
+  ASSERT_TRUE(plat::gx::DecodeTexels(ft->pData.get(), ft->DataSize, kSide, kSide, GX_TF_RGBA8, nullptr, 0, drawn.data()));
+  EXPECT_TRUE(drawn == want.Steps.back().Rgba);
+  ASSERT_TRUE(LLCustomCarTexSwizzleTexture(ft->pData.get(), ft->Width, ft->Height, 32, 0));
+  size_t differ = 0;
+  EXPECT_TRUE(SameArgb(ft->pData.get(), want.Steps.back(), &differ)) << differ << " texels differ";
+  BakeableCarC::ShutdownCars();
+  BakingFactoryC::Shutdown();
+  // The oven's 8-bit result, through its palette, and the pit banner.
+  BakeableCarC::InitCars(BAKEMODE_IG, 0);
+  TexMatTypeHdr_t* ig8 = CustomCarMemIGBakeInOven(251, CCBAKE_OUTPUT_8BIT);
+  ASSERT_NE(ig8, nullptr);
+  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+  const u8* px = TexGetTextureByIndex(ig8, 0)->pData.get();
+  const u8* pal = TexGetPaletteByIndex(ig8, 0)->pData.get();
+  std::vector<u8> argb(size_t(kSide) * kSide * 4);
+  for (size_t i = 0; i < size_t(kSide) * kSide; ++i) {
+    const u32 c = _CustomCarTexGetColor32(u16(pal[2 * px[i]] << 8 | pal[2 * px[i] + 1]));
+    argb[4 * i] = u8(c >> 24), argb[4 * i + 1] = u8(c >> 16), argb[4 * i + 2] = u8(c >> 8), argb[4 * i + 3] = u8(c);
+  }
+  EXPECT_TRUE(SameArgb(argb.data(), want.Result8, &differ)) << differ << " texels differ";
+  // The car data's template takes the result whole: tiled, with its palette.
+  std::vector<u8> lib;
+  ASSERT_TRUE(cargen::TemplateLibrary(cargen::Scheme{}, &lib, &why)) << why;
+  auto* templ = static_cast<TexMatTypeHdr_t*>(MemAllocMem(u32(lib.size()), MEM_FLAG_ALIGN32, 0));
+  ASSERT_NE(templ, nullptr);
+  std::memcpy(templ, lib.data(), lib.size());
+  TexMipmapRelocate(templ, u32(lib.size()));
+  LLCustomCarTexPatchTex(ig8, templ);
+  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+  TexTextureChunk_t* tt = TexGetTextureByIndex(templ, 0);
+  ASSERT_EQ(tt->Width, kSide);
+  std::vector<u8> untiled(tt->pData.get(), tt->pData.get() + size_t(kSide) * kSide);
+  ASSERT_TRUE(LLCustomCarTexSwizzleTexture(untiled.data(), kSide, kSide, 8, 0));
+  EXPECT_EQ(std::memcmp(untiled.data(), px, untiled.size()), 0);
+  // Read by the graphics library in the 8-bit tile layout (as intensities:
+  // each texel's index), every index where the result has it.
+  ASSERT_TRUE(plat::gx::DecodeTexels(tt->pData.get(), tt->DataSize, kSide, kSide, GX_TF_I8, nullptr, 0, drawn.data()));
+  size_t misplaced = 0;
+  for (size_t i = 0; i < size_t(kSide) * kSide; ++i) misplaced += drawn[4 * i] != px[i];
+  EXPECT_EQ(misplaced, 0u);
+  EXPECT_EQ(std::memcmp(TexGetPaletteByIndex(templ, 0)->pData.get(), pal, 512), 0);
+  MemFree(templ);
+  u32 size = 0;
+  EXPECT_NE(CustomCarMemIGBakeBannerInOven(251, &size), nullptr);
+  EXPECT_GT(size, 96u * 32);
+  EXPECT_TRUE(g_reports.empty()) << g_reports.front();
 }

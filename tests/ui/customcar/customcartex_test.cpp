@@ -357,6 +357,22 @@ TEST(CustomCarTiling, EightAndThirtyTwoBitTilesRoundTrip) {
   EXPECT_EQ(s32[64 + 32 + 2 * k + 1], t32[lin + 3]);
   ASSERT_TRUE(LLCustomCarTexSwizzleTexture(s32.data(), 8, 4, 32, 0));
   EXPECT_EQ(s32, t32);
+  // Every texel of several bands of tiles where the plain layout puts it.
+  constexpr u32 kW = 12, kH = 8;
+  std::vector<u8> big(kW * kH * 4), want(big.size());
+  for (size_t i = 0; i < big.size(); ++i) big[i] = u8(i * 13 + 5);
+  for (u32 ty = 0; ty < kH; ++ty)
+    for (u32 tx = 0; tx < kW; ++tx) {
+      const size_t at = ((ty / 4) * (kW / 4) + tx / 4) * 64, e = (ty % 4) * 4 + tx % 4;
+      const u8* px = &big[(ty * kW + tx) * 4];
+      want[at + 2 * e] = px[0], want[at + 2 * e + 1] = px[1];
+      want[at + 32 + 2 * e] = px[2], want[at + 32 + 2 * e + 1] = px[3];
+    }
+  std::vector<u8> tiledBig = big;
+  ASSERT_TRUE(LLCustomCarTexSwizzleTexture(tiledBig.data(), kW, kH, 32, 1));
+  EXPECT_EQ(tiledBig, want);
+  ASSERT_TRUE(LLCustomCarTexSwizzleTexture(tiledBig.data(), kW, kH, 32, 0));
+  EXPECT_EQ(tiledBig, big);
   // Sizes the layout cannot take are refused untouched.
   std::vector<u8> odd(12 * 4, 3);
   EXPECT_FALSE(LLCustomCarTexSwizzleTexture(odd.data(), 12, 4, 8, 1));
