@@ -26,7 +26,6 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_QuickBestLap", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_Process", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_LoadSettings", ABSENT_FREE, "Gauges"},
-    {"MsgRaceWinnerSetPlayerID", ABSENT_FREE, "Msg"},
     {"IvoxCallFunctionOn", ABSENT_FREE, "Vui"},
     {"GaugesMgr_SpeedZonePoints", ABSENT_FREE, "Gauges"},
     {"SZHudMgr_HintPenalty", ABSENT_FREE, "SZHud"},
@@ -64,7 +63,6 @@ void GaugesMgr_Process() {
   g_absent.Call("GaugesMgr_Process");
   GaugesMapStandInProcess();
 }
-void MsgRaceWinnerSetPlayerID(s32 player) { CallInt("MsgRaceWinnerSetPlayerID", player, 0); }
 void IvoxCallFunctionOn(const char* function, const char*, const char*) {
   g_absent.CallArg("IvoxCallFunctionOn", function);
 }

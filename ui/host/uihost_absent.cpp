@@ -8,7 +8,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"MsgBlackFlagResetInfo", ABSENT_FREE, "Msg"},
     {"GaugesMgr_SetEnable", ABSENT_FREE, "Gauges"},
     {"UISCarObjInitModel", ABSENT_INIT, "UISCarObj"},
     {"UISCarObjShutdownModel", ABSENT_SHUTDOWN, "UISCarObj"},
@@ -19,7 +18,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
 
-void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
 void GaugesMgr_SetEnable(u8 on) {
   g_absent.CallArg("GaugesMgr_SetEnable", on ? "1" : "0");
   GaugesMirrorStandInSetEnable(on);

@@ -30,6 +30,7 @@
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
 #include "ui/screens/msgcredits.h"
+#include "ui/screens/msginrace.h"
 #include "ui/screens/msgracesetup.h"
 #include "ui/screens/uirand.h"
 #include "ui/runtime/IvoxAnimation.h"
@@ -432,6 +433,7 @@ void VuiStop(s32 mode) {
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();
+  MsgResultsRelease();
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_scriptLock);
   // Checks stay: the frame's end still answers them (the level is empty).

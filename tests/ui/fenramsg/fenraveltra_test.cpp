@@ -203,12 +203,12 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   AbsentResetAll();
   FenraMessage in, out;
   in.AddInt(2);
-  // Handler 4, message 3 reaches the gauges screen with message 3.
-  AbsentSetAnswer("MsgGauges", 1);
-  EXPECT_EQ(GMHandler(4, 3, in, &out), 1u);
-  EXPECT_EQ(LastJournal("MsgGauges"), "3");
+  // Handler 1, message 3 reaches the story-mode screen with message 3.
+  AbsentSetAnswer("MsgStoryModeGeneric", 1);
+  EXPECT_EQ(GMHandler(1, 3, in, &out), 1u);
+  EXPECT_EQ(LastJournal("MsgStoryModeGeneric"), "3");
   AbsentClearAnswers();
-  EXPECT_EQ(GMHandler(4, 3, in, &out), 0u) << "absent screens leave the message unhandled";
+  EXPECT_EQ(GMHandler(1, 3, in, &out), 0u) << "absent screens leave the message unhandled";
   // The listener's channel: message 1 answers the button of field 0.
   UIListenerInit();
   UIListenerResetRecord();
