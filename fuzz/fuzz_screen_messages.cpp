@@ -1,7 +1,9 @@
 // Fuzzes the screen dispatcher: random handler ids, message numbers and
 // fields of every kind go into GMHandler on the sample database, with the
 // flow manager up and an in-memory card in slot A. Nothing may crash or read
-// outside a table, and the database must stay consistent.
+// outside a table, and the database must stay consistent. A race is under
+// way: a field of cars with a player, the race monitor's records and the
+// event queue, so the HUD, pit, results and replay screens meet race state.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,13 +14,18 @@
 #include "Source/Common/MemoryCard/memcard.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "dbbuild/dbbuild.h"
+#include "fuzz_cars.h"
 #include "fuzz_setup.h"
+#include "game/flow/gamemanager.h"
+#include "game/race/eventqueue.h"
+#include "game/race/racemonitor.h"
 #include "game/db/dbutil.h"
 #include "game/flow/gsflow.h"
 #include "platform/card.h"
 #include "ui/host/fenramessage.h"
 #include "ui/host/gmhandler.h"
 #include "ui/screens/msgcredits.h"
+#include "ui/screens/msginrace.h"
 #include "ui/screens/msgracesetup.h"
 
 namespace {
@@ -68,9 +75,32 @@ void Up() {
   PlatCardInsertMemory(0, 16);
   MemCInit();
   flowManager.Init();
+  // The race: twenty racers, player 0 in car 0, the leaderboard in car order.
+  FuzzMakeCars();
+  _NumCars = CAR_MAX;
+  cars[0].cPlayerIndex = 0;
+  gPlayerCars[0] = &cars[0];
+  GameSetNumSelectedCars(44);
+  GameSetNumRacers(20);
+  RMOInitBuffers();
+  RMOInitLeaderboard();
+  for (s32 p = 0; p < 20; ++p) {
+    cars[p].pInfo->iDriverId = p + 1;
+    RMOUpdatePositionForLeaderboard(&cars[p], u8(p));
+    RMOForceRaceFinishTime(p, p < 10 ? 3600.0f + f32(p) : 0.0f);
+  }
+  EQInitEventQueueSystem();
 }
 
 void Down() {
+  MsgResultsRelease();
+  MsgRaceWeekendReset();
+  MsgInRaceReset();
+  RMOInitLeaderboard();
+  EQKillEventQueueSystem();
+  for (auto& p : gPlayerCars) p = nullptr;
+  cars = nullptr;
+  _NumCars = 0;
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();

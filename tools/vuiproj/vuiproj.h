@@ -47,4 +47,13 @@ std::vector<std::pair<std::string, std::vector<std::string>>> SampleGroups();
 // attract overlay.
 std::vector<std::pair<std::string, std::vector<std::string>>> FrontEndGroups();
 
+// The in-game menus (pause, pit options, pit now, black flag, race weekend,
+// replay, capture and the results screens): the characters, their placing
+// from a depth on, and the script the in-game root runs; and the movie
+// "screens/ig/menus" that holds them alone.
+std::string InGameMenuCharacters();
+std::string InGameMenuPlace(int depth);
+std::string InGameMenuScript();
+std::string InGameMenus();
+
 }  // namespace vuiproj
