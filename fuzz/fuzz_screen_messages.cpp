@@ -14,11 +14,14 @@
 #include "Source/Common/MemoryCard/memcard.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "dbbuild/dbbuild.h"
-#include "fuzz_cars.h"
 #include "fuzz_setup.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemonitor.h"
+#include "game/world/bodydamage.h"
+#include "game/world/car.h"
+#include "game/world/cardamage.h"
+#include "game/world/carphys.h"
 #include "game/db/dbutil.h"
 #include "game/flow/gsflow.h"
 #include "platform/card.h"
@@ -61,6 +64,31 @@ std::vector<u8>& SampleImage() {
   return image;
 }
 
+// The race's field, zeroed for each run (the database engine's start
+// replaces the main heap, so the records live here).
+struct FieldT {
+  Car_t cars[CAR_MAX];
+  CarInfo_t info[CAR_MAX];
+  CarSetup_t setup[CAR_MAX];
+  CarDamage_t damage[CAR_MAX];
+  CarBodyDamage_t body[CAR_MAX];
+};
+FieldT g_field;
+
+void MakeField() {
+  std::memset(static_cast<void*>(&g_field), 0, sizeof g_field);
+  for (s32 i = 0; i < CAR_MAX; ++i) {
+    Car_t& c = g_field.cars[i];
+    c.iCarIndex = i;
+    c.cPlayerIndex = CAR_PLAYER_AI;
+    c.pInfo = &g_field.info[i];
+    c.pSetup = &g_field.setup[i];
+    c.pDamage = &g_field.damage[i];
+    c.pBodyDamage = &g_field.body[i];
+  }
+  cars = g_field.cars;
+}
+
 void Up() {
   static bool built = (SampleImage(), true);
   (void)built;
@@ -76,7 +104,7 @@ void Up() {
   MemCInit();
   flowManager.Init();
   // The race: twenty racers, player 0 in car 0, the leaderboard in car order.
-  FuzzMakeCars();
+  MakeField();
   _NumCars = CAR_MAX;
   cars[0].cPlayerIndex = 0;
   gPlayerCars[0] = &cars[0];
