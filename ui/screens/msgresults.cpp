@@ -20,6 +20,7 @@
 #include "game/world/car.h"
 #include "ui/customcar/customcardb.h"
 #include "ui/host/fenramessage.h"
+#include "ui/screens/heldcursor.h"
 #include "ui/screens/msghandlers.h"
 #include "ui/screens/msginrace.h"
 #include "ui/screens/uisutils.h"
@@ -35,33 +36,6 @@ void AddText(FenraMessage* out, const char* text) {
   if (out) out->AddStringCopy(text);
 }
 bool Started(int group) { return flowManager.IsGroupStarted(group) != 0; }
-void Destroy(QDbExprCursor_t* c, QDbErrorE declared) {
-  if (declared == QDB_ERROR_NONE || declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(c);
-}
-
-// A cursor a screen keeps between its init and its shutdown; it knows
-// whether it is open, so a second release does nothing.
-struct HeldCursorT {
-  QDbExprCursor_t c{};
-  QDbErrorE declared = QDB_ERROR_QUERYNOTEXISTS;
-  s32 rows = 0;
-  template <typename... Args>
-  void Open(const char* sql, Args... args) {
-    Release();
-    QDbReturn_t ret{};
-    declared = QDbCompilePerformOp(&ret, sql, &c, args...);
-    rows = declared == QDB_ERROR_NONE ? s32(ret.rowsAffected) : 0;
-  }
-  bool Seek(s32 r) {
-    if (r < 0 || r >= rows) return false;
-    c.CurrentRow = u16(r);
-    return true;
-  }
-  void Release() {
-    Destroy(&c, declared);
-    *this = HeldCursorT{};
-  }
-};
 
 // A local human's car: a player index 0..3 and not remote.
 bool LocalPlayerCar(const Car_t* car) { return car && car->cPlayerIndex >= 0 && car->iRemote == 0; }

@@ -6,32 +6,16 @@
 // VELTRA_REGEN_UI_GOLDEN=1) and on the GL back end (against the reference).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/matrix/matrix.h"
-#include "Source/Common/viewport/viewport.h"
-#include "build_paths.h"
-#include "fenradraw_fixture.h"
-#include "platform/gx.h"
-#include "platform/gx_gl.h"
-#include "platform/gx_gl/golden_fixture.h"
-#include "platform/gx_ref.h"
-#include "platform/mtx.h"
+#include "stage_gold.h"
 #include "ui/host/fenramessage.h"
 #include "ui/runtime/ivox.h"
 #include "vuiproj/vuiproj.h"
 
 namespace fenradraw {
 namespace {
-
-using gxgold::Pixels;
-constexpr u32 kW = 640, kH = 480;
-constexpr f32 kLeft = 107.0f;
-constexpr GXColor kClear = {0, 0, 0, 255};
 
 std::vector<std::string> g_requests;
 
@@ -78,35 +62,15 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
   }
 }
 
-class InGameGold : public FenraDraw {
+class InGameGold : public StageGold {
  protected:
   void SetUp() override {
-    FenraDraw::SetUp();
-    std::string why;
-    gl_ = gxgold::SharedGl(&why);
-    ref_ = std::make_unique<plat::gx::RefBackend>();
-    VptInitBlock_t vb{1, 1, 0, u8(MAT_NUM_RESERVED_STACKS + 1), 16, nullptr};
-    ASSERT_EQ(VptInit(&vb), 0u);
+    StageGold::SetUp();
     g_requests.clear();
     itf.onMessage = Answer;
     Project({vuiproj::InGameMenus()});
     fenra->LoadAnimation("screens/ig/menus", "_level0");
     Run(3);
-  }
-  void TearDown() override {
-    plat::gx::SetBackend(nullptr);
-    itf.onMessage = nullptr;
-    VptShutdown();
-    FenraDraw::TearDown();
-  }
-  void Run(int frames) {
-    for (int i = 0; i < frames; ++i) fenra->Process(33);
-  }
-  void Tap(IvoxInputType key) {
-    fenra->AddUserInput(0, key, 1.0f);
-    fenra->Process(33);
-    fenra->AddUserInput(0, key, 0.0f);
-    fenra->Process(33);
   }
   void Show(const char* name) {
     IvoxCallFunction("_global.IGMenuShow", nullptr, nullptr, 2, name, "0");
@@ -122,49 +86,6 @@ class InGameGold : public FenraDraw {
       if (r == request) return true;
     return false;
   }
-
-  Pixels Draw(plat::gx::Backend* b) {
-    plat::gx::SetBackend(b);
-    const u32 rect[4] = {0, 0, kW, kH};
-    b->Clear(rect, kClear, 0xFFFFFF, true, true, true);
-    f32 ortho[4][4];
-    MTXOrtho(ortho, 0, f32(kH), 0, f32(kW), 0, 1000);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    GXSetViewport(0, 0, f32(kW), f32(kH), 0, 1);
-    GXSetScissor(0, 0, kW, kH);
-    Mat_t stage;
-    MatMakeUnitMatrix(&stage);
-    stage.m[3] = -kLeft;
-    stage.m[10] = -1.0f, stage.m[11] = -1.0f;
-    MatSetStack(VptGetMatrixStack());
-    MatResetStack();
-    MatSetSlot(3, &stage);
-    IvoxRender();
-    Pixels px(size_t(kW) * kH * 4);
-    b->ReadColor(rect, px.data());
-    return px;
-  }
-  Pixels Golden(const std::string& name) {
-    Pixels ref = Draw(ref_.get());
-    gxgold::ExpectMatchesFile(name, ref,
-                              std::string(VELTRA_SOURCE_DIR) + "/tests/ui/fenradraw/golden/" + name + ".png",
-                              "VELTRA_REGEN_UI_GOLDEN", kW, kH, 64.0);
-    if (gl_) {
-      gxgold::ExpectAlike(name, ref, Draw(gl_), kW, kH);
-    } else {
-      gxgold::ReportNoGl("no context");
-    }
-    plat::gx::SetBackend(nullptr);
-    return ref;
-  }
-  static std::string Rgb(const Pixels& p, u32 x, u32 y) {
-    const u8* c = &p[(size_t(y) * kW + x) * 4];
-    char s[32];
-    std::snprintf(s, sizeof s, "%u %u %u", c[0], c[1], c[2]);
-    return s;
-  }
-  plat::gx::GlBackend* gl_ = nullptr;
-  std::unique_ptr<plat::gx::RefBackend> ref_;
 };
 
 // The focus bar's colour and the picture row of a menu row.
