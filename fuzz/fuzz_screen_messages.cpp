@@ -1,7 +1,9 @@
 // Fuzzes the screen dispatcher: random handler ids, message numbers and
 // fields of every kind go into GMHandler on the sample database, with the
 // flow manager up and an in-memory card in slot A. Nothing may crash or read
-// outside a table, and the database must stay consistent.
+// outside a table, and the database must stay consistent. Inputs whose first
+// byte is odd run in a race: two players with cars (a third player without
+// one), the HUD on, a race frame's HUD pass after every message.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +16,15 @@
 #include "dbbuild/dbbuild.h"
 #include "fuzz_setup.h"
 #include "game/db/dbutil.h"
+#include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/race/gauges.h"
+#include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
+#include "game/world/bodydamage.h"
+#include "game/world/car.h"
+#include "game/world/cardamage.h"
+#include "game/world/carphys.h"
 #include "platform/card.h"
 #include "ui/host/fenramessage.h"
 #include "ui/host/gmhandler.h"
@@ -82,6 +92,56 @@ void Down() {
   MemShutdown();
 }
 
+// A player's car with the records the HUD reads.
+struct RaceCar {
+  Car_t car{};
+  CarPhysics_t phys{};
+  CarDamage_t damage{};
+  CarInfo_t info{};
+  CarTire_t tires[4]{};
+  CarBodyDamage_t body{};
+};
+RaceCar g_cars[2];
+
+void RaceUp(const uint8_t* p, const uint8_t* end) {
+  for (s32 i = 0; i < 2; ++i) {
+    RaceCar& c = g_cars[i];
+    c = RaceCar{};
+    c.car.pPhysics = &c.phys;
+    c.car.pDamage = &c.damage;
+    c.car.pInfo = &c.info;
+    c.car.pTires = c.tires;
+    c.car.pBodyDamage = &c.body;
+    c.car.iCarIndex = -1;
+    c.info.setup.fFuelCellSize = 22.0f;
+    // The input's bytes wear the cars: fuel, tires, draft, body and engine.
+    const auto frac = [&](int k) { return p + k < end ? f32(p[k]) / 255.0f : 1.0f; };
+    c.damage.fFuelUsed = frac(i);
+    c.damage.fEngine = frac(i + 2);
+    c.phys.fDraftStrength = frac(i + 4) * 2.0f - 0.5f;
+    for (int t = 0; t < 4; ++t) c.tires[t].fCondition = frac(i + 6 + t);
+    for (int z = 0; z < 11; ++z) c.body.aZone[z] = p + 10 + z < end ? p[10 + z] : 0;
+    gPlayerCars[i] = &c.car;
+  }
+  gPlayerCars[2] = gPlayerCars[3] = nullptr;
+  _gmData.numPlayers = _gmData.numPlayersLocal = 3;
+  _gmData.numLaps = 5;
+  _rsRaceState.raceType = RS_RACETYPE_RACE;
+  GaugesMgr_Reset();
+  GaugesMgr_LoadGauges();
+  FenraMessage in, out;
+  GaugesMgr_Init(in, &out);
+  out.Clear();
+  GaugesMgr_SetEnable(1);
+}
+
+void RaceDown() {
+  GaugesMgr_Reset();
+  for (Car_t*& c : gPlayerCars) c = nullptr;
+  _gmData.numPlayers = _gmData.numPlayersLocal = 0;
+  _rsRaceState.raceType = RS_RACETYPE_NONE;
+}
+
 u32 Read32(const uint8_t*& p, const uint8_t* end) {
   u32 v = 0;
   for (int i = 0; i < 4 && p < end; ++i) v = v << 8 | *p++;
@@ -94,6 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Up();
   const uint8_t* p = data;
   const uint8_t* end = data + size;
+  const bool race = (data[0] & 1) != 0;
+  if (race) RaceUp(data, end);
   char texts[4][24];
   // Up to eight messages a run, so handlers meet each other's state.
   for (int n = 0; n < 8 && end - p >= 4; ++n) {
@@ -125,7 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GMHandler(id, message, in, &out);
     in.Clear();
     out.Clear();
+    if (race) GaugesMgr_Process();
   }
+  if (race) RaceDown();
   // The database still answers whole statements.
   u32 rows = 0;
   QDbCompilePerformOp(nullptr, "select count(*) into \x85 from 'RVRD'", &rows);

@@ -6,14 +6,8 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"MsgBlackFlagSetInfo", ABSENT_FREE, "UI"},
-    {"GaugesMgr_BeginShareDraft", ABSENT_FREE, "HUD"},
-    {"GaugesMgr_EndShareDraft", ABSENT_FREE, "HUD"},
-    {"GaugesMgr_SetDraftingMsgState", ABSENT_FREE, "HUD"},
 };
 AbsentTableC g_absent(5, "Race control (black-flag needs)", "game/race", kCalls);
 }  // namespace
 
 void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
-void GaugesMgr_BeginShareDraft(s32, Car_t*) { g_absent.Call("GaugesMgr_BeginShareDraft"); }
-void GaugesMgr_EndShareDraft(s32) { g_absent.Call("GaugesMgr_EndShareDraft"); }
-void GaugesMgr_SetDraftingMsgState(s32, s32) { g_absent.Call("GaugesMgr_SetDraftingMsgState"); }

@@ -10,7 +10,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"MsgStoryModeGeneric", ABSENT_FREE, "Screens"},
     {"MsgPhoneMessages", ABSENT_FREE, "Screens"},
-    {"MsgGauges", ABSENT_FREE, "Screens"},
     {"MsgSponsor", ABSENT_FREE, "Screens"},
     {"MsgContract", ABSENT_FREE, "Screens"},
     {"MsgSillySeason", ABSENT_FREE, "Screens"},
@@ -62,7 +61,6 @@ u8 Unhandled(const char* handler, u32 message) {
 
 u8 MsgStoryModeGeneric(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStoryModeGeneric", message); }
 u8 MsgPhoneMessages(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPhoneMessages", message); }
-u8 MsgGauges(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGauges", message); }
 u8 MsgSponsor(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSponsor", message); }
 u8 MsgContract(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgContract", message); }
 u8 MsgSillySeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSillySeason", message); }
