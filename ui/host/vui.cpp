@@ -384,6 +384,8 @@ void VuiStart(s32 mode) {
   _pFenra = new Fenra();
   _pFenraVeltra = new FenraVeltra(mode);
   _pFenra->Init(_pFenraVeltra);
+  // The HUD polls its fast values through "GaugesExt".
+  IvoxExtGaugesRegister();
   gIvoxOptFlags |= 1u;
   _pFenra->LoadProject("UI_PROJ.DAT");
   g_exclusive = kNoChannel;

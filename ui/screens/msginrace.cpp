@@ -1,8 +1,7 @@
-// The screens of a running race or replay: the HUD's requests, the
-// pit-options and pit-now popups, the replay and marketing controls, the
+// The screens of a running race or replay: the pit-options and pit-now popups, the replay and marketing controls, the
 // autograph mini-game, and the black-flag information the pause menu shows.
 //
-// [SECTION] gauges  [SECTION] pit options and pit now  [SECTION] replay and marketing
+// [SECTION] pit options and pit now  [SECTION] replay and marketing
 // [SECTION] autograph  [SECTION] black flag
 #include <cmath>
 #include <cstdio>
@@ -27,7 +26,6 @@
 #include "game/replay/marketing.h"
 #include "game/world/car.h"
 #include "ui/host/fenramessage.h"
-#include "ui/host/gaugesmsg.h"
 #include "ui/runtime/ivox.h"
 #include "ui/screens/msghandlers.h"
 #include "ui/screens/msginrace.h"
@@ -50,18 +48,6 @@ s32 ToInt(f32 v) { return v == v && v > -2147483520.0f && v < 2147483520.0f ? s3
 
 // A local player with a car: the only players the pit and HUD records hold.
 bool ValidPlayer(s32 player) { return player >= 0 && player < 4 && gPlayerCars[player]; }
-
-// ---- [SECTION] gauges ------------------------------------------------------------------------------
-constexpr GaugesMsgOpT kGaugeOps[30] = {
-    GaugesMgr_GetInterval,  GaugesMgr_UpdateRPM,     GaugesMgr_UpdateSpeed,   GaugesMgr_UpdateFPS,
-    GaugesMgr_UpdateFuel,   GaugesMgr_UpdateGear,    GaugesMgr_UpdateDraft,   GaugesMgr_Init,
-    GaugesMgr_GetMaxLaps,   GaugesMgr_GetPosition,   GaugesMgr_UpdateLapTime, GaugesMgr_UpdatePitTime,
-    nullptr,                nullptr,                 SZHudMgr_Update,         nullptr,
-    GaugesMgr_GetCurLap,    GaugesMgr_GetVisibility, GaugesMgr_GetWrongWay,   GaugesMgr_GetDraftingMsgState,
-    nullptr,                nullptr,                 nullptr,                 nullptr,
-    nullptr,                GaugesMgr_GetTimeInfo,   GaugesMgr_GetRepairMsg,  nullptr,
-    GaugesMgr_GetFlag,      GaugesMgr_GetViewportMode,
-};
 
 // ---- [SECTION] pit options and pit now --------------------------------------------------------------
 constexpr s32 kPauseHalfCans = 3;
@@ -161,7 +147,6 @@ constexpr s32 kFansPerBubble = 500;
 constexpr s32 kFansLostForDenying = 10000;
 constexpr s32 kDenialsBeforeCost = 2;
 constexpr s32 kDenyHelpMessage = 43;
-u8 _Autograph_bControllerLocked = 0;
 
 constexpr char kSqlGradeCursor[] =
     "declare \x8A cursor for select * from 'RGUA' where 'CPNS' <= \x82 order by 'CPNS' desc";
@@ -210,56 +195,8 @@ s32 _BlackFlag_Player = -1;
 s32 _BlackFlag_Offence = 0;
 }  // namespace
 
-u8 MsgGauges(u16 message, const FenraMessage& in, FenraMessage* out) {
-  if (message >= 30) return 0;
-  if (kGaugeOps[message]) {
-    kGaugeOps[message](in, out);
-    return 1;
-  }
-  switch (message) {
-    case 12: {
-      const s32 player = in.GetIntField(0);
-      AddInt(out, player >= 0 && player < 4 ? TrackMapIsVisible(player) : 0);
-      return 1;
-    }
-    case 13: {
-      const s32 player = in.GetIntField(0);
-      if (player >= 0 && player < 4) GaugesMgr_SetTrackMapVisibility(player, u8(in.GetIntField(1) & 255));
-      return 1;
-    }
-    case 15: return 1;  // the repair button: nothing to do
-    case 20: {
-      char map[16] = "";
-      const s32 player = in.GetIntField(0);
-      if (player >= 0 && player < 4) GaugesMgr_GetDamageMap(player, map);
-      AddText(out, map);
-      return 1;
-    }
-    case 21: {
-      const StylePointsIGMgrC* sp = StylePointsIGMgrC::Instance();
-      AddBool(out, sp && sp->GetVisibility());
-      AddInt(out, sp ? sp->GetStylePointsTotal() : 0);
-      AddInt(out, sp ? sp->GetStylePointsAccum() : 0);
-      return 1;
-    }
-    case 22: {
-      char text[kUISTimeTextSize] = "--:--:--.---";
-      UISUtils_FormatLongTimeString(RaceWeekendGetSessionTimer(), text);
-      AddText(out, text);
-      return 1;
-    }
-    case 23:  // network ping
-    case 24:  // voice chat
-      AddInt(out, 0);
-      return 1;
-    case 27: {
-      const s32 type = RSGetRaceType();
-      AddBool(out, type == 0 || type == 1 || type == 2);
-      return 1;
-    }
-    default: return 1;
-  }
-}
+// The autograph game holds the controllers (the controller check lets them be).
+u8 _bAutographControllersLocked = 0;
 
 u8 MsgPitOptions(u16 message, const FenraMessage& in, FenraMessage* out) {
   if (message > 4) return 0;
@@ -404,7 +341,7 @@ u8 MsgAutograph(u16 message, const FenraMessage& in, FenraMessage* out) {
       const s32 controller = in.GetIntField(0);
       // Only a pad channel may take the lock.
       if (controller < 0 || controller > 3) return 1;
-      _Autograph_bControllerLocked = 1;
+      _bAutographControllersLocked = 1;
       const s32 map[4] = {controller, -1, -1, -1};
       InputMgrSetPlayersToController(1, map);
       InputMgrLockDevices();
@@ -412,7 +349,7 @@ u8 MsgAutograph(u16 message, const FenraMessage& in, FenraMessage* out) {
     }
     case 10:
       InputMgrUnLockDevices();
-      _Autograph_bControllerLocked = 0;
+      _bAutographControllersLocked = 0;
       return 1;
     case 11: AutographAnswer(in.GetIntField(0)); return 1;
     default: return 0;
@@ -435,6 +372,6 @@ void MsgBlackFlagGetInfo(s32* player, s32* offence) {
 void MsgInRaceReset() {
   _Replay_bScreenActive = 0;
   _Replay_LastTitle[0] = 0;
-  _Autograph_bControllerLocked = 0;
+  _bAutographControllersLocked = 0;
   MsgBlackFlagResetInfo();
 }

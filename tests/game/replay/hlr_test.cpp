@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hud_hints.h"
 #include "Source/Common/particlelib/particlelib.h"
 #include "game/ai/aicore.h"
 #include "game/race/eventobserver.h"
@@ -527,7 +528,7 @@ TEST_F(WreckTest, NoWorkingReelOrNoSaveRefusesTheReplay) {
   // Through the manager, a refused replay lets the caution go on.
   HlrFailNextWreckSave();
   HlrManagerInit(2);
-  EXPECT_TRUE(Journal("GaugesMgr_PressToRepair").empty());
+  EXPECT_TRUE(HudHints("PressToRepair").empty());
   Frame(2);
   EXPECT_TRUE(g_trace.empty());
   ExpectRestored();

@@ -108,7 +108,7 @@ TEST_F(InGameGold, PauseMenuThenPitOptionsSteppedByPad) {
   EXPECT_NE(Rgb(pause, kBarX, BarY(0)), kBar);
   // "Pit Options": the defaults, then tyres stepped to "Left" and repair on.
   Tap(IvoxInputType_PadA);
-  EXPECT_EQ(Shown(), "pit");
+  EXPECT_EQ(Shown(), "pitoptions");
   EXPECT_TRUE(Asked("34/1 0"));
   EXPECT_TRUE(Asked("34/2 0 0 3 3 8 5 0"));
   Tap(IvoxInputType_Right);

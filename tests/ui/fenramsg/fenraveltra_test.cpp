@@ -203,12 +203,17 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   AbsentResetAll();
   FenraMessage in, out;
   in.AddInt(2);
-  // Handler 1, message 3 reaches the story-mode screen with message 3.
-  AbsentSetAnswer("MsgStoryModeGeneric", 1);
-  EXPECT_EQ(GMHandler(1, 3, in, &out), 1u);
-  EXPECT_EQ(LastJournal("MsgStoryModeGeneric"), "3");
+  // Handler 5, message 3 reaches the sponsor screen with message 3.
+  AbsentSetAnswer("MsgSponsor", 1);
+  EXPECT_EQ(GMHandler(5, 3, in, &out), 1u);
+  EXPECT_EQ(LastJournal("MsgSponsor"), "3");
   AbsentClearAnswers();
-  EXPECT_EQ(GMHandler(1, 3, in, &out), 0u) << "absent screens leave the message unhandled";
+  EXPECT_EQ(GMHandler(5, 3, in, &out), 0u) << "absent screens leave the message unhandled";
+  // Handler 4 (the HUD) is built: message 3 answers the frame-rate text.
+  out.Clear();
+  EXPECT_EQ(GMHandler(4, 3, in, &out), 1u);
+  EXPECT_STREQ(out.GetText(0), " ");
+  out.Clear();
   // The listener's channel: message 1 answers the button of field 0.
   UIListenerInit();
   UIListenerResetRecord();

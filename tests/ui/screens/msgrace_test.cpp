@@ -648,8 +648,8 @@ TEST_F(RaceScreens, GaugeAnswersOfTheScreenItself) {
   EXPECT_EQ(out.GetIntField(0), 0);
   Send(MsgGauges, 20, {0});
   EXPECT_EQ(out.GetNumFields(), 1u);
-  Send(MsgGauges, 20, {9});
-  EXPECT_EQ(out.GetText(0), std::string());
+  Send(MsgGauges, 20, {9});  // no such player: an undamaged map
+  EXPECT_EQ(out.GetText(0), std::string("000000000000000"));
   Send(MsgGauges, 12, {-3});
   EXPECT_EQ(out.GetIntField(0), 0);
   Send(MsgGauges, 22);
