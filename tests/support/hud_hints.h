@@ -8,17 +8,25 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/race/gauges.h"
+#include "platform/hostalloc.h"
 
 inline std::vector<std::string>& HudHintLines() {
   static std::vector<std::string> lines;
   return lines;
 }
+// Kept in host memory: hints come during whole game runs, whose heaps go
+// when the run ends. A run's first 100,000 hints are kept.
 inline void HudHintRecord(const char* hint, int argc, const char* const* argv) {
+  plat::HostAllocScope host;
+  if (HudHintLines().size() >= 100000) return;
   std::string line = hint;
   for (int i = 0; i < argc; ++i) line += std::string(" ") + argv[i];
   HudHintLines().push_back(line);
 }
-inline void HudHintsClear() { HudHintLines().clear(); }
+inline void HudHintsClear() {
+  plat::HostAllocScope host;
+  HudHintLines().clear();
+}
 inline const bool kHudHintsInstalled = (GaugesMgr_SetHintLog(HudHintRecord), AbsentSetClearFunc(HudHintsClear), true);
 // The argument texts of one hint, in broadcast order.
 inline std::vector<std::string> HudHints(const std::string& hint) {

@@ -27,15 +27,6 @@ namespace {
 std::vector<std::string> g_begins;
 void SeeBegin(s32 type) { g_begins.push_back(std::to_string(type)); }
 
-std::vector<std::string> Journal(const char* call) {
-  static AbsentJournalEntryT entries[4096];
-  const u32 n = AbsentGetJournal(entries, 4096);
-  std::vector<std::string> out;
-  for (u32 i = 0; i < n; ++i)
-    if (std::string(entries[i].pCall) == call) out.push_back(entries[i].aArg);
-  return out;
-}
-
 std::vector<std::string> g_trace;
 void Trace(const char* line) { g_trace.push_back(line); }
 

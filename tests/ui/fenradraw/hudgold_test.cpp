@@ -19,6 +19,10 @@
 #include "game/race/gauges.h"
 #include "game/race/racestate.h"
 #include "game/race/racestate_local.h"
+#include "game/world/bodydamage.h"
+#include "game/world/car.h"
+#include "game/world/cardamage.h"
+#include "game/world/carphys.h"
 #include "platform/gx.h"
 #include "platform/gx_gl.h"
 #include "platform/gx_gl/golden_fixture.h"
@@ -48,6 +52,27 @@ std::string HudSource() {
 }
 
 s32 g_players = 1;
+
+// The players' cars: at speed in fourth, a third of the fuel used, two
+// body panels hit.
+struct HudCar {
+  Car_t car{};
+  CarPhysics_t phys{};
+  CarDamage_t damage{};
+  CarInfo_t info{};
+  CarTire_t tires[4]{};
+  CarBodyDamage_t body{};
+  HudCar() {
+    car.pPhysics = &phys, car.pDamage = &damage, car.pInfo = &info, car.pTires = tires, car.pBodyDamage = &body;
+    car.iCarIndex = -1;
+    phys.fSpeed = 250.0f, phys.fRpm = 7400.0f, phys.cGear = 4, phys.fDraftStrength = 0.5f;
+    damage.fEngine = 0.5f, damage.fFuelUsed = 0.3f;
+    info.setup.fFuelCellSize = 22.0f;
+    for (CarTire_t& t : tires) t.fCondition = 1.0f;
+    body.aZone[2] = 80, body.aZone[5] = 120;
+  }
+};
+HudCar g_cars[4];
 
 // The handler's fixed answers: the players, 5 laps, place 3 + player.
 void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
@@ -83,6 +108,7 @@ class HudGold : public FenraDraw {
   }
   void TearDown() override {
     GaugesMgr_Reset();
+    for (Car_t*& c : gPlayerCars) c = nullptr;
     plat::gx::SetBackend(nullptr);
     itf.onMessage = nullptr;
     VptShutdown();
@@ -96,6 +122,7 @@ class HudGold : public FenraDraw {
   void ShowHud(u32 layout, u32 map) {
     GaugesMgr_SetEnable(1);
     for (s32 p = 0; p < g_players; ++p) {
+      gPlayerCars[p] = &g_cars[p].car;
       GaugesPlayerState_t* s = GaugesMgr_EditPlayerState(p);
       s->visible = 1;
       s->displayLayout = layout;
@@ -103,6 +130,7 @@ class HudGold : public FenraDraw {
       GaugesMgr_SetVisibility(p, 1);
       GaugesMgr_DisplayFlag(p, GAUGE_FLAG_YELLOW);
       GaugesMgr_WrongWay(p, p == 1 ? 1 : 0);
+      GaugesMgr_UpdateDamage(p);
     }
     GaugesMgr_PrimaryText(0, "Pit Road Open", 600);
     Run(8);
