@@ -204,7 +204,8 @@ const char* kMenuScript =
     "    igOpen(\"postrace\");\n"
     "  } else if (igName == \"postrace\") {\n"
     "    if (item == \"Continue\") { igLeave(); igGameFlow(11); }\n"
-    "    if (item == \"Replay\") { igLeave(); igGameFlow(31); }\n"
+    // The replay from the menu plays under the replay screen until its Quit.
+    "    if (item == \"Replay\") { igLeave(); igGameFlow(31); igOpen(\"replay\"); }\n"
     "    if (item == \"Leaderboard\") { igOpen(\"leaderboard\"); }\n"
     "    if (item == \"Best Laps\") { igOpen(\"bestlaps\"); }\n"
     "    if (item == \"Pole Awards\") { igOpen(\"poles\"); }\n"
