@@ -81,7 +81,8 @@ std::string HudCharacters() {
       "sprite fuelBar { frame { place fuelBarShape depth 1 } }\n"
       "sprite glow { frame { place glowShape depth 1 } }\n"
       "sprite flagBox { frame { place flagShape depth 1 } }\n"
-      "sprite zone { frame { place zoneBackShape depth 1; place zoneShape depth 2 name \"hit\" } }\n"
+      "sprite zoneHit { frame { place zoneShape depth 1 } }\n"
+      "sprite zone { frame { place zoneBackShape depth 1; place zoneHit depth 2 name \"hit\" } }\n"
       "sprite medalGold { frame { place medalGoldShape depth 1 } }\n"
       "sprite medalMark { frame { place medalMarkShape depth 1 } }\n"
       "sprite letter { frame { place letterShape depth 1 } }\n";
@@ -139,9 +140,9 @@ std::string HudCharacters() {
        "  place portraitField depth 21 at 0 -110\n"
        "  place assistField depth 22 at 0 124\n"
        "  place repairField depth 23 at 0 148\n"
-       "  place CarDamTS depth 24 name \"CarDamTS\" at 560 -40\n"
-       "  place CarDamTR depth 25 name \"CarDamTR\" at 560 -40\n"
-       "  place CarDamMO depth 26 name \"CarDamMO\" at 560 -40\n"
+       "  place CarDamTS depth 24 name \"CarDamTS\" at 480 -40\n"
+       "  place CarDamTR depth 25 name \"CarDamTR\" at 480 -40\n"
+       "  place CarDamMO depth 26 name \"CarDamMO\" at 480 -40\n"
        "} }\n";
   return s;
 }
@@ -202,8 +203,8 @@ const char* kHudScript =
     "G.PressToRepair = mk(function(p, b, v) { var h = hud(p); if (h != undefined) { h.sRepair = on(v) ? \"Press to Repair\" : \" \"; } });\n"
     "G.UpdateLeaderboard = mk(function(p) {\n"
     "  var h = hud(p); if (h == undefined) { return; }\n"
-    "  Msg.start(4, 9); Msg.send(p * 1); var r = Msg.end(\"pos\");\n"
-    "  h.sLeader = \"Running \" + r.pos;\n"
+    "  Msg.start(4, 9); Msg.send(p * 1); var pos = Msg.end(\"pos\");\n"
+    "  h.sLeader = \"Running \" + pos;\n"
     "});\n"
     "G.AutoBrake = mk(function(p, v) { var h = hud(p); if (h != undefined) { h.sAssist = on(v) ? \"ABS\" : \" \"; } });\n"
     "G.StabilityControl = mk(function(p, v) { var h = hud(p); if (h != undefined) { h.sAssist = on(v) ? \"STC\" : \" \"; } });\n"
@@ -251,9 +252,10 @@ const char* kHudScript =
     "    if (primaryLeft[i] > 0) { primaryLeft[i] = primaryLeft[i] - 100; if (primaryLeft[i] <= 0) { h.sPrimary = \" \"; } }\n"
     "    if (tick % 5 == 1) {\n"
     "      GaugesExt.GetRealTimeInterval(h);\n"
-    "      Msg.start(4, 9); Msg.send(i); var r = Msg.end(\"pos\");\n"
-    "      h.sPos = r.pos == -1 || r.pos == undefined ? \" \" : \"P\" + r.pos;\n"
-    "      Msg.start(4, 8); Msg.send(i); var m = Msg.end(\"laps\"); maxLaps = m.laps;\n"
+    // One answer field comes back as the value itself.
+    "      Msg.start(4, 9); Msg.send(i); var pos = Msg.end(\"pos\");\n"
+    "      h.sPos = pos == -1 || pos == undefined ? \" \" : \"P\" + pos;\n"
+    "      Msg.start(4, 8); Msg.send(i); maxLaps = Msg.end(\"laps\");\n"
     "      Msg.start(4, 16); Msg.send(i); Msg.end();\n"
     "    }\n"
     "}\n"
