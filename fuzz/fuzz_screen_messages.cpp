@@ -1,7 +1,12 @@
 // Fuzzes the screen dispatcher: random handler ids, message numbers and
 // fields of every kind go into GMHandler on the sample database, with the
 // flow manager up and an in-memory card in slot A. Nothing may crash or read
-// outside a table, and the database must stay consistent.
+// outside a table, and the database must stay consistent. A field of cars is
+// always there (player 0 in car 0, the race monitor's records, a leaderboard
+// and the event queue), so the pit, results and replay screens meet race
+// state; inputs whose first byte is odd run in a race: two players with cars
+// (a third player without one), the HUD on, a race frame's HUD pass after
+// every message.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,11 +19,22 @@
 #include "dbbuild/dbbuild.h"
 #include "fuzz_setup.h"
 #include "game/db/dbutil.h"
+#include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/race/eventqueue.h"
+#include "game/race/gauges.h"
+#include "game/race/racemonitor.h"
+#include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
+#include "game/world/bodydamage.h"
+#include "game/world/car.h"
+#include "game/world/cardamage.h"
+#include "game/world/carphys.h"
 #include "platform/card.h"
 #include "ui/host/fenramessage.h"
 #include "ui/host/gmhandler.h"
 #include "ui/screens/msgcredits.h"
+#include "ui/screens/msginrace.h"
 #include "ui/screens/msgracesetup.h"
 
 namespace {
@@ -54,6 +70,56 @@ std::vector<u8>& SampleImage() {
   return image;
 }
 
+// The field, zeroed for each run (the database engine's start replaces the
+// main heap, so the records live here).
+struct FieldT {
+  Car_t cars[CAR_MAX];
+  CarInfo_t info[CAR_MAX];
+  CarSetup_t setup[CAR_MAX];
+  CarDamage_t damage[CAR_MAX];
+  CarBodyDamage_t body[CAR_MAX];
+};
+FieldT g_field;
+
+void FieldUp() {
+  std::memset(static_cast<void*>(&g_field), 0, sizeof g_field);
+  for (s32 i = 0; i < CAR_MAX; ++i) {
+    Car_t& c = g_field.cars[i];
+    c.iCarIndex = i;
+    c.cPlayerIndex = CAR_PLAYER_AI;
+    c.pInfo = &g_field.info[i];
+    c.pSetup = &g_field.setup[i];
+    c.pDamage = &g_field.damage[i];
+    c.pBodyDamage = &g_field.body[i];
+  }
+  cars = g_field.cars;
+  _NumCars = CAR_MAX;
+  cars[0].cPlayerIndex = 0;
+  gPlayerCars[0] = &cars[0];
+  // Twenty racers on the leaderboard in car order, the first ten finished.
+  GameSetNumSelectedCars(44);
+  GameSetNumRacers(20);
+  RMOInitBuffers();
+  RMOInitLeaderboard();
+  for (s32 p = 0; p < 20; ++p) {
+    cars[p].pInfo->iDriverId = p + 1;
+    RMOUpdatePositionForLeaderboard(&cars[p], u8(p));
+    RMOForceRaceFinishTime(p, p < 10 ? 3600.0f + f32(p) : 0.0f);
+  }
+  EQInitEventQueueSystem();
+}
+
+void FieldDown() {
+  MsgResultsRelease();
+  MsgRaceWeekendReset();
+  MsgInRaceReset();
+  RMOInitLeaderboard();
+  EQKillEventQueueSystem();
+  for (auto& p : gPlayerCars) p = nullptr;
+  cars = nullptr;
+  _NumCars = 0;
+}
+
 void Up() {
   static bool built = (SampleImage(), true);
   (void)built;
@@ -68,9 +134,11 @@ void Up() {
   PlatCardInsertMemory(0, 16);
   MemCInit();
   flowManager.Init();
+  FieldUp();
 }
 
 void Down() {
+  FieldDown();
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();
@@ -80,6 +148,56 @@ void Down() {
   QDbShutdown();
   QDbExtShutdown();
   MemShutdown();
+}
+
+// A player's car with the records the HUD reads.
+struct RaceCar {
+  Car_t car{};
+  CarPhysics_t phys{};
+  CarDamage_t damage{};
+  CarInfo_t info{};
+  CarTire_t tires[4]{};
+  CarBodyDamage_t body{};
+};
+RaceCar g_cars[2];
+
+void RaceUp(const uint8_t* p, const uint8_t* end) {
+  for (s32 i = 0; i < 2; ++i) {
+    RaceCar& c = g_cars[i];
+    c = RaceCar{};
+    c.car.pPhysics = &c.phys;
+    c.car.pDamage = &c.damage;
+    c.car.pInfo = &c.info;
+    c.car.pTires = c.tires;
+    c.car.pBodyDamage = &c.body;
+    c.car.iCarIndex = -1;
+    c.info.setup.fFuelCellSize = 22.0f;
+    // The input's bytes wear the cars: fuel, tires, draft, body and engine.
+    const auto frac = [&](int k) { return p + k < end ? f32(p[k]) / 255.0f : 1.0f; };
+    c.damage.fFuelUsed = frac(i);
+    c.damage.fEngine = frac(i + 2);
+    c.phys.fDraftStrength = frac(i + 4) * 2.0f - 0.5f;
+    for (int t = 0; t < 4; ++t) c.tires[t].fCondition = frac(i + 6 + t);
+    for (int z = 0; z < 11; ++z) c.body.aZone[z] = p + 10 + z < end ? p[10 + z] : 0;
+    gPlayerCars[i] = &c.car;
+  }
+  gPlayerCars[2] = gPlayerCars[3] = nullptr;
+  _gmData.numPlayers = _gmData.numPlayersLocal = 3;
+  _gmData.numLaps = 5;
+  _rsRaceState.raceType = RS_RACETYPE_RACE;
+  GaugesMgr_Reset();
+  GaugesMgr_LoadGauges();
+  FenraMessage in, out;
+  GaugesMgr_Init(in, &out);
+  out.Clear();
+  GaugesMgr_SetEnable(1);
+}
+
+void RaceDown() {
+  GaugesMgr_Reset();
+  for (Car_t*& c : gPlayerCars) c = nullptr;
+  _gmData.numPlayers = _gmData.numPlayersLocal = 0;
+  _rsRaceState.raceType = RS_RACETYPE_NONE;
 }
 
 u32 Read32(const uint8_t*& p, const uint8_t* end) {
@@ -94,6 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Up();
   const uint8_t* p = data;
   const uint8_t* end = data + size;
+  const bool race = (data[0] & 1) != 0;
+  if (race) RaceUp(data, end);
   char texts[4][24];
   // Up to eight messages a run, so handlers meet each other's state.
   for (int n = 0; n < 8 && end - p >= 4; ++n) {
@@ -125,7 +245,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GMHandler(id, message, in, &out);
     in.Clear();
     out.Clear();
+    if (race) GaugesMgr_Process();
   }
+  if (race) RaceDown();
   // The database still answers whole statements.
   u32 rows = 0;
   QDbCompilePerformOp(nullptr, "select count(*) into \x85 from 'RVRD'", &rows);

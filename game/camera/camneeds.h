@@ -2,14 +2,13 @@
 // game modes (built with those subsystems).
 #pragma once
 #include "platform/types.h"
+#include "game/race/gauges.h"
 
 // Motion blur: the block of 8 vertex alphas, a pause in frames.
 void LLMotBlurSetParm(const u32 block[8]);
 void LLMotBlurSetEnable(u8 on);
 void LLMotBlurPause(s32 frames);
 void ShimmerSetEnable(u8 on);
-void GaugesMgr_EnterCockpitMode(s32 player);
-void GaugesMgr_ExitCockpitMode(s32 player);
 // True while a screen transition runs (a look that does not move it on).
 u8 CamScreenTransitionRunning();
 // The current scenario's camera type; -1 when no scenario is loaded or it

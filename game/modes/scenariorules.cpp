@@ -16,7 +16,7 @@
 #include "game/modes/speedzone.h"
 #include "game/modes/szscenario.h"
 #include "game/race/gauges.h"
-#include "game/race/gauges_speedzone.h"
+#include "game/race/gauges.h"
 #include "game/race/raceevents.h"
 #include "game/race/racelogic_local.h"
 #include "game/race/racemonitor.h"

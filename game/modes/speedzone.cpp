@@ -18,7 +18,7 @@
 #include "game/modes/stylepoints.h"
 #include "game/modes/szscenario.h"
 #include "game/race/gauges.h"
-#include "game/race/gauges_speedzone.h"
+#include "game/race/gauges.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/race/sharedraft.h"

@@ -2,6 +2,7 @@
 // AI's pit and contact bookkeeping).
 #pragma once
 #include "platform/types.h"
+#include "game/race/gauges.h"
 #include "game/audio/nsound.h"
 
 struct Car_t;
@@ -9,11 +10,6 @@ struct Car_t;
 void MsgBlackFlagSetInfo(s32 player, s32 offense);
 // Game-clock seconds of the last contact between two cars' drivers.
 f32 AICLGetLastCollisionTime(const Car_t* a, const Car_t* b);
-// The HUD's draft-sharing display: a partnership begins or ends; the
-// drafting message on (1) or off.
-void GaugesMgr_BeginShareDraft(s32 player, Car_t* partner);
-void GaugesMgr_EndShareDraft(s32 player);
-void GaugesMgr_SetDraftingMsgState(s32 player, s32 state);
 // Changes a's respect for b by change for a reason (2 drafting); the change
 // actually applied (the rating stays 0..100).
 s8 AIRPUpdateRating(Car_t* a, Car_t* b, s8 change, s32 reason);

@@ -2,6 +2,7 @@
 // answer from game/race/cautionneeds_absent.cpp).
 #pragma once
 #include "platform/types.h"
+#include "game/race/gauges.h"
 #include "game/audio/nsound.h"
 
 struct Car_t;
@@ -11,8 +12,6 @@ struct CamMain_t;
 void ScenarioDefSetLastLapDownLapChecked(s32 lap);
 s32 ScenarioDefGetStartingLapNum();
 u8 AllStarIsTorvaleOpen();
-void GaugesMgr_Transition(s32 kind);
-void GaugesMgr_ResetPitStateFlags(s32 player);
 void PitActionForceTimeout(s32 player);
 void CamDemoDirectorProcess(CamMain_t* cam);
 void FPClearFlyingParts();

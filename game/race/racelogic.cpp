@@ -372,8 +372,7 @@ void RaceLogicUpdatePracticeOrQualify() {
       RLRequestStage(kStageFromPractice);
       RaceLogicPartialInit();
       if (VuiIsStarted()) {
-        const char* arg = "weekend";
-        IvoxCallFunctionOn("DoMoveBackward", "_global.MasterFlow", arg);
+        IvoxCallFunction("DoMoveBackward", nullptr, "_global.MasterFlow", 1, "weekend");
       }
     }
   } else if (type == RS_RACETYPE_QUALIFY) {

@@ -3,6 +3,7 @@
 #pragma once
 #include "Source/Common/vector/vector.h"
 #include "platform/types.h"
+#include "game/race/gauges.h"
 
 struct Car_t;
 
@@ -40,8 +41,6 @@ void _RespectIndRender(f32 lift, f32 badgeLift, f32 yScale);
 s32 VptManagerGetNumVpts();
 s32 VptManagerGetRearMirrorIdx();
 f32 VptManagerGetAspectRatioInv(s32 player);
-u8 GaugesMgr_PassIndActive(s32 player);
-u8 GaugesMgr_IsEnabled();
 u8 CarObjGetVisibility(const Car_t* car);
 // The world point in the clip space of player p's default viewport camera
 // (its projection-times-view matrix), 2.5 ft along the camera's up axis above

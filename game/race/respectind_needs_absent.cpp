@@ -9,8 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"GaugesMgr_PassIndActive", ABSENT_FREE, "HUD"},
-    {"GaugesMgr_IsEnabled", ABSENT_FREE, "HUD"},
     {"RespectIndCameraClipPoint", ABSENT_FREE, "Vpt"},
     {"LLRespectIndInit", ABSENT_INIT, "LLRespectInd"},
     {"LLRespectIndShutdown", ABSENT_SHUTDOWN, "LLRespectInd"},
@@ -21,8 +19,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
 
-u8 GaugesMgr_PassIndActive(s32) { return u8(g_absent.Call("GaugesMgr_PassIndActive")); }
-u8 GaugesMgr_IsEnabled() { return u8(g_absent.Call("GaugesMgr_IsEnabled", 1)); }
 // A test that answers 1 gets every car at the middle of the screen.
 bool RespectIndCameraClipPoint(s32, const Vec4_t*, Vec4_t* clip) {
   if (!g_absent.Call("RespectIndCameraClipPoint")) return false;

@@ -1,4 +1,5 @@
-// The script word "capture": what the capture screen's messages would do.
+// The script word "capture": presses the capture screen's buttons (its
+// handler's messages); free-camera moves go to the camera as the pad's would.
 //
 //   capture mode 0|1            fixed or free-floating camera
 //   capture orbit               the orbit (Marketing_MatrixCam)
@@ -23,6 +24,8 @@
 #include "game/flow/gsflow.h"
 #include "game/replay/marketing.h"
 #include "platform/script.h"
+#include "ui/host/fenramessage.h"
+#include "ui/screens/msghandlers.h"
 
 namespace {
 enum OpE : u8 {
@@ -140,27 +143,35 @@ void Apply(const std::vector<std::string>& args) {
     ++g_dropped;
 }
 
+// A button of the capture screen: its message with the value where it takes one.
+void Press(u16 message, s32 value = 0, bool isBool = false) {
+  FenraMessage in, out;
+  if (isBool)
+    in.AddBool(u8(value));
+  else
+    in.AddInt(value);
+  MsgMarketing(message, in, &out);
+  out.Clear();
+}
+
 void Run(PendingT& p) {
   switch (p.op) {
-    case OP_MODE: Marketing_SetFloatingCameraMode(p.value); break;
-    case OP_ORBIT: Marketing_MatrixCam(); break;
-    case OP_CAR: Marketing_SwitchCar(p.value); break;
-    case OP_LOCK: Marketing_LockToCars(); break;
-    case OP_RESTART: Marketing_RestartAction(); break;
-    case OP_VISIBILITY: Marketing_ToggleSelectedCarVisibility(); break;
-    case OP_CLEAR: Marketing_ClearEffects(); break;
-    case OP_FF: Marketing_FastForwardAction(); break;
-    case OP_REWIND: Marketing_RewindAction(); break;
-    case OP_SWAP: Marketing_SwapCar(); break;
-    case OP_SNAPSHOT: Marketing_Snapshot(); break;
-    case OP_SETCAMPOS: Marketing_SetCamPos(); break;
-    case OP_TRACKCAM:
-      if (p.value) Marketing_SwitchToPrevTrackCam();
-      else Marketing_SwitchToNextTrackCam();
-      break;
-    case OP_SOURCE: Marketing_GetSwapCarSourceInfo(p.value); break;
-    case OP_CAMPOS: Marketing_GetCamPos(u8(p.value)); break;
-    case OP_FINETUNE: Marketing_CamFineTune(u8(p.value)); break;
+    case OP_MODE: Press(p.value ? 14 : 15); break;
+    case OP_ORBIT: Press(5); break;
+    case OP_CAR: Press(6, p.value); break;
+    case OP_LOCK: Press(7); break;
+    case OP_RESTART: Press(8); break;
+    case OP_VISIBILITY: Press(10); break;
+    case OP_CLEAR: Press(11); break;
+    case OP_FF: Press(12); break;
+    case OP_REWIND: Press(13); break;
+    case OP_SWAP: Press(18); break;
+    case OP_SNAPSHOT: Press(9); break;
+    case OP_SETCAMPOS: Press(20); break;
+    case OP_TRACKCAM: Press(p.value ? 17 : 16); break;
+    case OP_SOURCE: Press(21, p.value); break;
+    case OP_CAMPOS: Press(19, p.value, true); break;
+    case OP_FINETUNE: Press(22, p.value, true); break;
     case OP_CAM: {
       f32 v = p.amount;
       CamMainMsg(CamGameGetCamera(VptManagerGetVptFromPlayerId(0)), p.value, &v);

@@ -1,5 +1,6 @@
-// The script word "replay" (what the replay screen's buttons would do) and
-// the per-frame trace of playback.
+// The script word "replay" (presses the replay screen's buttons: its
+// handler's messages, and the game flow's quit-replay message) and the
+// per-frame trace of playback.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "platform/script.h"
+#include "ui/host/fenramessage.h"
+#include "ui/screens/msghandlers.h"
 
 namespace {
 enum WordE : u32 { W_WATCH, W_PAUSE, W_SPEED, W_CAMERA, W_NEXT, W_QUIT, W_SKIP, W_COUNT };
@@ -44,6 +47,15 @@ void Apply(const std::vector<std::string>& args) {
     }
 }
 
+// A button of the replay screen: its message's first answer field.
+FenraMessage g_answer;
+const FenraMessage& Press(u16 message) {
+  FenraMessage in;
+  g_answer.Clear();
+  MsgReplay(message, in, &g_answer);
+  return g_answer;
+}
+
 bool Take(WordE w) {
   u32 n = g_pending[w].load();
   while (n > 0)
@@ -63,24 +75,21 @@ void HlrScriptReset() {
 // Acts on the words said since the last frame of a replay of that kind.
 void HlrScriptProcess(s32 kind) {
   if (kind == HLR_MARKETING) MarketingScriptProcess();
-  if (Take(W_PAUSE)) GSLog("replay: %s", HlrPauseReplayToggle() ? "paused" : "playing");
-  if (Take(W_SPEED)) GSLog("replay: %s speed", HlrToggleReplaySpeed() ? "normal" : "quarter");
-  if (Take(W_CAMERA)) {
-    char name[32];
-    HlrSwitchCamera(name);
-    GSLog("replay: camera %s", name);
-  }
+  if (Take(W_PAUSE)) GSLog("replay: %s", Press(1).GetIntField(0) ? "paused" : "playing");
+  if (Take(W_SPEED)) GSLog("replay: %s speed", Press(0).GetIntField(0) ? "normal" : "quarter");
+  if (Take(W_CAMERA)) GSLog("replay: camera %s", Press(2).GetText(0));
   if (Take(W_NEXT) && kind == HLR_RACE && !_HlrEndReplay) {
     GSLog("replay: next reel");
-    HlrAdvanceReel();
+    Press(3);
   }
   const bool quit = Take(W_QUIT);
   const bool skip = Take(W_SKIP);
   if (kind == HLR_RACE && quit && !_HlrEndReplay) {
     GSLog("replay: quit");
-    // Nobody watches any more: the quit is asked again until it is taken.
-    g_watching = 0;
-    HlrGameFlowQuit();
+    // The replay screen's quit: the game flow's quit-replay message.
+    FenraMessage in, out;
+    MsgGameFlow(12, in, &out);
+    out.Clear();
   }
   if (kind == HLR_WRECK && (quit || skip) && !_HlrEndReplay) {
     GSLog("replay: skip");

@@ -46,5 +46,23 @@ std::vector<std::pair<std::string, std::vector<std::string>>> SampleGroups();
 // root under its names with the credits, then the transition and the demo's
 // attract overlay.
 std::vector<std::pair<std::string, std::vector<std::string>>> FrontEndGroups();
+// The in-game movies by group: the in-game root under its four names and the
+// HUD.
+std::vector<std::pair<std::string, std::vector<std::string>>> InGameGroups();
+// The in-game root's script contract (MasterFlow and the screen hooks), as
+// assembly: every in-game root carries it, the demo's overlay too.
+std::string InGameContractAsm();
+// A script compiled to assembly text; a script that does not translate gives
+// an instruction the assembler refuses, with the reason.
+std::string Js(const std::string& script);
+
+// The in-game menus (pause, pit options, pit now, black flag, race weekend,
+// replay, capture and the results screens): the characters, their placing
+// from a depth on, and the script the in-game root runs; and the movie
+// "screens/ig/menus" that holds them alone.
+std::string InGameMenuCharacters();
+std::string InGameMenuPlace(int depth);
+std::string InGameMenuScript();
+std::string InGameMenus();
 
 }  // namespace vuiproj

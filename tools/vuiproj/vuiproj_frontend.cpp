@@ -10,8 +10,6 @@
 
 namespace vuiproj {
 
-namespace {
-
 std::string Js(const std::string& script) {
   std::string assembly, error;
   // A script that does not translate leaves an instruction the assembler
@@ -19,6 +17,8 @@ std::string Js(const std::string& script) {
   if (!vmvc::CompileScript(script, &assembly, &error)) return "ScriptError \"" + error + "\"";
   return assembly;
 }
+
+namespace {
 
 // ---- shared components ----------------------------------------------------------------------
 // Fonts: the sample disc's body font at 20 and its outline font at 24.
@@ -601,6 +601,7 @@ std::string Attract() {
          "text demoPress box 0 0 854 32 font title height 24 center color #FFF0C040 var \"press\" init \"Press START\"\n"
          "frame {\n  place band depth 1 at 0 420\n  place demoName depth 2 at 40 426\n"
          "  place demoPress depth 3 at 0 60\n  actions { " +
+         InGameContractAsm() + "\n" +
          Js("extern.Loading = \"0\";\n"
             "Msg.start(65, 0); Msg.send(); var d = Msg.end(\"racers\", \"series\", \"name\");\n"
             "raceName = d.name;\n"

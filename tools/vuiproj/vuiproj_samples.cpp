@@ -209,6 +209,7 @@ frame {
 std::vector<std::pair<std::string, std::vector<std::string>>> SampleGroups() {
   auto groups = FrontEndGroups();
   groups.insert(groups.begin() + 1, {"UITESTS.DAT", {Menu(), Anim(), Logic(), MsgMovie(), Images(), Video()}});
+  for (auto& g : InGameGroups()) groups.push_back(g);
   return groups;
 }
 

@@ -2,30 +2,20 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
-#include "ui/host/gaugesmirror_standin.h"
 #include "ui/host/vui.h"
 #include "ui/host/uiservices.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"MsgBlackFlagResetInfo", ABSENT_FREE, "Msg"},
-    {"GaugesMgr_SetEnable", ABSENT_FREE, "Gauges"},
     {"UISCarObjInitModel", ABSENT_INIT, "UISCarObj"},
     {"UISCarObjShutdownModel", ABSENT_SHUTDOWN, "UISCarObj"},
     {"UISCarObjInitTexture", ABSENT_FREE, "UISCarObj"},
     {"UISCarObjShutdownTexture", ABSENT_FREE, "UISCarObj"},
-    {"GaugesMgr_SwitchPosition", ABSENT_FREE, "Gauges"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
 
-void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
-void GaugesMgr_SetEnable(u8 on) {
-  g_absent.CallArg("GaugesMgr_SetEnable", on ? "1" : "0");
-  GaugesMirrorStandInSetEnable(on);
-}
 void UISCarObjInitModel() { g_absent.Call("UISCarObjInitModel"); }
 void UISCarObjShutdownModel() { g_absent.Call("UISCarObjShutdownModel"); }
 void UISCarObjInitTexture(TexMatTypeHdr_t*, s32) { g_absent.Call("UISCarObjInitTexture"); }
 void UISCarObjShutdownTexture(s32) { g_absent.Call("UISCarObjShutdownTexture"); }
-void GaugesMgr_SwitchPosition(s32, s32, s32) { g_absent.Call("GaugesMgr_SwitchPosition"); }

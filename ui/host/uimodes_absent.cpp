@@ -8,11 +8,9 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"MsgGameStatusGetGameProgress", ABSENT_FREE, "Msg"},
     {"CreateADriverSetSeries", ABSENT_FREE, "CreateADriver"},
-    {"GaugesMgr_RADriverPortrait", ABSENT_FREE, "Gauges"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
 
 u32 MsgGameStatusGetGameProgress() { return g_absent.Call("MsgGameStatusGetGameProgress"); }
 void CreateADriverSetSeries(s32) { g_absent.Call("CreateADriverSetSeries"); }
-void GaugesMgr_RADriverPortrait(Car_t*, s32) { g_absent.Call("GaugesMgr_RADriverPortrait"); }

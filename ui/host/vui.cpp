@@ -30,6 +30,7 @@
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
 #include "ui/screens/msgcredits.h"
+#include "ui/screens/msginrace.h"
 #include "ui/screens/msgracesetup.h"
 #include "ui/screens/uirand.h"
 #include "ui/runtime/IvoxAnimation.h"
@@ -383,6 +384,8 @@ void VuiStart(s32 mode) {
   _pFenra = new Fenra();
   _pFenraVeltra = new FenraVeltra(mode);
   _pFenra->Init(_pFenraVeltra);
+  // The HUD polls its fast values through "GaugesExt".
+  IvoxExtGaugesRegister();
   gIvoxOptFlags |= 1u;
   _pFenra->LoadProject("UI_PROJ.DAT");
   g_exclusive = kNoChannel;
@@ -432,6 +435,7 @@ void VuiStop(s32 mode) {
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();
+  MsgResultsRelease();
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_scriptLock);
   // Checks stay: the frame's end still answers them (the level is empty).

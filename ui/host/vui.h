@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "game/race/gauges.h"
 #include "ui/host/fenralibtype.h"
 struct VuiGroupT {
   u16 id;
@@ -48,10 +49,6 @@ void MsgBlackFlagResetInfo();
 u8 MsgPrologueGetDestination();
 // The prologue's starting place set by a UI script.
 s32 MsgPrologueGetStartedFrom();
-// Enables or disables the in-race HUD.
-void GaugesMgr_SetEnable(u8 bEnable);
-// Shows a player's new position on the gauges.
-void GaugesMgr_SwitchPosition(s32 player, s32 position, s32 direction);
 // True while the interface flow group is at its race-weekend stage (10) or
 // its in-game loading stage (8).
 u8 VuiIsRaceWeekend();
@@ -101,8 +98,6 @@ void AgentAddHelpMessage(s32 message);
 // The series the create-a-driver screens work in.
 void CreateADriverSetSeries(s32 series);
 struct Car_t;
-// Shows the driver portrait of the car on a player's gauges.
-void GaugesMgr_RADriverPortrait(Car_t* car, s32 player);
 // The interface's input: the message function of channels in an interface
 // layout, and the channel it alone listens to (-1 every channel).
 void VuiAddUserInput(u32 channel, u32 message, f32 value);
@@ -137,11 +132,6 @@ s32 TransitionGetState();
 u8 TransitionIsScreenCovered();
 // Draws the running screen transition.
 void TransitionDraw();
-// The in-race HUD a player's buttons cycle: pitting, display, map, mirror.
-u8 GaugesMgr_PlayerIsPitting(s32 player);
-void GaugesMgr_ToggleDisplay(s32 player);
-void GaugesMgr_ToggleMap(s32 player, s32 mode);
-void GaugesMgr_ToggleMirror(s32 player);
 // Set while the autograph screen keeps the controllers to itself.
 extern u8 _bAutographControllersLocked;
 // Starts a screen transition (1 fade, 2 wipe left to right); refused while

@@ -19,6 +19,7 @@
 #include "game/race/inputpad.h"
 #include "ui/host/fenramessage.h"
 #include "ui/host/uiservices.h"
+#include "ui/screens/heldcursor.h"
 #include "ui/screens/msghandlers.h"
 #include "ui/screens/msgracesetup.h"
 #include "ui/screens/uisutils.h"
@@ -35,30 +36,6 @@ bool PlainSeason() { return Started(FG_SEASON) && !Started(FG_CAREER); }
 void Destroy(QDbExprCursor_t* c, QDbErrorE declared) {
   if (declared == QDB_ERROR_NONE || declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(c);
 }
-
-// A cursor a screen keeps between its init and its shutdown, with its row count.
-struct HeldCursorT {
-  QDbExprCursor_t c{};
-  QDbErrorE declared = QDB_ERROR_QUERYNOTEXISTS;
-  s32 rows = 0;
-  template <typename... Args>
-  void Open(const char* sql, Args... args) {
-    Release();
-    QDbReturn_t ret{};
-    declared = QDbCompilePerformOp(&ret, sql, &c, args...);
-    rows = declared == QDB_ERROR_NONE ? s32(ret.rowsAffected) : 0;
-  }
-  // The next fetch reads row r; false for a row past the count.
-  bool Seek(s32 r) {
-    if (r < 0 || r >= rows) return false;
-    c.CurrentRow = u16(r);
-    return true;
-  }
-  void Release() {
-    Destroy(&c, declared);
-    *this = HeldCursorT{};
-  }
-};
 
 // ---- [SECTION] driver select ---------------------------------------------------------------------
 constexpr s32 kPlayers = 4;

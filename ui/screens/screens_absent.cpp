@@ -10,34 +10,23 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"MsgStoryModeGeneric", ABSENT_FREE, "Screens"},
     {"MsgPhoneMessages", ABSENT_FREE, "Screens"},
-    {"MsgGauges", ABSENT_FREE, "Screens"},
     {"MsgSponsor", ABSENT_FREE, "Screens"},
     {"MsgContract", ABSENT_FREE, "Screens"},
     {"MsgSillySeason", ABSENT_FREE, "Screens"},
     {"MsgSeasonStandings", ABSENT_FREE, "Screens"},
     {"MsgGameStatus", ABSENT_FREE, "Screens"},
     {"MsgTuneup", ABSENT_FREE, "Screens"},
-    {"MsgPopups", ABSENT_FREE, "Screens"},
     {"MsgPitCrew", ABSENT_FREE, "Screens"},
     {"MsgSpeedZoneResults", ABSENT_FREE, "Screens"},
     {"MsgSeason", ABSENT_FREE, "Screens"},
     {"MsgRaceShop", ABSENT_FREE, "Screens"},
     {"MsgSpeedZoneSelect", ABSENT_FREE, "Screens"},
-    {"MsgReplay", ABSENT_FREE, "Screens"},
-    {"MsgPostRace", ABSENT_FREE, "Screens"},
-    {"MsgRaceStats", ABSENT_FREE, "Screens"},
     {"MsgGrudgesAlliances", ABSENT_FREE, "Screens"},
-    {"MsgPitOptions", ABSENT_FREE, "Screens"},
     {"MsgRevenueReport", ABSENT_FREE, "Screens"},
     {"MsgCareerStats", ABSENT_FREE, "Screens"},
     {"MsgLightningResults", ABSENT_FREE, "Screens"},
     {"MsgKalvonPlate", ABSENT_FREE, "Screens"},
-    {"MsgMarketing", ABSENT_FREE, "Screens"},
-    {"MsgLeaderboard", ABSENT_FREE, "Screens"},
     {"MsgStylePoints", ABSENT_FREE, "Screens"},
-    {"MsgBestLaps", ABSENT_FREE, "Screens"},
-    {"MsgPoleAwards", ABSENT_FREE, "Screens"},
-    {"MsgRaceWinner", ABSENT_FREE, "Screens"},
     {"MsgSimulation", ABSENT_FREE, "Screens"},
     {"MsgCreateADriver", ABSENT_FREE, "Screens"},
     {"MsgDravin", ABSENT_FREE, "Screens"},
@@ -45,8 +34,6 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgAllStar", ABSENT_FREE, "Screens"},
     {"MsgMerchandise", ABSENT_FREE, "Screens"},
     {"MsgCustomSchedule", ABSENT_FREE, "Screens"},
-    {"MsgRaceWeekend", ABSENT_FREE, "Screens"},
-    {"MsgAutograph", ABSENT_FREE, "Screens"},
     {"MsgLightningSelect", ABSENT_FREE, "Screens"},
     {"MsgLightningStart", ABSENT_FREE, "Screens"},
     {"MsgCreateACar", ABSENT_FREE, "Screens"},
@@ -62,34 +49,23 @@ u8 Unhandled(const char* handler, u32 message) {
 
 u8 MsgStoryModeGeneric(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStoryModeGeneric", message); }
 u8 MsgPhoneMessages(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPhoneMessages", message); }
-u8 MsgGauges(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGauges", message); }
 u8 MsgSponsor(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSponsor", message); }
 u8 MsgContract(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgContract", message); }
 u8 MsgSillySeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSillySeason", message); }
 u8 MsgSeasonStandings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeasonStandings", message); }
 u8 MsgGameStatus(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGameStatus", message); }
 u8 MsgTuneup(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTuneup", message); }
-u8 MsgPopups(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPopups", message); }
 u8 MsgPitCrew(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPitCrew", message); }
 u8 MsgSpeedZoneResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSpeedZoneResults", message); }
 u8 MsgSeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeason", message); }
 u8 MsgRaceShop(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceShop", message); }
 u8 MsgSpeedZoneSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSpeedZoneSelect", message); }
-u8 MsgReplay(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgReplay", message); }
-u8 MsgPostRace(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPostRace", message); }
-u8 MsgRaceStats(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceStats", message); }
 u8 MsgGrudgesAlliances(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGrudgesAlliances", message); }
-u8 MsgPitOptions(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPitOptions", message); }
 u8 MsgRevenueReport(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRevenueReport", message); }
 u8 MsgCareerStats(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCareerStats", message); }
 u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningResults", message); }
 u8 MsgKalvonPlate(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgKalvonPlate", message); }
-u8 MsgMarketing(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMarketing", message); }
-u8 MsgLeaderboard(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLeaderboard", message); }
 u8 MsgStylePoints(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStylePoints", message); }
-u8 MsgBestLaps(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgBestLaps", message); }
-u8 MsgPoleAwards(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPoleAwards", message); }
-u8 MsgRaceWinner(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceWinner", message); }
 u8 MsgSimulation(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSimulation", message); }
 u8 MsgCreateADriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateADriver", message); }
 u8 MsgDravin(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDravin", message); }
@@ -97,8 +73,6 @@ u8 MsgTrophyRoom(u16 message, const FenraMessage&, FenraMessage*) { return Unhan
 u8 MsgAllStar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAllStar", message); }
 u8 MsgMerchandise(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMerchandise", message); }
 u8 MsgCustomSchedule(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCustomSchedule", message); }
-u8 MsgRaceWeekend(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceWeekend", message); }
-u8 MsgAutograph(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAutograph", message); }
 u8 MsgLightningSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningSelect", message); }
 u8 MsgLightningStart(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningStart", message); }
 u8 MsgCreateACar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateACar", message); }

@@ -196,17 +196,29 @@ u64 AbsentGetJournalTotal() {
   return s.total;
 }
 
+namespace {
+void (*g_clearFunc)() = nullptr;
+}  // namespace
+
+void AbsentSetClearFunc(void (*func)()) { g_clearFunc = func; }
+
 void AbsentResetAll() {
-  State& s = GetState();
-  std::lock_guard<SpinLock> g(s.lock);
-  s.total = 0;
-  for (u32 i = 0; i < s.numTables; ++i) s.tables[i]->Reset();
+  {
+    State& s = GetState();
+    std::lock_guard<SpinLock> g(s.lock);
+    s.total = 0;
+    for (u32 i = 0; i < s.numTables; ++i) s.tables[i]->Reset();
+  }
+  if (g_clearFunc) g_clearFunc();
 }
 
 void AbsentClearJournal() {
-  State& s = GetState();
-  std::lock_guard<SpinLock> g(s.lock);
-  s.total = 0;
+  {
+    State& s = GetState();
+    std::lock_guard<SpinLock> g(s.lock);
+    s.total = 0;
+  }
+  if (g_clearFunc) g_clearFunc();
 }
 
 namespace {

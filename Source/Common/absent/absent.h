@@ -84,6 +84,9 @@ u64 AbsentGetJournalTotal();
 void AbsentResetAll();
 // Clears the journal only; services that are up stay up.
 void AbsentClearJournal();
+// Called after every clear of the journal (AbsentClearJournal, AbsentResetAll),
+// so that journals kept beside it by built modules clear with it.
+void AbsentSetClearFunc(void (*func)());
 
 // Scripted answers: a test makes a query of an absent subsystem answer a
 // given value (a race type, a player count) until the answers are cleared.

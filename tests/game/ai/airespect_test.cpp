@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hud_hints.h"
 #include "ai_fixture.h"
 #include "Source/Common/absent/absent.h"
 #include "game/modes/stylepoints.h"
@@ -120,6 +121,7 @@ TEST_F(AIRespect, ASpeedZoneScenarioSetsTheFirstComputerCarsRatingOfCarZero) {
     EXPECT_EQ(Get(c.humans + 1, 0), 50);
   }
   _gmData.numPlayers = players;
+  GaugesMgr_Reset();
 }
 
 TEST_F(AIRespect, TheStylePointsKeepThePreRaceStatsWhenRatingsStart) {
@@ -303,6 +305,9 @@ TEST_F(AIRespect, EdgeCasesOfChangesEventsAndPortraits) {
   };
   const auto players = _gmData.numPlayers;
   _gmData.numPlayers = 1;
+  // The HUD shows portraits while it is on.
+  GaugesMgr_Reset();
+  GaugesMgr_SetEnable(1);
   for (const Case& c : cases) {
     EQInitEventQueueSystem();
     RespectEvents seen;
@@ -316,7 +321,7 @@ TEST_F(AIRespect, EdgeCasesOfChangesEventsAndPortraits) {
     else AIRPProcessColRecord(&cars[0], &cars[3], 100.0f, 1);
     EXPECT_EQ(Get(3, 0), c.rating) << c.what;
     EXPECT_EQ(seen.count, c.events) << c.what;
-    EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_RADriverPortrait"), c.portraits) << c.what;
+    EXPECT_EQ(HudHints("ShowRivalOrAlly").size(), size_t(c.portraits)) << c.what;
     AICLDestructor();
     EQObserverUnRegister(&seen);
     EQKillEventQueueSystem();

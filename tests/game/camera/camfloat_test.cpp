@@ -11,6 +11,7 @@
 #include "game/camera/camdemo.h"
 #include "game/camera/camdirector.h"
 #include "trackgen/trackgen.h"
+#include "ui/screens/msginrace.h"
 
 namespace {
 
@@ -467,7 +468,7 @@ TEST_F(Capture, TrackCameraSteppingWithNoneCurrentCutsToTheFirst) {
   EXPECT_EQ(CamDemoDirectorRecord()->camId, 4);
   EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 1);
   EXPECT_EQ(CamDemoDirectorRecord()->pNextPrimary, &field[0]);
-  EXPECT_EQ(Args("MsgMarketing_SetHighlightInfo").back(), "0 0 CamID: 4");
+  EXPECT_STREQ(MsgReplayLastTitle(), "CamID: 4|CamID: 4|CamID: 4|0|0");
   // Previous is the list's next neighbour; next is its previous one.
   Marketing_SwitchToPrevTrackCam();
   EXPECT_EQ(CamDemoDirectorRecord()->camId, 7);

@@ -1,6 +1,7 @@
 // Camera core and game cameras: shake and blur, pitch rules, field of view,
 // type changes, the camera button and the stored choice.
 #include "camera_fixture.h"
+#include "game/race/gauges.h"
 #include "game/modes/szscenario.h"
 #include "game/audio/nsound.h"
 #include "game/camera/camneeds.h"
@@ -198,20 +199,21 @@ TEST_F(CamGame, CameraButtonCyclesAndStoresTheChoice) {
   Load("table SIDC 4\ncol DILP int 8\ncol MACS int 8\ncol VOFS uint 8\nrow 0 0 100\nrow 1 0 100\nrow 2 0 100\nrow 3 0 100\n");
   TestCar car;
   Start(0, CAMTYPE_NEAR_CHASE, &car.car);
+  // The cockpit camera (2) puts the HUD in its cockpit layout; leaving it
+  // takes the HUD out again.
   struct Case {
     s32 from, to;
-    const char* hud;
-  } cases[] = {{0, 1, nullptr}, {1, 2, "GaugesMgr_EnterCockpitMode"}, {2, 3, "GaugesMgr_ExitCockpitMode"},
-               {3, 0, nullptr}, {24, 0, nullptr}, {7, 0, nullptr}};
+    s32 cockpit;  // the HUD's cockpit flag after the change; -1 left as it was
+  } cases[] = {{0, 1, -1}, {1, 2, 1}, {2, 3, 0}, {3, 0, -1}, {24, 0, -1}, {7, 0, -1}};
+  GaugesMgr_Reset();
   for (const Case& c : cases) {
-    AbsentClearJournal();
+    const u8 before = GaugesMgr_GetPlayerState(0)->cockpit;
     CamGameSetNextUserCamera(c.from, 0);
     EXPECT_EQ(CamGameGetType(0), c.to) << c.from;
     EXPECT_EQ(CamGameReadStoredType(0), c.to);
-    if (c.hud) {
-      EXPECT_EQ(CountCalls(c.hud), 1u);
-    }
+    EXPECT_EQ(GaugesMgr_GetPlayerState(0)->cockpit, c.cockpit < 0 ? before : u8(c.cockpit)) << c.from;
   }
+  GaugesMgr_Reset();
   // A stored type outside 0..24 loads 0; a scenario's type wins.
   // update 'SIDC' set 'MACS' = :i32 where 'DILP' = :i32
   const char* set = "\x9C"" 'SIDC' \x9E"" 'MACS' = \x82"" \x94"" 'DILP' = \x82""";

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/hud_hints.h"
 #include "game/audio/nsound.h"
 #include "Source/Common/absent/absent.h"
 #include "game/flow/fggroups.h"
@@ -142,12 +143,31 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
 // "blur off").
 namespace {
 const char* const kEntryCalls[] = {
-    "GaugesMgr_SetEnable",
-    "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",
     "QCTransition",
     "AllStarTransition",          "NSndFXStartThemeMusic",
-    "NSndFXStopThemeMusic",
-    "GaugesMgr_PitNow_EnableInput"};
+    "NSndFXStopThemeMusic"};
+
+// The HUD is built: what a stage change asked of it, read from its state and
+// hints. Pass 0 starts with the HUD off, pass 1 with it on, so a switch shows
+// as the state both passes end in; the viewport switches and letterboxes are
+// the hints of the pass whose HUD switch changed nothing.
+struct HudSeen {
+  u8 enabledAfter[2] = {};
+  std::vector<std::string> hints[2];
+  std::string Text() const {
+    std::string out;
+    auto add = [&](const std::string& s) { out += (out.empty() ? "" : ", ") + s; };
+    const bool set = enabledAfter[0] == enabledAfter[1];
+    if (set) add(std::string("GaugesMgr_SetEnable ") + (enabledAfter[0] ? "1" : "0"));
+    const std::vector<std::string>& h = hints[set && enabledAfter[0] ? 1 : 0];
+    for (const std::string& l : h) {
+      if (l.rfind("SwitchViewport ", 0) == 0) add("GaugesMgr_SwitchViewport " + l.substr(15));
+      if (l.rfind("Letterbox ", 0) == 0 && l.size() > 2 && l.compare(l.size() - 2, 2, " 1") == 0)
+        add("GaugesMgr_ShowLetterBox " + l.substr(10));
+    }
+    return out;
+  }
+};
 
 void IgnoreMisuse(const char*, const char*, const char*) {}
 std::vector<std::pair<u64, std::string>> g_entryAudio;
@@ -159,8 +179,11 @@ std::vector<std::pair<u64, std::string>> g_entryAudio;
 std::string Entry(int from, int to) {
   u8 rumbleAfter[2] = {};
   std::string seen, input;
+  HudSeen hud;
   for (int pass = 0; pass < 2; ++pass) {
     RumbleSuspendSurfaceRumble(u8(pass));
+    GaugesMgr_Reset();
+    if (pass) GaugesMgr_SetEnable(1);
     // A race (not a demo, which would force the half rate and the rumble).
     RSStartRaceType(RS_RACETYPE_RACE);
     AbsentClearJournal();
@@ -189,7 +212,10 @@ std::string Entry(int from, int to) {
     CelebrationEnable(1);
     const u32 choices = VictoryLaneGetState()->uChoices;
     FGRaceC race;
+    HudHintsClear();
     EXPECT_EQ(race.GSTransition(from, to), 1);
+    hud.enabledAfter[pass] = GaugesMgr_IsEnabled();
+    hud.hints[pass] = HudHintLines();
     const bool celebrationOff = CelebrationEnabled() == 0;
     const bool laneChosen = VictoryLaneGetState()->uChoices != choices;
     CelebrationEnable(0);
@@ -233,6 +259,9 @@ std::string Entry(int from, int to) {
     }
     for (; a < g_entryAudio.size(); ++a) add(g_entryAudio[a].second.c_str(), "");
   }
+  const std::string hudCalls = hud.Text();
+  if (!hudCalls.empty()) seen = hudCalls + (seen.empty() ? "" : ", " + seen);
+  GaugesMgr_Reset();
   seen += input;
   if (rumbleAfter[0] != rumbleAfter[1]) return seen + "; rumble kept";
   return seen + (rumbleAfter[0] ? "; rumble on" : "; rumble off");
@@ -257,11 +286,11 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       {FS_RACE_RACE, FS_RACE_PAUSE,
        "GaugesMgr_SetEnable 0; blur off; inputs reset; rumble off"},
       {FS_RACE_PAUSE, FS_RACE_RESUME,
-       "GaugesMgr_SetEnable 1, GaugesMgr_PitNow_EnableInput; channel freed; rumble off"},
+       "GaugesMgr_SetEnable 1; channel freed; rumble off"},
       {FS_RACE_PAUSE, FS_RACE_QUIT,
-       "GaugesMgr_SetEnable 0, GaugesMgr_PitNow_EnableInput; inputs reset; channel freed; rumble off"},
+       "GaugesMgr_SetEnable 0; inputs reset; channel freed; rumble off"},
       {FS_RACE_PAUSE, FS_RACE_RESTART,
-       "GaugesMgr_SetEnable 1, GaugesMgr_PitNow_EnableInput; channel freed; rumble off"},
+       "GaugesMgr_SetEnable 1; channel freed; rumble off"},
       // The cinematic quick-caution stages hide the HUD and show the wide
       // view; the caution's own entry work clears the effects of the pit
       // phase, the post-pit pace and the restart.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hud_hints.h"
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
 #include "game/modes/blockarrow_local.h"
@@ -446,6 +447,11 @@ class SpeedZoneDb : public SeasonDb {
     return m_pScn;
   }
   s32 Journaled(const char* call, const char* arg = nullptr) {
+    if (!std::strncmp(call, "Hint.", 5)) {
+      s32 k = 0;
+      for (const std::string& a : HudHints(call + 5)) k += !arg || a.find(arg) != std::string::npos ? 1 : 0;
+      return k;
+    }
     AbsentJournalEntryT e[256];
     const u32 n = AbsentGetJournal(e, 256);
     s32 k = 0;
@@ -613,7 +619,7 @@ TEST_F(SpeedZoneDb, EventsBeforeGreenReachNoRuleAndAfterItTheScoreMoves) {
   s->SetActive();
   r->Notify(ScenarioEvent(buf, 0, SCN_BLOCK_BLOCKED));
   EXPECT_EQ(s->GetPoints(), 140);
-  EXPECT_EQ(Journaled("GaugesMgr_SpeedZonePoints", "200 40 Blocking (+40 pts)"), 1);
+  EXPECT_EQ(Journaled("Hint.PrimaryText", "0 Blocking (+40 pts) 200"), 1);
   r->Notify(ScenarioEvent(buf, 0, SCN_BLOCK_LOST));
   EXPECT_EQ(s->GetPoints(), 140);
 }
@@ -643,7 +649,7 @@ TEST_F(SpeedZoneDb, NoRuleRunsAfterTheFinishEvenInsideOneNotify) {
   s->GetRuleMgr()->Notify(reinterpret_cast<_VeltraEvent_t*>(buf));
   EXPECT_TRUE(s->IsFinished());
   EXPECT_TRUE(s->EndImmediately());
-  EXPECT_EQ(Journaled("GaugesMgr_PrimaryText", "Failed  -  Damage"), 1);
+  EXPECT_EQ(Journaled("Hint.PrimaryText", "Failed  -  Damage"), 1);
   EXPECT_STREQ(s->GetEndString(), "Failed  -  Damage");
   // Polled rules stop too.
   s->Update();

@@ -245,13 +245,22 @@ TEST_F(InputGameTest, OnlyPlayerControlledCarsAreDriven) {
   PAnalogAccelerate(-1, 1.0f);  // no human
 }
 
+// The player's HUD on screen with its gauges up, so that its buttons act.
+void ShowHud() {
+  GaugesMgr_Reset();
+  GaugesMgr_SetEnable(1);
+  GaugesPlayerState_t* hud = GaugesMgr_EditPlayerState(0);
+  hud->visible = 1;
+  hud->displayLayout = 2;
+}
+
 TEST_F(InputGameTest, RaceButtons) {
   RaceWithPad();
-  AbsentClearJournal();
+  ShowHud();
   InputHandlerRace(0, EVENT_MSG_MAP, 0.0f);
-  EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_ToggleMap"), 0) << "a release does not toggle the map";
+  EXPECT_EQ(GaugesMgr_GetPlayerState(0)->mapMode, 0u) << "a release does not toggle the map";
   InputHandlerRace(0, EVENT_MSG_MAP, 1.0f);
-  EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_ToggleMap"), 1);
+  EXPECT_EQ(GaugesMgr_GetPlayerState(0)->mapMode, 1u);
   // Pit request only while the pit question is open.
   InputHandlerRace(0, EVENT_MSG_PIT_REQUEST, 1.0f);
   EXPECT_EQ(set->player[0].aFlags[1], 0);
@@ -281,20 +290,20 @@ TEST_F(InputGameTest, FreeCaptureCameraIgnoresEveryRaceMessage) {
   } cases[] = {{EVENT_MSG_ACCELERATE, 1.0f}, {EVENT_MSG_BRAKE, 1.0f},     {EVENT_MSG_STEER, 1.0f},
                {EVENT_MSG_STEER_RIGHT, 1.0f}, {EVENT_MSG_SHIFT_STICK, -1.0f}, {EVENT_MSG_PAUSE, 1.0f},
                {EVENT_MSG_MAP, 1.0f},        {EVENT_MSG_CAMERA, 1.0f}};
-  // Type 1: the next camera (2) also puts the HUD in its cockpit layout, a
-  // call the journal shows.
+  // Type 1: the next camera (2) also puts the HUD in its cockpit layout.
+  ShowHud();
   for (s32 type : {11, 1}) {
     camera = type;
     for (const Case& c : cases) {
       In() = CarInput_t{0.0f, 0.0f, 0.0f, 1};
       RaceManagerResume(0, 0);
       RaceManagerSetPausePlayer(INPUT_NO_PLAYER);
-      AbsentClearJournal();
+      GaugesMgr_EditPlayerState(0)->mapMode = 0;
+      GaugesMgr_EditPlayerState(0)->cockpit = 0;
       InputHandlerRace(0, c.message, c.value);
       const bool changed = In().fThrottle != 0.0f || In().fBrake != 0.0f || In().fSteering != 0.0f ||
-                           In().iGear != 1 || RaceManagerIsPaused() ||
-                           CountCalls(JournalCalls(), "GaugesMgr_ToggleMap") != 0 ||
-                           CountCalls(JournalCalls(), "GaugesMgr_EnterCockpitMode") != 0;
+                           In().iGear != 1 || RaceManagerIsPaused() || GaugesMgr_GetPlayerState(0)->mapMode != 0 ||
+                           GaugesMgr_GetPlayerState(0)->cockpit != 0;
       EXPECT_EQ(changed, type != 11) << "camera type " << type << ", message " << c.message;
     }
   }

@@ -894,6 +894,7 @@ TEST_F(PitTest, ApproachingTheStallWithNothingToDoAbortsTheStop) {
   PitManagerPlayerInfo[0].options = Opts(0, 0, 0, CarPhysConvertWedgeSettingToTurns(r->setup[0].fWedge));
   r->damage[0].uFuelCell = 0;
   r->damage[0].fEngine = 0.0f;
+  _bPitOptionsPopupLoaded[0] = 1;
   Post(EQ_PitApproachStall, &r->car[0]);
   EQProcessEvents();
   EXPECT_EQ(r->damage[0].fEngine, 0.01f);
@@ -903,11 +904,11 @@ TEST_F(PitTest, ApproachingTheStallWithNothingToDoAbortsTheStop) {
   EXPECT_EQ(CountEvents(EQ_CarParticles), 3u);
   EXPECT_EQ(CountEvents(EQ_PitAbort), 1u);
   const std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "GaugesMgr_AbortPit"), 1);
-  EXPECT_EQ(CountCalls(calls, "GaugesMgr_ShowLetterBox"), 1);
+  EXPECT_EQ(_bPitOptionsPopupLoaded[0], 0) << "the HUD's abort closed the pit options";
+  EXPECT_EQ(JournalArgs("Hint.Letterbox"), std::vector<std::string>{"0 1"});
   EXPECT_EQ(AICarGetDataByIndex(0)->bPitStopAborted, 1);  // the AI's abort ran
   AICarGetDataByIndex(0)->bPitStopAborted = 0;
-  EXPECT_EQ(CountCalls(calls, "GaugesMgr_StartPit"), 0);
+  EXPECT_EQ(GaugesMgr_PlayerIsPitting(0), 0);
   EXPECT_EQ(PitManagerGetPlayerState(0), PIT_STATE_DONE);
 
   // With work to do the pit HUD comes up and the crew sequence is loaded.
@@ -917,7 +918,7 @@ TEST_F(PitTest, ApproachingTheStallWithNothingToDoAbortsTheStop) {
   Post(EQ_PitApproachStall, &r->car[0]);
   EQProcessEvents();
   EXPECT_EQ(PitManagerGetPlayerState(0), PIT_STATE_IN_STALL);
-  EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_StartPit"), 1);
+  EXPECT_EQ(GaugesMgr_PlayerIsPitting(0), 1);
   EXPECT_EQ(_PitActionCalls.LoadSequence, 1u);
 }
 
@@ -937,12 +938,13 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
     SoundTrace().clear();
     r->car[0].fFakeRevEndTime = 5.0f;
     AICarGetDataByIndex(0)->uPitValue0 = 5;
+    _bPitOptionsPopupLoaded[0] = 0;
     Post(EQ_PitEnterRow, &r->car[0]);
     EQProcessEvents();
     EXPECT_EQ(r->car[0].fFakeRevEndTime, 0.0f);
     EXPECT_EQ(std::to_string(allstar::AllStarEnteredUnderGreen(0)), c.green);
     EXPECT_EQ(_PitActionCalls.Request, 1u);  // one player, a model with a crew
-    EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_EnterPitRow"), 1);
+    EXPECT_EQ(_bPitOptionsPopupLoaded[0], 1) << "the HUD opened the pit options";
     EXPECT_EQ(AICarGetDataByIndex(0)->uPitValue0, 0u);  // the AI's entry lap kept, the laps since cleared
 
     PitManagerPlayerInfo[0].options = Opts(0, 1, 3.0f);
@@ -953,7 +955,7 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
     Post(EQ_PitExitRow, &r->car[0]);
     EQProcessEvents();
     EXPECT_EQ(r->car[0].fFakeRevEndTime, 0.0f);
-    EXPECT_EQ(JournalArgs("GaugesMgr_PrimaryText").size(), size_t(c.go));
+    EXPECT_EQ(JournalArgs("Hint.PrimaryText").size(), size_t(c.go));
     EXPECT_EQ(PitManagerGetPlayerState(0), PIT_STATE_IDLE);
     EXPECT_EQ(std::memcmp(&PitManagerPlayerInfo[0].options, &PitManagerPlayerInfo[0].defaults,
                           sizeof(PitManagerOptions_t)),
@@ -964,9 +966,10 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
   AbsentClearJournal();
   SoundTrace().clear();
   AICarGetDataByIndex(0)->uPitValue0 = 5;
+  _bPitOptionsPopupLoaded[0] = 0;
   Post(EQ_PitEnterRow, &r->car[0]);
   EQProcessEvents();
-  EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_EnterPitRow"), 0);
+  EXPECT_EQ(_bPitOptionsPopupLoaded[0], 0);
   EXPECT_EQ(AICarGetDataByIndex(0)->uPitValue0, 0u);
   // A car out of the race leaves pit road unnoticed, and its abort does nothing.
   RMOSetCarState(1, AI_STATE_NONE);
@@ -993,7 +996,9 @@ TEST_F(PitTest, PitNowAnswers) {
     EXPECT_EQ(AICarGetDataByIndex(car)->uPitNowAnswer, 1);
     EXPECT_EQ(_QC_Data.pitQueries[car].asked, 0) << "the query is over";
     EXPECT_EQ(QCGetCarPittedLastCaution(car), car == 0 ? 1 : 0);
-    EXPECT_EQ(CountCalls(calls, "GaugesMgr_SetLetterBoxFlag"), car == 0 ? 1 : 0);
+    EXPECT_EQ(GaugesMgr_GetPlayerState(0)->letterboxPending, car == 0 ? 1 : 0) << "the player's answer only";
+    GaugesMgr_EditPlayerState(0)->letterboxPending = 0;
+    (void)calls;
   }
 }
 

@@ -134,9 +134,7 @@ TEST_F(QuickCaution, AForcedCautionOnLapFiveWalksTheStagesBackToGreen) {
   const u32 before = gameData.uTime;
   Run(20000);
   EXPECT_EQ(g_rlStages, (std::vector<int>{32, 33, 35, 36, 38, 28}));
-  EXPECT_EQ(CountCalls(g_entryCalls[35], "GaugesMgr_Transition"), 1);
   EXPECT_EQ(CountCalls(g_entryCalls[36], "NSpeechPlayCautionReordering"), 1);
-  EXPECT_EQ(CountCalls(g_entryCalls[36], "GaugesMgr_Transition"), 1);
   EXPECT_EQ(FP_NumFlyingParts(), 0);  // the restart's entry empties the pool
   EXPECT_EQ(CountCalls(g_entryCalls[28], "PitActionForceTimeout"), 1) << "the one human car";
   for (s32 i = 1; i < 6; ++i) EXPECT_EQ(RMOGetCarState(i), AI_STATE_RACE) << "computer cars race again";
@@ -597,15 +595,15 @@ TEST_F(QuickCaution, CancellingAPitQuestionAlwaysTidiesUp) {
   Caution(3, 10, 50);
   for (u8 asked : {1, 0}) {
     _QC_Data.pitQueries[0] = QCPitQuery_t{asked, 1, 1};
-    AbsentClearJournal();
+    GaugesMgr_EditPlayerState(0)->pitting = 1;
     QCCancelPitQuery(&r->car[0]);
-    EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_ResetPitStateFlags"), 1) << int(asked);
+    EXPECT_EQ(GaugesMgr_PlayerIsPitting(0), 0) << int(asked);
     EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
     EXPECT_EQ(_QC_Data.pitQueries[0].eligible, asked ? 0 : 1) << "an unasked slot keeps its record";
   }
-  AbsentClearJournal();
+  GaugesMgr_EditPlayerState(0)->pitting = 1;
   QCCancelPitQuery(&r->car[1]);
-  EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_ResetPitStateFlags"), 0) << "a computer car has no pit HUD";
+  EXPECT_EQ(GaugesMgr_PlayerIsPitting(0), 1) << "a computer car has no pit HUD";
 }
 
 // The three rules of laps to simulate, per car: the base is end - start;
@@ -683,7 +681,6 @@ TEST_F(QuickCaution, AWreckReplayComesBetweenThePaceCarAndThePits) {
   chunkHeaders[4].uSamples = 12;  // a crash reel was kept
   Run(2000);
   ASSERT_EQ(g_rlStages, (std::vector<int>{32, 33, 34}));
-  EXPECT_EQ(CountCalls(g_entryCalls[34], "GaugesMgr_Transition"), 1);
   for (s32 i = 0; i < 6; ++i) EXPECT_EQ(RMOGetWasUnderCaution(i), 1) << i;
   // Cars moved meanwhile are put back on the reference line (at the saved
   // fractions) and then lined up single file for the pit phase, in line order.

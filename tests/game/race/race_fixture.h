@@ -24,6 +24,7 @@ class RaceHeapTest : public ::testing::Test {
   void SetUp() override {
     AbsentResetAll();
     AbsentClearAnswers();
+    GaugesMgr_Reset();
     // Each test sets the race set-up it needs on a cleared record.
     _gmData = GameManagerData_t{};
     GameSetGameMode(GAMEMODE_NONE);
@@ -36,6 +37,8 @@ inline std::vector<std::string> JournalCalls() {
   const u32 n = AbsentGetJournal(j, 1024);
   std::vector<std::string> out;
   for (u32 i = 0; i < n; ++i) out.push_back(j[i].pCall);
+  // The HUD is built: its hints follow as "Hint.NAME".
+  for (const std::string& l : HudHintLines()) out.push_back("Hint." + l.substr(0, l.find(' ')));
   return out;
 }
 

@@ -638,7 +638,7 @@ TEST_F(FlagTest, TheYellowGate) {
     EXPECT_EQ(RSGetRaceFlag(), c.raised ? RS_FLAG_YELLOW : c.prev);
     EXPECT_EQ(eRLYellowFlags, c.raised ? 1 : 0);
     EXPECT_EQ(CountCalls(calls, "NSpeechPlayFlagEvent"), c.raised ? 1 : 0);
-    EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), c.raised ? V{"0 3"} : V{});
+    EXPECT_EQ(Args("Hint.UpdateFlag"), c.raised ? V{"0 yellow"} : V{});
     EXPECT_EQ(TrackLightsGetCaution(), c.raised ? 1 : 0);
     // A raised yellow of a challenge takes the pending caution.
     EXPECT_EQ(ScenarioDefGetIsCautionEventPending(), c.raised && c.type == RS_RACETYPE_LIGHTNING ? 0 : c.pending);
@@ -677,7 +677,7 @@ TEST_F(FlagTest, YellowRecordsAndTheFirstYellowsWork) {
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_GREEN);
   EXPECT_EQ(RSGetGreenFlagTime(), 1234u);
   EXPECT_EQ(eRLYellowFlags, 0);
-  EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{"0 0"});
+  EXPECT_EQ(Args("Hint.UpdateFlag"), V{"0 green"});
   EXPECT_EQ(TrackLightsGetCaution(), 0);
   EXPECT_EQ(CountCalls(green, "AICarClearLeftSections"), 3);
   EXPECT_EQ(CountCalls(green, "NSpeechPlayFlagEvent"), 1);
@@ -687,19 +687,19 @@ TEST_F(FlagTest, WhiteNeverReplacesYellowOrCheckered) {
   RSSetRaceFlag(RS_FLAG_YELLOW);
   Flag(RS_FLAG_WHITE);
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_YELLOW);
-  EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{});
+  EXPECT_EQ(Args("Hint.UpdateFlag"), V{});
   RSSetRaceFlag(RS_FLAG_GREEN);
   const u32 pictures = CameraFlashGetPictureCount();
   const V white = Flag(RS_FLAG_WHITE);
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_WHITE);
-  EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{"0 2"});
+  EXPECT_EQ(Args("Hint.UpdateFlag"), V{"0 white"});
   EXPECT_EQ(CameraFlashGetPictureCount(), pictures + 1);
   EXPECT_EQ(Flag(RS_FLAG_WHITE), V{});  // shown once
   // In qualifying the white flag is the car's own.
   SetRaceType(RS_RACETYPE_QUALIFY);
   Human(1, 1);
   const V qualifying = Flag(RS_FLAG_WHITE, 1);
-  EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{"1 2"});
+  EXPECT_EQ(Args("Hint.UpdateFlag"), V{"1 white"});
   EXPECT_EQ(CountCalls(qualifying, "NSpeechPlayFlagEvent"), 1);
 }
 
@@ -709,12 +709,12 @@ TEST_F(FlagTest, ASecondCheckeredFlagOnlySpeaksTheFinish) {
   const V first = Flag(RS_FLAG_CHECKERED, 0);
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_CHECKERED);
   EXPECT_EQ(CameraFlashGetPictureCount(), pictures + 1);
-  EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{"0 1"});
+  EXPECT_EQ(Args("Hint.UpdateFlag"), V{"0 checkered"});
   EXPECT_EQ(TrackLightsGetCaution(), 0);
   EXPECT_EQ(Args("NSpeechPlayRaceFinish"), V{"0"});
   const V second = Flag(RS_FLAG_CHECKERED, 0);
   EXPECT_EQ(CameraFlashGetPictureCount(), pictures + 1);
-  EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{});
+  EXPECT_EQ(Args("Hint.UpdateFlag"), V{});
   EXPECT_EQ(Args("NSpeechPlayRaceFinish"), V{"0"});
   // A computer car's finish is not spoken; the black flag goes to its module.
   EXPECT_EQ(Flag(RS_FLAG_CHECKERED, 1), V{});
@@ -735,12 +735,14 @@ TEST_F(FlagTest, LineCrossingsSpeakLapTimesAndAlternateBonusAndInterval) {
   e.lapTime = 31.257f;
   e.time = 62.5f;
   RMOSetFastestLapTime(0, RMO_NO_LAP_TIME);
+  // The player's leaderboard is on (a race with it chosen).
+  GaugesMgr_EditPlayerState(0)->leaderboard = 1;
   const V first = Handle(EQ_CrossLine, e);
   EXPECT_EQ(RMOGetFastestLapTime(0), 31.257f);  // the lap went to the race monitor
   EXPECT_EQ(Args("NSpeechPlayLapTime"), V{"0 31 25"});
   EXPECT_EQ(CountCalls(first, "NSpeechPlayBonus"), 1);
   EXPECT_EQ(CountCalls(first, "NSpeechPlayLapCounts"), 1);
-  EXPECT_EQ(Args("GaugesMgr_UpdateLeaderboard"), V{"0"});
+  EXPECT_EQ(Args("Hint.UpdateLeaderboard"), V{"0"});
   e.laps = 3;
   e.lapTime = 100.0f;  // commented, not read out
   const V second = Handle(EQ_CrossLine, e);
@@ -755,7 +757,7 @@ TEST_F(FlagTest, LineCrossingsSpeakLapTimesAndAlternateBonusAndInterval) {
   // A computer car only updates the tower; a car out of the race nothing.
   e.car = EQCarToSlot(&cars[1]);
   const V ai = Handle(EQ_CrossLine, e);
-  EXPECT_EQ(CountCalls(ai, "GaugesMgr_UpdateLap"), 0);
+  EXPECT_EQ(CountCalls(ai, "Hint.UpdateLap"), 0);
   RMOSetCarState(1, AI_STATE_NONE);
   EXPECT_EQ(Handle(EQ_CrossLine, e), V{});
 }
@@ -776,7 +778,7 @@ TEST_F(FlagTest, QualifyingCrossingsStartTheTimedLapAndShowTheTime) {
   // The stored time is shown as the HUD formats it.
   char stored[16];
   UISUtils_FormatTimeString(CarGetQualifyingTime(&cars[0]), stored);
-  EXPECT_EQ(Args("GaugesMgr_PrimaryText"), V{std::string("0 400 Qualifying Time: ") + stored});
+  EXPECT_EQ(Args("Hint.PrimaryText"), V{std::string("0 Qualifying Time: ") + stored + " 6666"});
 }
 
 TEST_F(FlagTest, TheHalfwayLineComesInRacesOfAnOddNumberOfLaps) {
@@ -826,7 +828,7 @@ TEST_F(FlagTest, PlaceChangesAreShownAndSpokenOnlyWhenRacing) {
     e.prevPlace = 4;
     e.newPlace = 2;
     const V calls = Handle(EQ_ChangePlace, e);
-    EXPECT_EQ(CountCalls(calls, "GaugesMgr_SwitchPosition"), c.shown ? 1 : 0);
+    EXPECT_EQ(CountCalls(calls, "Hint.SwitchPosition"), c.shown ? 1 : 0);
     EXPECT_EQ(Args("StylePointsIGMgrC::ProcessPositionChange"), c.shown ? V{"0 2 4"} : V{});
     EXPECT_EQ(Args("NSpeechPlayChangedRacePos"), c.spoken ? V{"0 2 4"} : V{});
   }

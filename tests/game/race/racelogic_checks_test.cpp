@@ -67,7 +67,7 @@ TEST_F(RaceLogicChecks, TheWrongWayWarningNeedsUninterruptedRunning) {
     EXPECT_EQ(shown, k.shown) << k.what;
   }
   // The HUD heard of each change.
-  const std::vector<std::string> hud = JournalArgs("GaugesMgr_WrongWay");
+  const std::vector<std::string> hud = JournalArgs("Hint.WrongWay");
   EXPECT_FALSE(hud.empty());
 }
 
@@ -176,9 +176,9 @@ TEST_F(RaceLogicChecks, ARepairIsOfferedUnlessTheCarMustRetire) {
       {"player's blown engine, damage 1: repair offered", 1, 0.01f, 0.0f, 1.0f, 0, 0, 1, nullptr},
       {"a blown tire, damage 1: repair offered", 1, 1.0f, 0.0f, 1.0f, 0x2, 0, 1, nullptr},
       {"a blown tire, damage 2: nothing", 2, 1.0f, 0.0f, 1.0f, 0x2, 0, 0, nullptr},
-      {"out of fuel, damage 1: retired", 1, 1.0f, 1.0f, 1.0f, 0, 1, 0, "0 3000 You Have Run Out Of Fuel!"},
+      {"out of fuel, damage 1: retired", 1, 1.0f, 1.0f, 1.0f, 0, 1, 0, "0 You Have Run Out Of Fuel! 50000"},
       {"player's blown engine, damage 2: retired, no prompt", 2, 0.01f, 0.0f, 1.0f, 0, 1, 0,
-       "0 3000 You Have Blown Your Engine!"},
+       "0 You Have Blown Your Engine! 50000"},
       {"player's blown engine on its side: no prompt yet", 1, 0.01f, 0.0f, 0.4f, 0, 0, 0, nullptr},
   };
   for (const Case& k : cases) {
@@ -193,9 +193,9 @@ TEST_F(RaceLogicChecks, ARepairIsOfferedUnlessTheCarMustRetire) {
     _RLCheckPlayerCar(&r->car[0], 1);
     EXPECT_EQ(RLOutOfRace(&r->car[0]), k.retired) << k.what;
     EXPECT_EQ(r->player[0].aFlags[RL_PI_REPAIR_OFFERED], k.prompt) << k.what;
-    const std::vector<std::string> prompts = JournalArgs("GaugesMgr_PressToRepair");
+    const std::vector<std::string> prompts = JournalArgs("Hint.PressToRepair");
     EXPECT_EQ(prompts.size(), size_t(k.prompt)) << k.what;
-    const std::vector<std::string> texts = JournalArgs("GaugesMgr_PrimaryText");
+    const std::vector<std::string> texts = JournalArgs("Hint.PrimaryText");
     if (k.message) {
       ASSERT_EQ(texts.size(), 1u) << k.what;
       EXPECT_EQ(texts[0], k.message);
@@ -234,7 +234,7 @@ TEST_F(RaceLogicChecks, ARepairIsOfferedUnlessTheCarMustRetire) {
   EXPECT_FALSE(CarIsWrecked(&r->car[0]));
   EXPECT_EQ(r->player[0].aFlags[RL_PI_REPAIR_OFFERED], 0);
   EXPECT_EQ(r->player[0].aFlags[RL_PI_REPAIR_REQUESTED], 0);
-  EXPECT_EQ(JournalArgs("GaugesMgr_PressToRepair"), (std::vector<std::string>{"0 0"}));  // hidden
+  EXPECT_EQ(JournalArgs("Hint.PressToRepair"), (std::vector<std::string>{"0 0 0"}));  // hidden
   // The mended car races on: no retirement, no second prompt.
   _RLCheckPlayerCar(&r->car[0], 1);
   EXPECT_FALSE(RLOutOfRace(&r->car[0]));
@@ -277,7 +277,7 @@ Countdown RunCountdown(u32* tick, s32 frames) {
     if (!out.greenFrame && RacePreGreenDone()) out.greenFrame = u32(f);
     ++*tick;
   }
-  out.texts = JournalArgs("GaugesMgr_PrimaryText");
+  out.texts = JournalArgs("Hint.PrimaryText");
   return out;
 }
 
@@ -294,7 +294,7 @@ TEST_F(RaceLogicChecks, TheCountdownGivesOneGreenFlagThreeSecondsOnAndEveryCarRa
   EXPECT_EQ(flags[0].a, RS_FLAG_GREEN);
   EXPECT_EQ(flags[0].car, -1);
   EXPECT_EQ(flags[0].c, 0) << "the countdown's flag has cause 0";
-  EXPECT_EQ(c.texts, (std::vector<std::string>{"0 100 3", "0 100 2", "0 100 1", "0 100 GO!"}));
+  EXPECT_EQ(c.texts, (std::vector<std::string>{"0 3 1666", "0 2 1666", "0 1 1666", "0 GO! 1666"}));
   for (s32 i = 0; i < 3; ++i) EXPECT_EQ(RMOGetCarRaceState(i), 3) << i;
   EXPECT_EQ(RMOGetCarRaceState(4), 3) << "every car of the race, not only the racers";
   EXPECT_EQ(RMOGetCarRaceState(3), -1) << "a car without race state keeps it";
@@ -344,7 +344,7 @@ TEST_F(RaceLogicChecks, TheCountdownByRaceTypeAndMode) {
       {"qualifying: no text, no flag", RS_RACETYPE_QUALIFY, 0, 0, 180, 0, {}},
       {"demo: no text, the flag", RS_RACETYPE_DEMO, 3, 0, 180, 1, {}},
       {"a player in the pits sees no text", RS_RACETYPE_RACE, 0, 1, 180, 1, {}},
-      {"prologue: five seconds", RS_RACETYPE_RACE, 7, 0, 300, 1, {"0 100 4", "0 100 3", "0 100 2", "0 100 1", "0 100 GO!"}},
+      {"prologue: five seconds", RS_RACETYPE_RACE, 7, 0, 300, 1, {"0 4 1666", "0 3 1666", "0 2 1666", "0 1 1666", "0 GO! 1666"}},
   };
   for (const Case& k : cases) {
     Field(2, 1, k.type, 10);
@@ -459,7 +459,6 @@ TEST_F(RaceLogicChecks, TheIntroStepsThroughItsStagesInTheTutorial) {
   RaceIntroProcess();
   EXPECT_EQ(RaceIntroGetStage(), 3);
   EXPECT_EQ(RaceIntroGetCurrentCar(), 1);
-  EXPECT_EQ(JournalArgs("GaugesMgr_UpdateGrid"), (std::vector<std::string>{"1 0", "1 1"}));
   EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayStartingLineupRow"), 1);
   RaceIntroProcess();
   EXPECT_EQ(RaceIntroGetStage(), 4);

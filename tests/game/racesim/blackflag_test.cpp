@@ -19,6 +19,7 @@
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "game/world/ptrack.h"
+#include "ui/screens/msginrace.h"
 
 namespace {
 
@@ -114,11 +115,17 @@ class BlackFlagTest : public RaceHeapTest {
 
 TEST_F(BlackFlagTest, OfflineNothingRuns) {
   GameSetGameMode(GAMEMODE_QUICK_RACE);
+  MsgBlackFlagSetInfo(2, 3);
   AbsentClearJournal();
   ASSERT_EQ(BlackFlag.GSStart(), 1u);
   EXPECT_EQ(BlackFlag.IsActive(), 0);
   EXPECT_EQ(BlackFlagC::s_pBlackFlagMon, nullptr);
-  EXPECT_EQ(JournalCalls(), std::vector<std::string>{"MsgBlackFlagResetInfo"});
+  // The black-flag screen's information is cleared.
+  s32 player = 7, offence = 7;
+  MsgBlackFlagGetInfo(&player, &offence);
+  EXPECT_EQ(player, -1);
+  EXPECT_EQ(offence, 0);
+  EXPECT_TRUE(JournalCalls().empty());
   // A black flag, ticks, a cool-down and a reset: all ignored.
   AbsentClearJournal();
   const RaceEventFlag flag{EQCarToSlot(&field[0]), RS_FLAG_BLACK, 1, 60, 5};

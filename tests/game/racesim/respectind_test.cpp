@@ -104,6 +104,8 @@ class RespectInd : public RaceHeapTest {
  protected:
   void SetUp() override {
     RaceHeapTest::SetUp();
+    // The HUD is on: the indicators and portraits need it.
+    GaugesMgr_SetEnable(1);
     _gmData.numRacers = 8;
     _gmData.numCars = 9;
     _gmData.numPlayers = 1;
@@ -210,7 +212,10 @@ TEST_F(RespectInd, MarkersAreDrawnInFourPassesLastMarkerFirst) {
     }
   } close{view, ownMat, ownDs, ownObj, ownVpt};
   SetAllRatings(80);
-  AbsentSetAnswer("GaugesMgr_PassIndActive", 1);
+  for (s32 p = 0; p < kGaugesMaxPlayers; ++p) {
+    GaugesMgr_EditPlayerState(p)->passingIndicator = 1;
+    GaugesMgr_EditPlayerState(p)->visible = 1;
+  }
   Order({1, 2});
   for (s32 i = 3; i < 8; ++i) RMOSetCarIsInPits(i, 1);  // only cars 1 and 2 marked
   AbsentClearJournal();
@@ -233,7 +238,7 @@ TEST_F(RespectInd, MarkersAreDrawnInFourPassesLastMarkerFirst) {
 }
 
 TEST_F(RespectInd, PortraitsFollowManoeuvresAndRespectChanges) {
-  auto shown = [] { return CountCalls(JournalCalls(), "GaugesMgr_RADriverPortrait"); };
+  auto shown = [] { return int(HudHints("ShowRivalOrAlly").size()); };
   RespectPortraitInit();
   RespectPortraitRegisterRespectChange(&field[0], &field[4], 4);
   EXPECT_EQ(shown(), 0);

@@ -12,6 +12,7 @@
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/glib/glib_local.h"
+#include "game/race/gauges.h"
 #include "game/render/llframebuffer.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "game/flow/gamemanager.h"
@@ -70,11 +71,15 @@ class RaceFrame : public CameraTest {
   static std::vector<std::string> Frame(F f) {
     AbsentClearJournal();
     Rec().ClearJournal();
+    const u32 hud = GaugesMgr_GetProcessCount();
     f();
     static AbsentJournalEntryT j[8192];
     const u32 n = AbsentGetJournal(j, 8192);
     std::vector<std::string> out;
     for (u32 i = 0; i < n; ++i) out.push_back(std::string(j[i].pCall) + (j[i].aArg[0] ? std::string(" ") + j[i].aArg : ""));
+    // The HUD pass is built; it is among the frame's last steps (only the
+    // built transition or motion blur follows it), so it is listed last.
+    for (u32 k = hud; k < GaugesMgr_GetProcessCount(); ++k) out.push_back("GaugesMgr_Process");
     return out;
   }
   static std::vector<std::string> Only(const std::vector<std::string>& j, const std::string& call) {

@@ -33,7 +33,8 @@
 #include "support/engine_state.h"
 #include "texfile/texfile.h"
 #include "trackgen/trackgen.h"
-#include "ui/host/gaugesmirror_standin.h"
+#include "game/race/gauges.h"
+#include "ui/host/fenramessage.h"
 #include "ui/host/vui.h"
 
 namespace {
@@ -378,39 +379,43 @@ TEST_F(TrackMap, FourPlayerMapQueuesTheLeadingPlayerAndOwnCarAndBadCountsDrawNot
   EXPECT_EQ(LLTrackMapGetQueuedPlates(&plates), 0u);
 }
 
-// Until the HUD exists its stand-in shows each player's map while the HUD
-// is on and the player's mode is the track map; the map button cycles the
+// The HUD shows each player's map while it is on, the player's gauges are
+// shown and the player's mode is the track map; the map button cycles the
 // modes: track map, damage map, none (three players: damage map and none).
-TEST_F(TrackMap, HudStandInShowsAndCyclesThePlayersMap) {
+TEST_F(TrackMap, TheHudShowsAndCyclesThePlayersMap) {
   _gmData.numPlayers = _gmData.numPlayersLocal = 2;
   Up(Good(), 1);
   TrackMapInit();
   ASSERT_EQ(TrackMapIsActive(), 1);
-  GaugesMirrorStandInReset();
+  GaugesMgr_Reset();
+  FenraMessage in, out;
+  GaugesMgr_Init(in, &out);
   GaugesMgr_Process();
   EXPECT_EQ(TrackMapIsVisible(0), 0) << "the HUD is off";
-  GaugesMirrorStandInSetEnable(1);
+  GaugesMgr_SetEnable(1);
+  // No settings row: the gauges start off; the display button brings them up.
+  GaugesMgr_ToggleDisplay(0);
+  GaugesMgr_ToggleDisplay(1);
   GaugesMgr_Process();
   EXPECT_EQ(TrackMapIsVisible(0), 1);
   EXPECT_EQ(TrackMapIsVisible(1), 1);
-  const std::pair<s32, u8> cycle[] = {{1, 0}, {2, 0}, {0, 1}, {1, 0}};
+  const std::pair<u32, u8> cycle[] = {{1, 0}, {2, 0}, {0, 1}, {1, 0}};
   for (const auto& [mode, shown] : cycle) {
     GaugesMgr_ToggleMap(1, -1);
-    EXPECT_EQ(GaugesMapStandInMode(1), mode);
+    EXPECT_EQ(GaugesMgr_GetPlayerState(1)->mapMode, mode);
     EXPECT_EQ(TrackMapIsVisible(1), shown) << mode;
     EXPECT_EQ(TrackMapIsVisible(0), 1) << "the other player's map stays";
   }
   GaugesMgr_ToggleMap(1, 0);  // a mode given: taken as it is
   EXPECT_EQ(TrackMapIsVisible(1), 1);
-  GaugesMirrorStandInReset();
-  GaugesMirrorStandInSetEnable(1);
   _gmData.numPlayers = _gmData.numPlayersLocal = 3;
-  for (s32 mode : {1, 2, 1}) {
+  for (u32 mode : {1u, 2u, 1u}) {
     GaugesMgr_ToggleMap(0, -1);
-    EXPECT_EQ(GaugesMapStandInMode(0), mode);
+    EXPECT_EQ(GaugesMgr_GetPlayerState(0)->mapMode, mode);
     EXPECT_EQ(TrackMapIsVisible(0), 0);
   }
-  GaugesMirrorStandInReset();
+  out.Clear();
+  GaugesMgr_Reset();
 }
 
 }  // namespace

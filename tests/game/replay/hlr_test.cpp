@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hud_hints.h"
 #include "Source/Common/particlelib/particlelib.h"
 #include "game/ai/aicore.h"
 #include "game/race/eventobserver.h"
@@ -25,15 +26,6 @@ namespace {
 // The transitions begun, by type, since the test's start.
 std::vector<std::string> g_begins;
 void SeeBegin(s32 type) { g_begins.push_back(std::to_string(type)); }
-
-std::vector<std::string> Journal(const char* call) {
-  static AbsentJournalEntryT entries[4096];
-  const u32 n = AbsentGetJournal(entries, 4096);
-  std::vector<std::string> out;
-  for (u32 i = 0; i < n; ++i)
-    if (std::string(entries[i].pCall) == call) out.push_back(entries[i].aArg);
-  return out;
-}
 
 std::vector<std::string> g_trace;
 void Trace(const char* line) { g_trace.push_back(line); }
@@ -527,7 +519,7 @@ TEST_F(WreckTest, NoWorkingReelOrNoSaveRefusesTheReplay) {
   // Through the manager, a refused replay lets the caution go on.
   HlrFailNextWreckSave();
   HlrManagerInit(2);
-  EXPECT_TRUE(Journal("GaugesMgr_PressToRepair").empty());
+  EXPECT_TRUE(HudHints("PressToRepair").empty());
   Frame(2);
   EXPECT_TRUE(g_trace.empty());
   ExpectRestored();

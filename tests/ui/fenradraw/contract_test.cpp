@@ -33,7 +33,8 @@ std::map<std::string, std::set<std::string>> Contract() {
     std::istringstream in(line);
     std::vector<std::string> w((std::istream_iterator<std::string>(in)), std::istream_iterator<std::string>());
     if (w.size() < 2) continue;
-    const bool onObject = w.size() >= 3 && w[1] != "boot" && w[1] != "frontend" && w[1] != "later";
+    const bool onObject = w.size() >= 3 && w[1] != "boot" && w[1] != "frontend" && w[1] != "ingame" &&
+                          w[1] != "hud" && w[1] != "later";
     const std::string name = onObject ? w[0] + " " + w[1] : w[0];
     out[name].insert(w.begin() + (onObject ? 2 : 1), w.end());
   }
@@ -89,7 +90,8 @@ TEST(ScriptContract, EveryPathTheGameCallsIsInTheTable) {
 
 class ScriptContractRoots : public FenraDraw {
  protected:
-  // The boot loader and the front-end roots in one project.
+  // The boot loader, the front-end and in-game roots and the HUD in one
+  // project.
   void SetUp() override {
     FenraDraw::SetUp();
     std::vector<std::string> sources;
@@ -97,6 +99,9 @@ class ScriptContractRoots : public FenraDraw {
       for (const std::string& m : group.second)
         if (m.find("movie \"screens/boot/") == 0 || m.find("movie \"screens/temp/loader") == 0) sources.push_back(m);
     ASSERT_EQ(sources.size(), 8u);  // the boot loader, six roots and the demo's overlay
+    for (const auto& group : vuiproj::InGameGroups())
+      for (const std::string& m : group.second) sources.push_back(m);
+    ASSERT_EQ(sources.size(), 14u);  // four in-game roots, the HUD and the menus
     Project(sources);
   }
   // Loads the movie as the level-0 root, lets it run its first frames, and
@@ -128,6 +133,16 @@ TEST_F(ScriptContractRoots, TheFrontEndRootAnswersItsPathsUnderEachName) {
                            "screens/temp/loaderlight", "screens/temp/loaderszone", "screens/temp/loaderstoryset"})
     EXPECT_EQ(Missing(name, "frontend"), "") << name;
 }
+
+TEST_F(ScriptContractRoots, TheInGameRootAnswersItsPathsUnderEachName) {
+  for (const char* name : {"screens/temp/loaderig", "screens/temp/loaderiglight", "screens/temp/loaderigszone",
+                           "screens/temp/loaderigprologue", "screens/temp/loaderdemo"})
+    EXPECT_EQ(Missing(name, "ingame"), "") << name;
+}
+
+TEST_F(ScriptContractRoots, TheHudAnswersItsPaths) { EXPECT_EQ(Missing("screens/ig/gauges", "hud"), ""); }
+
+TEST_F(ScriptContractRoots, TheMenusAnswerTheirPaths) { EXPECT_EQ(Missing("screens/ig/menus", "menus"), ""); }
 
 }  // namespace
 }  // namespace fenradraw

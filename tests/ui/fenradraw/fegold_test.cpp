@@ -18,6 +18,7 @@
 #include "Source/Common/viewport/viewport.h"
 #include "build_paths.h"
 #include "fenradraw_fixture.h"
+#include "stage_gold.h"
 #include "platform/gx.h"
 #include "platform/gx_gl.h"
 #include "platform/gx_gl/golden_fixture.h"
@@ -34,15 +35,6 @@
 namespace fenradraw {
 namespace {
 
-using gxgold::Pixels;
-// The part of the 854 x 480 stage a 4:3 picture shows: x 107 to 747.
-constexpr u32 kW = 640, kH = 480;
-constexpr f32 kLeft = 107.0f;
-constexpr GXColor kClear = {0, 0, 0, 255};
-
-std::string GoldenPath(const std::string& name) {
-  return std::string(VELTRA_SOURCE_DIR) + "/tests/ui/fenradraw/golden/" + name + ".png";
-}
 
 std::string MovieSource(const std::string& name) {
   for (const auto& group : vuiproj::FrontEndGroups())
@@ -170,87 +162,19 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
   }
 }
 
-class FrontEndGold : public FenraDraw {
+class FrontEndGold : public StageGold {
  protected:
   void SetUp() override {
-    FenraDraw::SetUp();
-    std::string why;
-    gl_ = gxgold::SharedGl(&why);
-    ref_ = std::make_unique<plat::gx::RefBackend>();
-    VptInitBlock_t vb{1, 1, 0, u8(MAT_NUM_RESERVED_STACKS + 1), 16, nullptr};
-    ASSERT_EQ(VptInit(&vb), 0u);
+    StageGold::SetUp();
     itf.onMessage = Answer;
     Project({MovieSource("screens/temp/loader")});
     fenra->LoadAnimation("screens/temp/loader", "_level0");
     Run(3);
   }
-  void TearDown() override {
-    plat::gx::SetBackend(nullptr);
-    itf.onMessage = nullptr;
-    VptShutdown();
-    FenraDraw::TearDown();
-  }
-
-  void Run(int frames) {
-    for (int i = 0; i < frames; ++i) fenra->Process(33);
-  }
-  // A tap: pressed for a frame, released the next.
-  void Tap(IvoxInputType key) {
-    fenra->AddUserInput(0, key, 1.0f);
-    fenra->Process(33);
-    fenra->AddUserInput(0, key, 0.0f);
-    fenra->Process(33);
-  }
-
-  Pixels Draw(plat::gx::Backend* b) {
-    plat::gx::SetBackend(b);
-    const u32 rect[4] = {0, 0, kW, kH};
-    b->Clear(rect, kClear, 0xFFFFFF, true, true, true);
-    f32 ortho[4][4];
-    MTXOrtho(ortho, 0, f32(kH), 0, f32(kW), 0, 1000);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    GXSetViewport(0, 0, f32(kW), f32(kH), 0, 1);
-    GXSetScissor(0, 0, kW, kH);
-    // Stage units as pixels from x 107, z turned and pushed ahead as the UI
-    // camera does, so masks sit nearer than the shapes they clip.
-    Mat_t stage;
-    MatMakeUnitMatrix(&stage);
-    stage.m[3] = -kLeft;
-    stage.m[10] = -1.0f, stage.m[11] = -1.0f;
-    MatSetStack(VptGetMatrixStack());
-    MatResetStack();
-    MatSetSlot(3, &stage);
-    IvoxRender();
-    Pixels px(size_t(kW) * kH * 4);
-    b->ReadColor(rect, px.data());
-    return px;
-  }
-
-  Pixels Golden(const std::string& name) {
-    Pixels ref = Draw(ref_.get());
-    gxgold::ExpectMatchesFile(name, ref, GoldenPath(name), "VELTRA_REGEN_UI_GOLDEN", kW, kH, 64.0);
-    if (gl_) {
-      gxgold::ExpectAlike(name, ref, Draw(gl_), kW, kH);
-    } else {
-      gxgold::ReportNoGl("no context");
-    }
-    plat::gx::SetBackend(nullptr);
-    return ref;
-  }
 
   // The menu with the focus on each row from `from` to `to` (rows before
   // are stepped over undrawn); the bar shows on the focused row only.
   void MenuRows(int from, int to);
-
-  static std::string Rgb(const Pixels& p, u32 x, u32 y) {
-    const u8* c = &p[(size_t(y) * kW + x) * 4];
-    char s[32];
-    std::snprintf(s, sizeof s, "%u %u %u", c[0], c[1], c[2]);
-    return s;
-  }
-
-  plat::gx::GlBackend* gl_ = nullptr;
-  std::unique_ptr<plat::gx::RefBackend> ref_;
 };
 
 // The focus bar's colour and its rows: 96 + row x 36 stage units down;

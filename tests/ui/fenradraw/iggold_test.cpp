@@ -1,0 +1,145 @@
+// Golden pictures of the in-game menus as the in-game root shows them: the
+// pause menu, pit options stepped by pad, the race statistics and the winner
+// banner. The handlers answer fixed data here, and every request is kept so
+// the tests can see what the menus asked. Pictures are drawn on the
+// reference rasterizer (against golden/, rewritten only with
+// VELTRA_REGEN_UI_GOLDEN=1) and on the GL back end (against the reference).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "stage_gold.h"
+#include "ui/host/fenramessage.h"
+#include "ui/runtime/ivox.h"
+#include "vuiproj/vuiproj.h"
+
+namespace fenradraw {
+namespace {
+
+std::vector<std::string> g_requests;
+
+// What the screens answer: a pit stop with the pause stage's three half
+// cans, a three-car result and the winner of the race.
+void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
+  const u32 handler = id >> 16, message = id & 0xFFFF;
+  std::string line = std::to_string(handler) + "/" + std::to_string(message);
+  for (u32 i = 0; i < in.GetNumFields(); ++i) line += " " + std::to_string(in.GetIntField(i));
+  g_requests.push_back(line);
+  if (!out) return;
+  const auto texts = [&](std::initializer_list<const char*> list) {
+    for (const char* t : list) out->AddStringCopy(t);
+  };
+  if (handler == 34 && message == 0) {
+    out->AddBool(0);
+    for (int v : {3, 16, 15}) out->AddInt(v);
+  } else if (handler == 34 && message == 1) {
+    for (int v : {0, 3, 8, 5, 0}) out->AddInt(v);
+  } else if (handler == 34 && message == 2) {
+    static const char* kTyres[] = {"All 4", "Left", "Right", "None"};
+    const int t = in.GetIntField(1), f = in.GetIntField(2);
+    out->AddStringCopy(t >= 0 && t < 4 ? kTyres[t] : "?");
+    out->AddStringCopy(f == 0 ? "No Fuel" : f == 3 ? "Full Tank" : f == 2 ? "1.0 Can" : "0.5 Cans");
+    texts({"0.0 Turns", "20 PSI", in.GetIntField(6) ? "Yes" : "No", "13.250"});
+  } else if (handler == 32 && message == 0) {
+    out->AddInt(0);
+  } else if (handler == 32 && message == 3) {
+    out->AddInt(3);
+  } else if (handler == 32 && message == 5) {
+    static const char* kRows[3][5] = {{"T. Orlay", "1st", "3rd", "100", "40"},
+                                      {"C. Hallowick", "2nd", "1st", "100", "30"},
+                                      {"B. Ostler", "3rd", "2nd", "99", "0"}};
+    const int r = in.GetIntField(0);
+    for (const char* t : kRows[r >= 0 && r < 3 ? r : 0]) out->AddStringCopy(t);
+  } else if (handler == 32 && message == 7) {
+    out->AddInt(7);
+    out->AddInt(150000);
+    texts({"4 for 25 laps", "12", "1.750", "1:00:00.500", "145.20 MPH", "Harvest 300"});
+  } else if (handler == 61 && message == 0) {
+    out->AddInt(5);
+    out->AddInt(0);
+    texts({"Harvest 300", "Ridgeback Speedway"});
+  }
+}
+
+class InGameGold : public StageGold {
+ protected:
+  void SetUp() override {
+    StageGold::SetUp();
+    g_requests.clear();
+    itf.onMessage = Answer;
+    Project({vuiproj::InGameMenus()});
+    fenra->LoadAnimation("screens/ig/menus", "_level0");
+    Run(3);
+  }
+  void Show(const char* name) {
+    IvoxCallFunction("_global.IGMenuShow", nullptr, nullptr, 2, name, "0");
+    Run(2);
+  }
+  std::string Shown() {
+    char name[64] = "";
+    IvoxCallFunctionSized("_global.IGMenuName", name, sizeof name, nullptr, 0);
+    return name;
+  }
+  bool Asked(const std::string& request) const {
+    for (const std::string& r : g_requests)
+      if (r == request) return true;
+    return false;
+  }
+};
+
+// The focus bar's colour and the picture row of a menu row.
+constexpr const char* kBar = "48 96 192";
+u32 BarY(int row) { return u32(112 + row * 32 + 15); }
+constexpr u32 kBarX = 300 - 107;
+
+TEST_F(InGameGold, NothingShowsUntilAMenuIsAsked) {
+  const Pixels p = Draw(ref_.get());
+  plat::gx::SetBackend(nullptr);
+  for (int row = 0; row < 9; ++row) EXPECT_NE(Rgb(p, kBarX, BarY(row)), kBar) << row;
+  EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(InGameGold, PauseMenuThenPitOptionsSteppedByPad) {
+  Show("pause");
+  Tap(IvoxInputType_Down);
+  const Pixels pause = Golden("ig_pause");
+  EXPECT_EQ(Rgb(pause, kBarX, BarY(1)), kBar);
+  EXPECT_NE(Rgb(pause, kBarX, BarY(0)), kBar);
+  // "Pit Options": the defaults, then tyres stepped to "Left" and repair on.
+  Tap(IvoxInputType_PadA);
+  EXPECT_EQ(Shown(), "pitoptions");
+  EXPECT_TRUE(Asked("34/1 0"));
+  EXPECT_TRUE(Asked("34/2 0 0 3 3 8 5 0"));
+  Tap(IvoxInputType_Right);
+  for (int i = 0; i < 4; ++i) Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_Right);
+  EXPECT_TRUE(Asked("34/2 0 1 3 3 8 5 1"));
+  const Pixels pit = Golden("ig_pit_options");
+  EXPECT_EQ(Rgb(pit, kBarX, BarY(4)), kBar);
+  // In the pause stage A keeps the options and goes back to the pause menu.
+  Tap(IvoxInputType_PadA);
+  EXPECT_EQ(Shown(), "pause");
+  EXPECT_FALSE(Asked("34/3 0"));
+  // B (304 once the pad's buttons are remapped) resumes the race through the game flow.
+  Tap(IvoxInputType_PadX);
+  EXPECT_EQ(Shown(), "");
+  EXPECT_TRUE(Asked("0/3"));
+}
+
+TEST_F(InGameGold, RaceStatisticsThenTheWinnerBanner) {
+  Show("stats");
+  EXPECT_TRUE(Asked("32/0"));
+  EXPECT_TRUE(Asked("32/5 2 0 5 1")) << testing::PrintToString(g_requests);
+  Golden("ig_race_stats");
+  Tap(IvoxInputType_PadA);
+  EXPECT_EQ(Shown(), "postrace");
+  EXPECT_TRUE(Asked("32/1")) << "leaving the table releases its cursor";
+  IvoxCallFunction("_global.ShowWinnerBanner", nullptr, nullptr, 0);
+  Run(2);
+  EXPECT_EQ(Shown(), "winner");
+  Golden("ig_winner");
+}
+
+}  // namespace
+}  // namespace fenradraw
