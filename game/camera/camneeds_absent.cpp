@@ -3,6 +3,7 @@
 // journaled.
 #include "game/camera/camneeds.h"
 #include "ui/host/transition.h"
+#include "ui/host/vui.h"
 
 u8 CamScreenTransitionRunning() { return TransitionGetState() != 0 ? 1 : 0; }
 // Nobody sets the renderer's flag: every car may be shown.

@@ -748,7 +748,10 @@ void GetInitDataFromDB() {
     for (u32 j = 0; j < 2; ++j)
       for (u32 ch = 0; ch < 3; ++ch)
         _VL_Data.aColors[k][j][ch] = cc && cc->pInfo ? f32(cc->pInfo->aColors[j * 3 + ch]) / 255.0f : 1.0f;
-    *infos[k] = {1, _VL_Data.aColors[k][0], _VL_Data.aColors[k][1]};
+    // The figures take the colours by value, 0-255 as the pit crew's.
+    const f32* a = _VL_Data.aColors[k][0];
+    const f32* b = _VL_Data.aColors[k][1];
+    *infos[k] = {1, {a[0] * 255.0f, a[1] * 255.0f, a[2] * 255.0f, 255.0f}, {b[0] * 255.0f, b[1] * 255.0f, b[2] * 255.0f, 255.0f}};
   }
   LLPropInitParm_t& p = _VL_Data.Props;
   p = {};
