@@ -53,11 +53,14 @@ double RunOnce(bool draw) {
         g_draw = draw;
         const std::string script = std::string("/tmp/bench_hud_script.") + std::to_string(getpid());
         std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 2\n55 fe drive ai\n60 fe quickrace "
-                              << g_race << " 1\n";
+                              << g_race << " 1\n61 fe exit\n";
         std::FILE* log = std::fopen("/dev/null", "w");
-        const int rc = VeltraRun(benchrace::RaceOptions(script, Frame), log);
+        VeltraOptionsT o = benchrace::RaceOptions(script, Frame);
+        o.frames = 20000;  // the race is over long before
+        const int rc = VeltraRun(o, log);
         std::fclose(log);
         std::remove(script.c_str());
+        if (g_inRace) g_raceCpu += benchrace::CpuSeconds() - g_raceStart;
         r[0] = rc == 0 && g_raceFrames > 0 ? g_raceCpu * 1e6 / double(g_raceFrames) : 0.0;
       },
       out, 1);
