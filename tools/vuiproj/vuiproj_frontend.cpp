@@ -139,12 +139,135 @@ std::string Boot() {
          " }\n}\nframe { actions { " + Js(spin) + " } }\n";
 }
 
+// The focus list: rows 0-8 of a list that scrolls, the bar under the
+// focused row. Each movie sets listStage (its own timeline) and a
+// focusMoved that shows what goes with the focused row.
+const char* kListScript =
+    "var focusAt = 0; var rowCount = 0; var listTop = 0; var allRows = new Array();\n"
+    "function showRows(rows) {\n"
+    "  allRows = rows; rowCount = rows.length;\n"
+    "  if (focusAt >= rowCount) { focusAt = 0; }\n"
+    "  showFocus();\n"
+    "}\n"
+    "function showFocus() {\n"
+    "  if (focusAt < listTop) { listTop = focusAt; }\n"
+    "  if (focusAt > listTop + 8) { listTop = focusAt - 8; }\n"
+    "  if (listTop + 9 > rowCount) { listTop = rowCount > 9 ? rowCount - 9 : 0; }\n"
+    "  for (var i = 0; i < 9; i++) { listStage[\"row\" + i] = listTop + i < rowCount ? allRows[listTop + i] : \" \"; }\n"
+    "  focusBar._visible = rowCount > 0; focusBar._y = 96 + (focusAt - listTop) * 36;\n"
+    "  focusMoved();\n"
+    "}\n";
+
+// The five settings screens, shared by the front end's options and the
+// settings movie a race's pause menu loads: each row shows its value and A
+// steps it. openSetting answers the screen an options row opens.
+const char* kSettingsScript =
+    "var settingNames = new Object();\n"
+    "settingNames.display = true; settingNames.controller = true; settingNames.audio = true;\n"
+    "settingNames.music = true; settingNames.assists = true;\n"
+    "function addSettingScreens() {\n"
+    "  screenTitle.display = \"Display\"; screenHelp.display = \"A Change   B Back\";\n"
+    "  screenTitle.controller = \"Controller\"; screenHelp.controller = \"A Change   B Back\";\n"
+    "  screenTitle.audio = \"Audio\"; screenHelp.audio = \"A Change   B Back\";\n"
+    "  screenTitle.music = \"Music\"; screenHelp.music = \"A Change   B Back\";\n"
+    "  screenTitle.assists = \"Assists\"; screenHelp.assists = \"A Change   B Back\";\n"
+    "}\n"
+    // One name answers the value itself.
+    "function prop(handler, p) { Msg.start(handler, 0); Msg.send(p); return Msg.end(\"v\"); }\n"
+    "function setProp(handler, p, v) { Msg.start(handler, 1); Msg.send(p, v); Msg.end(); }\n"
+    "function settingRows(name) {\n"
+    "  if (name == \"display\") { return displayRows(); }\n"
+    "  if (name == \"controller\") { return controllerRows(); }\n"
+    "  if (name == \"audio\") { return audioRows(); }\n"
+    "  if (name == \"music\") { return musicRows(); }\n"
+    "  return assistRows();\n"
+    "}\n"
+    "function openSetting(item) {\n"
+    "  if (item == \"Display\") { Msg.start(999, 11); Msg.send(0); Msg.end(); return \"display\"; }\n"
+    "  if (item == \"Controller\") { Msg.start(15, 4); Msg.send(); Msg.end(); return \"controller\"; }\n"
+    "  if (item == \"Audio\") { Msg.start(22, 0); Msg.send(); Msg.end(); return \"audio\"; }\n"
+    "  if (item == \"Music\") { return \"music\"; }\n"
+    "  if (item == \"Assists\") { return \"assists\"; }\n"
+    "  return \"\";\n"
+    "}\n"
+    "function closeSetting(name) {\n"
+    "  if (name == \"audio\") { Msg.start(22, 1); Msg.send(); Msg.end(); }\n"
+    "  if (name == \"controller\") { Msg.start(15, 5); Msg.send(); Msg.end(); }\n"
+    "}\n"
+    "function displayRows() {\n"
+    "  return new Array(\"Field of view  \" + prop(14, 0), \"Camera  \" + prop(14, 3), \"Track map  \" + prop(14, 2),\n"
+    "    \"Camera shake  \" + prop(14, 4));\n"
+    "};\n"
+    "function controllerRows() {\n"
+    "  return new Array(\"Configuration  \" + prop(15, 0), \"Vibration  \" + prop(15, 1), \"Transmission  \" + prop(15, 3));\n"
+    "};\n"
+    "function audioRows() {\n"
+    "  Msg.start(22, 2); Msg.send(); var a = Msg.end(\"speech\", \"style\", \"effects\", \"engines\", \"voices\", \"out\", \"music\");\n"
+    "  return new Array(\"Speech  \" + a.speech, \"Effects  \" + a.effects, \"Engines  \" + a.engines, \"Voices  \" + a.voices,\n"
+    "    \"Music  \" + a.music);\n"
+    "};\n"
+    "function musicRows() {\n"
+    "  Msg.start(28, 10); Msg.send(); var n = Msg.end(\"count\");\n"
+    "  var rows = new Array();\n"
+    "  for (var t = 0; t < n && rows.length < 9; t++) {\n"
+    "    Msg.start(28, 3); Msg.send(t); var st = Msg.end(\"id\", \"songs\", \"name\");\n"
+    "    for (var k = 0; k < st.songs && rows.length < 9; k++) {\n"
+    "      Msg.start(28, 4); Msg.send(t, k); var r = Msg.end(\"song\", \"on\"); rows.push(r.song + \"  \" + r.on);\n"
+    "    }\n"
+    "  }\n"
+    "  if (rows.length == 0) { rows.push(\"No songs\"); }\n"
+    "  return rows;\n"
+    "};\n"
+    "function assistRows() {\n"
+    "  Msg.start(23, 1); Msg.send(); var a = Msg.end(\"level\");\n"
+    "  return new Array(\"Assist level  \" + a);\n"
+    "};\n"
+    "function chooseSetting(name, row) {\n"
+    "  if (name == \"display\") {\n"
+    "    var p = new Array(0, 3, 2, 4)[row]; var v = prop(14, p);\n"
+    "    if (p == 0) { v = v >= 120 ? 80 : v + 10; } else if (p == 3) { v = (v + 1) % 4; } else { v = v == 0 ? 1 : 0; }\n"
+    "    setProp(14, p, v);\n"
+    "  } else if (name == \"controller\") {\n"
+    "    var q = new Array(0, 1, 3)[row]; var w = prop(15, q);\n"
+    "    setProp(15, q, q == 0 ? (w + 1) % 4 : (w == 0 ? 1 : 0));\n"
+    "  } else if (name == \"audio\") {\n"
+    "    Msg.start(22, 2); Msg.send(); var a = Msg.end(\"c0\", \"c1\", \"c2\", \"c3\", \"c4\", \"c5\", \"c6\");\n"
+    "    var vals = new Array(a.c0, a.c1, a.c2, a.c3, a.c4, a.c5, a.c6); var at = new Array(0, 2, 3, 4, 6)[row];\n"
+    "    vals[at] = vals[at] >= 100 ? 0 : vals[at] + 10; if (vals[at] > 100) { vals[at] = 100; }\n"
+    "    Msg.start(22, 3); Msg.send(vals[0], vals[1], vals[2], vals[3], vals[4], vals[5], vals[6]); Msg.end();\n"
+    "  } else if (name == \"assists\") {\n"
+    "    Msg.start(23, 1); Msg.send(); var l = Msg.end(\"level\"); Msg.start(23, 0); Msg.send((l + 1) % 3); Msg.end();\n"
+    "  }\n"
+    "  var keep = focusAt; showScreen(name); focusAt = keep; showFocus();\n"
+    "}\n"
+;
+
+// Pictures beside the list: a car (UI_CARS.DAT, by the car's model), a
+// track picture and logo (through the image-swap handler), and four lines.
+const char* kPicturesScript =
+    "function showPictures(car, track, logo, lines) {\n"
+    "  carPic._nItem = car < 0 ? 65535 : car; trackPic._nItem = track < 0 ? 65535 : track;\n"
+    "  logoPic._nItem = logo < 0 ? 65535 : logo;\n"
+    "  for (var i = 0; i < 4; i++) { listStage[\"side\" + i] = i < lines.length ? lines[i] : \" \"; }\n"
+    "}\n"
+    "function focusMoved() {\n"
+    "  var top = _global.MasterFlow.top();\n"
+    "  if (top == \"drivers\" && rowCount > 0) { driverFocus(); return; }\n"
+    "  if (top == \"track\" && rowCount > 0 && trackRaces[focusAt] >= 0) {\n"
+    "    var race = trackRaces[focusAt];\n"
+    "    Msg.start(38, 0); Msg.send(race); var pic = Msg.end(\"v\");\n"
+    "    Msg.start(38, 1); Msg.send(race); var logo = Msg.end(\"v\");\n"
+    "    showPictures(-1, pic, logo, new Array()); return;\n"
+    "  }\n"
+    "  showPictures(-1, -1, -1, new Array());\n"
+    "}\n";
+
 // ---- front-end root -------------------------------------------------------------------------
 // The screens are data on one stage: a header, a focus list of up to nine
 // rows, a help bar, and the start screen's own texts. _global.MasterFlow
 // keeps the stack of shown screens; B pops, A acts on the focused row.
-const char* kRootScript =
-    "extern.Loading = \"0\";\n"
+const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPicturesScript +
+    "extern.Loading = \"0\"; var listStage = this;\n"
     "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
     "screenTitle.start = \"\"; screenRows.start = new Array(); screenHelp.start = \"\";\n"
     "screenTitle.main = \"Main Menu\";\n"
@@ -152,7 +275,8 @@ const char* kRootScript =
     "  \"Create-a-Car\", \"Options\", \"Memory Card\", \"Extras\");\n"
     "screenHelp.main = \"A Select\";\n"
     "screenTitle.options = \"Options\";\n"
-    "screenRows.options = new Array(\"Display\", \"Controller\", \"Audio\", \"Music\", \"Assists\", \"Difficulty\");\n"
+    "screenRows.options = new Array(\"Display\", \"Controller\", \"Audio\", \"Music\", \"Assists\", \"Difficulty\",\n"
+    "  \"Favorite Driver\");\n"
     "screenHelp.options = \"A Select   B Back\";\n"
     "screenTitle.card = \"Memory Card\";\n"
     "screenRows.card = new Array(\"Save\", \"Load\");\n"
@@ -162,6 +286,7 @@ const char* kRootScript =
     "screenRows.extras = new Array(\"Credits\");\n"
     "screenHelp.extras = \"A Select   B Back\";\n"
     "screenTitle.credits = \"Credits\"; screenRows.credits = new Array(); screenHelp.credits = \"B Back\";\n"
+    "addSettingScreens();\n"
     // Quick race set-up: series, difficulty, length, track, players, drivers, car set-up.
     "screenTitle.series = \"Series\"; screenHelp.series = \"A Select   B Back\";\n"
     "screenRows.series = new Array(\"Crown Circuit\", \"Contender Circuit\", \"Hauler Circuit\", \"Roadster Tour\",\n"
@@ -174,30 +299,19 @@ const char* kRootScript =
     "screenTitle.track = \"Track\"; screenRows.track = new Array(); screenHelp.track = \"A Select   B Back\";\n"
     "screenTitle.players = \"Players\"; screenHelp.players = \"A Select   B Back\";\n"
     "screenRows.players = new Array(\"1 Player\", \"2 Players\", \"3 Players\", \"4 Players\");\n"
-    "screenTitle.drivers = \"Driver Select\"; screenRows.drivers = new Array(); screenHelp.drivers = \"A Select   B Back\";\n"
+    "screenTitle.drivers = \"Driver Select\"; screenRows.drivers = new Array();\n"
+    "screenHelp.drivers = \"A Select  < > Paint  X Info  Y Custom  B Back\";\n"
+    "screenTitle.driverinfo = \"Driver Info\"; screenRows.driverinfo = new Array(); screenHelp.driverinfo = \"B Back\";\n"
+    "screenTitle.favorite = \"Favorite Driver\"; screenRows.favorite = new Array(); screenHelp.favorite = \"A Select   B Back\";\n"
     "screenTitle.setup = \"Car Setup\"; screenRows.setup = new Array(); screenHelp.setup = \"A Change   B Back\";\n"
-    // Settings: each row shows its value; A steps it.
-    "screenTitle.display = \"Display\"; screenRows.display = new Array(); screenHelp.display = \"A Change   B Back\";\n"
-    "screenTitle.controller = \"Controller\"; screenRows.controller = new Array(); screenHelp.controller = \"A Change   B Back\";\n"
-    "screenTitle.audio = \"Audio\"; screenRows.audio = new Array(); screenHelp.audio = \"A Change   B Back\";\n"
-    "screenTitle.music = \"Music\"; screenRows.music = new Array(); screenHelp.music = \"A Change   B Back\";\n"
-    "screenTitle.assists = \"Assists\"; screenRows.assists = new Array(); screenHelp.assists = \"A Change   B Back\";\n"
-    "var trackIds = new Array(); var numPlayers = 1; var dselPlayer = 0; var setupNow = new Object();\n"
-    "var focusAt = 0; var rowCount = 0;\n"
-    // Focus list: rows 0-8, the bar under the focused one.
-    "function showRows(rows) {\n"
-    "  rowCount = rows.length; if (rowCount > 9) { rowCount = 9; }\n"
-    "  for (var i = 0; i < 9; i++) { _root[\"row\" + i] = i < rowCount ? rows[i] : \" \"; }\n"
-    "  if (focusAt >= rowCount) { focusAt = 0; }\n"
-    "  showFocus();\n"
-    "}\n"
-    "function showFocus() { focusBar._visible = rowCount > 0; focusBar._y = 96 + focusAt * 36; }\n"
+    "var trackIds = new Array(); var trackRaces = new Array(); var numPlayers = 1; var dselPlayer = 0;\n"
+    "var setupNow = new Object();\n"
     "function showScreen(name) {\n"
     "  header = screenTitle[name]; helpText = screenHelp[name];\n"
     "  var onStart = name == \"start\";\n"
     "  pressText = onStart ? startPress : \" \"; noticeText = onStart ? startNotice : \" \"; headerBar._visible = !onStart;\n"
     "  if (name == \"saves\") { showRows(cardSteps.length > 0 ? new Array(\"Checking the Memory Card...\") : listSaves()); }\n"
-    "  else if (setupNames[name] == true) { screenRows[name] = dynamicRows(name); showRows(screenRows[name]); header = screenTitle[name]; }\n"
+    "  else if (setupNames[name] == true || settingNames[name] == true) { screenRows[name] = dynamicRows(name); showRows(screenRows[name]); header = screenTitle[name]; }\n"
     "  else { showRows(screenRows[name]); }\n"
     "  if (name == \"credits\") { startCredits(); } else if (creditsOn) { stopCredits(); }\n"
     "  trace(\"screen \" + name);\n"
@@ -269,29 +383,24 @@ const char* kRootScript =
     "  for (var i = 0; i < 9; i++) { root[\"row\" + i] = i < creditLines.length ? creditLines[i] : \" \"; }\n"
     "}\n"
     "var setupNames = new Object();\n"
-    "setupNames.track = true; setupNames.drivers = true; setupNames.setup = true; setupNames.display = true;\n"
-    "setupNames.controller = true; setupNames.audio = true; setupNames.music = true; setupNames.assists = true;\n"
+    "setupNames.track = true; setupNames.drivers = true; setupNames.setup = true;\n"
+    "setupNames.driverinfo = true; setupNames.favorite = true;\n"
     "function dynamicRows(name) {\n"
     "  if (name == \"track\") { return trackRows(); }\n"
     "  if (name == \"drivers\") { return driverRows(); }\n"
     "  if (name == \"setup\") { return setupRows(); }\n"
-    "  if (name == \"display\") { return displayRows(); }\n"
-    "  if (name == \"controller\") { return controllerRows(); }\n"
-    "  if (name == \"audio\") { return audioRows(); }\n"
-    "  if (name == \"music\") { return musicRows(); }\n"
-    "  return assistRows();\n"
+    "  if (name == \"driverinfo\") { return driverInfoRows(); }\n"
+    "  if (name == \"favorite\") { return favoriteRows(); }\n"
+    "  return settingRows(name);\n"
     "}\n"
-    // One name answers the value itself.
-    "function prop(handler, p) { Msg.start(handler, 0); Msg.send(p); return Msg.end(\"v\"); }\n"
-    "function setProp(handler, p, v) { Msg.start(handler, 1); Msg.send(p, v); Msg.end(); }\n"
     "function trackRows() {\n"
     "  Msg.start(7, 0); Msg.send(); var t = Msg.end(\"count\", \"row\", \"event\");\n"
-    "  var rows = new Array(); trackIds = new Array();\n"
-    "  for (var i = 0; i < t.count && i < 9; i++) {\n"
+    "  var rows = new Array(); trackIds = new Array(); trackRaces = new Array();\n"
+    "  for (var i = 0; i < t.count; i++) {\n"
     "    Msg.start(7, 4); Msg.send(i); var r = Msg.end(\"name\", \"track\", \"open\", \"fit\");\n"
     "    trackIds.push(r.track);\n"
     // Each row: the track, then its first open race's laps and time of day.
-    "    var race = firstRace(r.track); var text = r.name;\n"
+    "    var race = firstRace(r.track); var text = r.name; trackRaces.push(race);\n"
     "    if (race >= 0) {\n"
     "      Msg.start(7, 7); Msg.send(r.track, race);\n"
     "      var d = Msg.end(\"full\", \"place\", \"type\", \"miles\", \"banking\", \"road\", \"seats\", \"record\", \"hack\", \"laps\", \"time\");\n"
@@ -306,13 +415,102 @@ const char* kRootScript =
     "  screenTitle.drivers = \"Player \" + (dselPlayer + 1) + \": Driver Select\";\n"
     "  Msg.start(8, 8); Msg.send(dselPlayer); var c = Msg.end(\"count\", \"row\");\n"
     "  var rows = new Array();\n"
-    "  for (var i = 0; i < c.count && i < 9; i++) {\n"
+    "  for (var i = 0; i < c.count; i++) {\n"
     "    Msg.start(8, 5); Msg.send(dselPlayer, i); var r = Msg.end(\"name\", \"driver\", \"series\", \"state\", \"number\");\n"
     "    rows.push((r.state == 2 ? \"Taken  \" : \"\") + \"#\" + r.number + \"  \" + r.name);\n"
     "  }\n"
+    "  findCustomRows(c.count);\n"
     "  if (c.row < rows.length) { focusAt = c.row; }\n"
+    "  shownRow = -1;\n"
     "  return rows;\n"
     "};\n"
+    // Where the custom cars start: the category switch answers it, and a
+    // switch back returns to the drivers (each player starts on them).
+    "var customFrom = 0; var inCustom = false;\n"
+    "function findCustomRows(count) {\n"
+    "  customFrom = count; inCustom = false;\n"
+    "  Msg.start(8, 9); Msg.send(dselPlayer, 1); var k = Msg.end(\"first\", \"changed\");\n"
+    "  if (!k.changed) { return; }\n"
+    "  customFrom = k.first;\n"
+    "  Msg.start(8, 9); Msg.send(dselPlayer, -1); var b = Msg.end(\"first\", \"changed\");\n"
+    "  if (!b.changed) { inCustom = true; }\n"
+    "}\n"
+    // Y: the category switch; the focus goes to the new category's first row.
+    "function switchCategory() {\n"
+    "  Msg.start(8, 9); Msg.send(dselPlayer, 1); var k = Msg.end(\"first\", \"changed\");\n"
+    "  if (!k.changed) { trace(\"no other category\"); return; }\n"
+    "  inCustom = !inCustom; focusAt = k.first;\n"
+    "  trace(\"category \" + (inCustom ? \"custom cars\" : \"drivers\") + \" from row \" + k.first);\n"
+    "  showFocus();\n"
+    "}\n"
+    // The focused row's driver, paint and picture; stepping the paint shows
+    // each scheme with its lock. A locked scheme left on screen goes back
+    // to the one the car had.
+    "var shownRow = -1; var shown = new Object(); var schemeAt = 0; var scheme = new Object();\n"
+    "function driverFocus() {\n"
+    "  if (shownRow == focusAt) { return; }\n"
+    "  leaveScheme();\n"
+    "  var want = focusAt >= customFrom;\n"
+    "  if (want != inCustom) { Msg.start(8, 9); Msg.send(dselPlayer, 1); Msg.end(\"first\", \"changed\"); inCustom = want; }\n"
+    "  Msg.start(8, 6); Msg.send(dselPlayer, focusAt);\n"
+    "  shown = Msg.end(\"driver\", \"zero\", \"series\", \"schemes\", \"chosen\", \"model\");\n"
+    "  shownRow = focusAt; schemeAt = shown.chosen; if (schemeAt < 0) { schemeAt = 0; }\n"
+    "  showScheme();\n"
+    "}\n"
+    "function showScheme() {\n"
+    "  Msg.start(8, 7); Msg.send(dselPlayer, shown.driver, schemeAt); scheme = Msg.end(\"locked\", \"name\", \"short\", \"id\");\n"
+    "  var many = shown.schemes > 1 ? \"Paint \" + (schemeAt + 1) + \" of \" + shown.schemes : \"Paint\";\n"
+    "  showPictures(shown.model >= 0 ? shown.model % 8 : -1, -1, -1,\n"
+    "    new Array(many, scheme.short, scheme.locked ? \"Locked\" : \" \", inCustom ? \"Custom Cars\" : \"Drivers\"));\n"
+    "}\n"
+    "function leaveScheme() {\n"
+    "  if (shownRow < 0 || !scheme.locked) { return; }\n"
+    "  Msg.start(8, 7); Msg.send(dselPlayer, shown.driver, shown.chosen); scheme = Msg.end(\"locked\", \"name\", \"short\", \"id\");\n"
+    "}\n"
+    "function stepScheme(step) {\n"
+    "  if (shownRow < 0 || shown.schemes < 2) { return; }\n"
+    "  schemeAt = (schemeAt + step + shown.schemes) % shown.schemes;\n"
+    "  showScheme();\n"
+    "  trace(\"paint \" + (schemeAt + 1) + \" \" + scheme.short + (scheme.locked ? \" locked\" : \"\"));\n"
+    "}\n"
+    // Driver info: the biography, then a row a year.
+    "function driverInfoRows() {\n"
+    "  Msg.start(50, 3); Msg.send();\n"
+    "  var d = Msg.end(\"name\", \"zero\", \"home\", \"born\", \"rank\", \"paint\", \"driver\", \"series\");\n"
+    "  screenTitle.driverinfo = d.name;\n"
+    "  var rows = new Array(d.home, \"Born \" + d.born, \"Year  Starts Poles Wins  T5  T10  Start  Finish\");\n"
+    "  Msg.start(50, 0); Msg.send(); var n = Msg.end(\"rows\");\n"
+    "  for (var i = 0; i < n; i++) {\n"
+    "    Msg.start(50, 1); Msg.send(i, 0); var a = Msg.end(\"c0\", \"c1\", \"c2\");\n"
+    "    Msg.start(50, 1); Msg.send(i, 3); var b = Msg.end(\"c0\", \"c1\", \"c2\");\n"
+    "    Msg.start(50, 1); Msg.send(i, 6); var c = Msg.end(\"c0\", \"c1\", \"c2\");\n"
+    "    rows.push(a.c0 + \"  \" + a.c1 + \"  \" + a.c2 + \"  \" + b.c0 + \"  \" + b.c1 + \"  \" + b.c2 + \"  \" + c.c0 + \"  \" + c.c1);\n"
+    "  }\n"
+    "  if (n == 0) { rows.push(\"No seasons raced\"); }\n"
+    "  trace(\"driver info \" + d.driver + \" \" + d.name + \", \" + n + \" seasons\");\n"
+    "  return rows;\n"
+    "}\n"
+    // Favourite driver: the list ends with Random; the stored one is marked.
+    "var favRows = new Array();\n"
+    "function favoriteRows() {\n"
+    "  Msg.start(53, 0); Msg.send(); var f = Msg.end(\"count\", \"row\");\n"
+    "  var rows = new Array(); favRows = new Array();\n"
+    "  for (var i = 0; i < f.count; i++) {\n"
+    "    Msg.start(53, 2); Msg.send(i); var r = Msg.end(\"driver\", \"series\", \"fav\", \"name\", \"number\");\n"
+    "    favRows.push(r);\n"
+    "    rows.push((i == f.row ? \"* \" : \"\") + (r.driver >= 0 ? \"#\" + r.number + \"  \" : \"\") + r.name);\n"
+    "  }\n"
+    "  focusAt = f.row;\n"
+    "  return rows;\n"
+    "}\n"
+    "function chooseFavorite(row) {\n"
+    "  var r = favRows[row];\n"
+    "  Msg.start(53, 3); Msg.send(r.driver, r.series); Msg.end();\n"
+    "  Msg.start(53, 4); Msg.send(); var g = Msg.end(\"set\", \"driver\", \"series\");\n"
+    "  trace(\"favorite \" + r.name + \" stored \" + g.set + \" \" + g.driver);\n"
+    "  Msg.start(53, 1); Msg.send(); Msg.end();\n"
+    "  showScreen(\"favorite\");\n"
+    "}\n"
     "function setupRows() {\n"
     "  Msg.start(16, 3); Msg.send(); setupNow = Msg.end(\"p1\", \"p2\", \"p3\", \"p4\", \"p5\", \"p6\", \"p7\");\n"
     // The five meters of the player's set-up, then of the track's default.
@@ -325,53 +523,6 @@ const char* kRootScript =
     "  for (var i = 0; i < 5; i++) { text = text + \"  \" + Math.round(bars[i] * 100); }\n"
     "  return text;\n"
     "};\n"
-    "function displayRows() {\n"
-    "  return new Array(\"Field of view  \" + prop(14, 0), \"Camera  \" + prop(14, 3), \"Track map  \" + prop(14, 2),\n"
-    "    \"Camera shake  \" + prop(14, 4));\n"
-    "};\n"
-    "function controllerRows() {\n"
-    "  return new Array(\"Configuration  \" + prop(15, 0), \"Vibration  \" + prop(15, 1), \"Transmission  \" + prop(15, 3));\n"
-    "};\n"
-    "function audioRows() {\n"
-    "  Msg.start(22, 2); Msg.send(); var a = Msg.end(\"speech\", \"style\", \"effects\", \"engines\", \"voices\", \"out\", \"music\");\n"
-    "  return new Array(\"Speech  \" + a.speech, \"Effects  \" + a.effects, \"Engines  \" + a.engines, \"Voices  \" + a.voices,\n"
-    "    \"Music  \" + a.music);\n"
-    "};\n"
-    "function musicRows() {\n"
-    "  Msg.start(28, 10); Msg.send(); var n = Msg.end(\"count\");\n"
-    "  var rows = new Array();\n"
-    "  for (var t = 0; t < n && rows.length < 9; t++) {\n"
-    "    Msg.start(28, 3); Msg.send(t); var st = Msg.end(\"id\", \"songs\", \"name\");\n"
-    "    for (var k = 0; k < st.songs && rows.length < 9; k++) {\n"
-    "      Msg.start(28, 4); Msg.send(t, k); var r = Msg.end(\"song\", \"on\"); rows.push(r.song + \"  \" + r.on);\n"
-    "    }\n"
-    "  }\n"
-    "  if (rows.length == 0) { rows.push(\"No songs\"); }\n"
-    "  return rows;\n"
-    "};\n"
-    "function assistRows() {\n"
-    "  Msg.start(23, 1); Msg.send(); var a = Msg.end(\"level\");\n"
-    "  return new Array(\"Assist level  \" + a);\n"
-    "};\n"
-    "var audioNow = new Array();\n"
-    "function chooseSetting(name, row) {\n"
-    "  if (name == \"display\") {\n"
-    "    var p = new Array(0, 3, 2, 4)[row]; var v = prop(14, p);\n"
-    "    if (p == 0) { v = v >= 120 ? 80 : v + 10; } else if (p == 3) { v = (v + 1) % 4; } else { v = v == 0 ? 1 : 0; }\n"
-    "    setProp(14, p, v);\n"
-    "  } else if (name == \"controller\") {\n"
-    "    var q = new Array(0, 1, 3)[row]; var w = prop(15, q);\n"
-    "    setProp(15, q, q == 0 ? (w + 1) % 4 : (w == 0 ? 1 : 0));\n"
-    "  } else if (name == \"audio\") {\n"
-    "    Msg.start(22, 2); Msg.send(); var a = Msg.end(\"c0\", \"c1\", \"c2\", \"c3\", \"c4\", \"c5\", \"c6\");\n"
-    "    var vals = new Array(a.c0, a.c1, a.c2, a.c3, a.c4, a.c5, a.c6); var at = new Array(0, 2, 3, 4, 6)[row];\n"
-    "    vals[at] = vals[at] >= 100 ? 0 : vals[at] + 10; if (vals[at] > 100) { vals[at] = 100; }\n"
-    "    Msg.start(22, 3); Msg.send(vals[0], vals[1], vals[2], vals[3], vals[4], vals[5], vals[6]); Msg.end();\n"
-    "  } else if (name == \"assists\") {\n"
-    "    Msg.start(23, 1); Msg.send(); var l = Msg.end(\"level\"); Msg.start(23, 0); Msg.send((l + 1) % 3); Msg.end();\n"
-    "  }\n"
-    "  var keep = focusAt; showScreen(name); focusAt = keep; showFocus();\n"
-    "}\n"
     "function firstRace(track) {\n"
     "  Msg.start(7, 5); Msg.send(track); var ev = Msg.end(\"count\", \"event\");\n"
     "  var race = -1;\n"
@@ -395,10 +546,11 @@ const char* kRootScript =
     "function chooseDriver(row) {\n"
     "  Msg.start(8, 5); Msg.send(dselPlayer, row); var r = Msg.end(\"name\", \"driver\", \"series\", \"state\", \"number\");\n"
     "  if (r.state == 2) { trace(\"driver \" + r.driver + \" is taken\"); return; }\n"
-    "  Msg.start(8, 6); Msg.send(dselPlayer, row); var g = Msg.end(\"driver\", \"zero\", \"series\", \"schemes\", \"chosen\", \"model\");\n"
-    "  Msg.start(8, 7); Msg.send(dselPlayer, g.driver, g.chosen); var k = Msg.end(\"locked\", \"name\", \"short\", \"id\");\n"
+    "  driverFocus();\n"
+    "  if (scheme.locked) { trace(\"paint \" + (schemeAt + 1) + \" is locked\"); return; }\n"
     "  Msg.start(8, 2); Msg.send(dselPlayer, row, 0); Msg.end();\n"
-    "  trace(\"player \" + (dselPlayer + 1) + \" drives \" + r.name + \" #\" + r.number);\n"
+    "  trace(\"player \" + (dselPlayer + 1) + \" drives \" + r.name + \" #\" + r.number + \" paint \" + scheme.short);\n"
+    "  shownRow = -1; scheme = new Object();\n"
     "  dselPlayer = dselPlayer + 1;\n"
     "  if (dselPlayer < numPlayers) { focusAt = 0; showScreen(\"drivers\"); return; }\n"
     "  Msg.start(8, 13); Msg.send(); var all = Msg.end(\"all\");\n"
@@ -435,11 +587,10 @@ const char* kRootScript =
     "    cardRun(row == 0 ? new Array(2, 0, 3, 0) : new Array(2, 0));\n"
     "    _global.MasterFlow.push(\"saves\");\n"
     "  } else if (name == \"options\") {\n"
-    "    if (item == \"Display\") { Msg.start(999, 11); Msg.send(0); Msg.end(); _global.MasterFlow.push(\"display\"); }\n"
-    "    if (item == \"Controller\") { Msg.start(15, 4); Msg.send(); Msg.end(); _global.MasterFlow.push(\"controller\"); }\n"
-    "    if (item == \"Audio\") { Msg.start(22, 0); Msg.send(); Msg.end(); _global.MasterFlow.push(\"audio\"); }\n"
-    "    if (item == \"Music\") { _global.MasterFlow.push(\"music\"); }\n"
-    "    if (item == \"Assists\") { _global.MasterFlow.push(\"assists\"); }\n"
+    "    var opened = openSetting(item); if (opened != \"\") { _global.MasterFlow.push(opened); }\n"
+    "    if (item == \"Favorite Driver\") { _global.MasterFlow.push(\"favorite\"); }\n"
+    "  } else if (name == \"favorite\") {\n"
+    "    chooseFavorite(row);\n"
     "  } else if (name == \"series\") {\n"
     "    setProp(13, 0, row); trace(\"series \" + row); _global.MasterFlow.push(\"difficulty\");\n"
     "  } else if (name == \"difficulty\") {\n"
@@ -491,13 +642,17 @@ const char* kRootScript =
     "  if (code == 38 && focusAt > 0) { focusAt = focusAt - 1; showFocus(); }\n"
     "  else if (code == 40 && focusAt < rowCount - 1) { focusAt = focusAt + 1; showFocus(); }\n"
     "  else if (code == 302 && rowCount > 0) { choose(top, focusAt); }\n"
+    "  else if (top == \"drivers\" && (code == 37 || code == 39)) { stepScheme(code == 37 ? -1 : 1); }\n"
+    "  else if (top == \"drivers\" && code == 305) { switchCategory(); }\n"
+    "  else if (top == \"drivers\" && code == 303 && rowCount > 0) { driverFocus(); _global.MasterFlow.push(\"driverinfo\"); }\n"
     "  else if (code == 304 && top == \"saves\" && cardSteps.length > 0) { return; }\n"
     "  else if (code == 304 && top != \"main\") {\n"
     "    _global.MasterFlow.pop();\n"
     "    if (top == \"card\") { Msg.start(302, 1); Msg.send(); Msg.end(); }\n"
-    "    if (top == \"audio\") { Msg.start(22, 1); Msg.send(); Msg.end(); }\n"
-    "    if (top == \"controller\") { Msg.start(15, 5); Msg.send(); Msg.end(); }\n"
-    "    if (top == \"drivers\") { Msg.start(8, 4); Msg.send(dselPlayer); Msg.end(); }\n"
+    "    closeSetting(top);\n"
+    "    if (top == \"drivers\") { leaveScheme(); shownRow = -1; Msg.start(8, 4); Msg.send(dselPlayer); Msg.end(); }\n"
+    "    if (top == \"driverinfo\") { Msg.start(50, 2); Msg.send(); Msg.end(); }\n"
+    "    if (top == \"favorite\") { Msg.start(53, 1); Msg.send(); Msg.end(); }\n"
     "  }\n"
     "};\n"
     "Key.addListener(keys);\n"
@@ -513,6 +668,19 @@ const char* kRootScript =
     "var idleTimer = setInterval(idleCheck, 500);\n"
     "_global.MasterFlow.push(\"start\");\n"
     "stop();\n";
+
+// Three image slots for the pictures, faded in over 8 frames (no branch:
+// each compiled piece numbers its labels from the start).
+std::string PictureSlots() {
+  std::string s = Js("var ids = new Array();");
+  for (int i = 0; i < 3; ++i) s += "\nGetUrl \"FSCommand:fenraImage\" \"init\"\n" + Js("ids.push(extern.fenraImageID);");
+  return s + "\n" +
+         Js("carPic._nID = ids[0]; trackPic._nID = ids[1]; logoPic._nID = ids[2];\n"
+            "extern.fenraImageID = ids[0]; extern.fenraImageFadeFrames = 8;\n"
+            "extern.fenraImageID = ids[1]; extern.fenraImageFadeFrames = 8;\n"
+            "extern.fenraImageID = ids[2]; extern.fenraImageFadeFrames = 8;") +
+         "\n";
+}
 
 std::string Root(const std::string& name) {
   std::string s = "movie \"" + name + "\"\nms 33\n" + kFonts +
@@ -537,6 +705,15 @@ std::string Root(const std::string& name) {
   s += "shape brellShape rect 0 0 420 34 fill #E0101828\n"
        "sprite brellPanel { frame { place brellShape depth 1 } }\n"
        "text brellField box 0 0 400 28 font body height 20 color #FFF0C040 var \"brellLine\" init \"\"\n";
+  // Pictures and their lines beside the list (x 600 to 728), at the
+  // pictures' own size.
+  s += "shape picShape rect 0 0 128 64 fill #FFFFFF\n"
+       "control carPicture \"fenraImage\" picShape { _nLib 11; _nItem 65535 }\n"
+       "control trackPicture \"fenraImage\" picShape { _nLib 4; _nItem 65535 }\n"
+       "control logoPicture \"fenraImage\" picShape { _nLib 2; _nItem 65535 }\n";
+  for (int i = 0; i < 4; ++i)
+    s += "text sideText" + std::to_string(i) + " box 0 0 150 28 font body height 20 color #FFC0C8D8 var \"side" +
+         std::to_string(i) + "\" init \"\"\n";
   s += PopupCharacters();
   // The stage is 854 wide; a 4:3 picture shows x 107 to 747, so every
   // text stays inside that.
@@ -555,8 +732,82 @@ std::string Root(const std::string& name) {
        "  place noticeTextField depth 18 at 0 400\n"
        "  place brellPanel depth 20 name \"brellBand\" at 317 390\n"
        "  place brellField depth 21 at 327 394\n"
-       "" +
-       PopupPlace(30) + "  actions { " + Js(std::string(kPopupScript) + kRootScript) + " }\n}\n";
+       "  place carPicture depth 22 name \"carPic\" at 600 100\n"
+       "  place trackPicture depth 23 name \"trackPic\" at 600 100\n"
+       "  place logoPicture depth 24 name \"logoPic\" at 600 180\n";
+  for (int i = 0; i < 4; ++i)
+    s += "  place sideText" + std::to_string(i) + " depth " + std::to_string(25 + i) + " at 600 " +
+         std::to_string(184 + i * 30) + "\n";
+  s += PopupPlace(30) + "  actions { " + PictureSlots() + Js(std::string(kPopupScript) + kRootScript) + " }\n}\n";
+  return s;
+}
+
+// ---- settings -------------------------------------------------------------------------------
+// The five settings screens as a movie of their own, for a race's pause
+// menu: the same stage as the front end's (header, nine rows, help), a hub
+// of the five screens, B on the hub calls _global.SettingsClosed when its
+// host set one. It keeps its own screen stack and touches no _global state.
+const char* kSettingsMovieScript =
+    "var listStage = this;\n"
+    "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
+    "screenTitle.settings = \"Settings\"; screenHelp.settings = \"A Select   B Back\";\n"
+    "screenRows.settings = new Array(\"Display\", \"Controller\", \"Audio\", \"Music\", \"Assists\");\n"
+    "addSettingScreens();\n"
+    "var stack = new Array(); var focusStack = new Array();\n"
+    "function focusMoved() { }\n"
+    "function showScreen(name) {\n"
+    "  header = screenTitle[name]; helpText = screenHelp[name];\n"
+    "  if (settingNames[name] == true) { screenRows[name] = settingRows(name); }\n"
+    "  showRows(screenRows[name]);\n"
+    "  trace(\"settings screen \" + name);\n"
+    "}\n"
+    "function push(name) { focusStack.push(focusAt); focusAt = 0; stack.push(name); showScreen(name); }\n"
+    "function pop() {\n"
+    "  var left = stack.pop(); focusAt = focusStack.pop(); closeSetting(left); showScreen(stack[stack.length - 1]);\n"
+    "}\n"
+    "var keys = new Object();\n"
+    "keys.onKeyDown = function() {\n"
+    "  var code = Key.getCode(); var top = stack[stack.length - 1];\n"
+    "  if (code == 38 && focusAt > 0) { focusAt = focusAt - 1; showFocus(); }\n"
+    "  else if (code == 40 && focusAt < rowCount - 1) { focusAt = focusAt + 1; showFocus(); }\n"
+    "  else if (code == 302 && top == \"settings\") {\n"
+    "    var opened = openSetting(screenRows.settings[focusAt]); if (opened != \"\") { push(opened); }\n"
+    "  }\n"
+    "  else if (code == 302 && rowCount > 0 && top != \"music\") { chooseSetting(top, focusAt); }\n"
+    "  else if (code == 304 && stack.length > 1) { pop(); }\n"
+    "  else if (code == 304) { trace(\"settings closed\"); if (_global.SettingsClosed != undefined) { _global.SettingsClosed(); } }\n"
+    "};\n"
+    "Key.addListener(keys);\n"
+    "push(\"settings\");\n"
+    "stop();\n";
+
+std::string Settings() {
+  std::string s = std::string("movie \"screens/temp/settings\"\nms 33\n") + kFonts +
+                  "shape bandShape rect 0 0 854 56 fill #203050\n"
+                  "shape stripe rect 0 0 854 4 fill #F0C040\n"
+                  "shape backdrop rect 0 0 854 480 fill #101828\n"
+                  "shape barShape rect 0 0 420 34 fill #3060C0\n"
+                  "sprite band { frame { place bandShape depth 1 } }\n"
+                  "sprite bar { frame { place barShape depth 1 } }\n"
+                  "shape helpBand rect 0 0 854 40 fill #182438\n"
+                  "text headerText box 0 0 600 32 font title height 24 color #FFF0F0F0 var \"header\" init \"\"\n"
+                  "text helpField box 0 0 780 28 font body height 20 color #FFC0C8D8 var \"helpText\" init \"\"\n";
+  for (int i = 0; i < 9; ++i)
+    s += "text rowText" + std::to_string(i) + " box 0 0 400 30 font body height 20 color #FFFFFFFF var \"row" +
+         std::to_string(i) + "\" init \"\"\n";
+  s += "frame {\n  background #101828\n"
+       "  place backdrop depth 0 at 0 0\n"
+       "  place band depth 1 name \"headerBar\" at 0 16\n"
+       "  place stripe depth 2 at 0 72\n"
+       "  place headerText depth 3 at 140 28\n"
+       "  place bar depth 4 name \"focusBar\" at 170 96\n";
+  for (int i = 0; i < 9; ++i)
+    s += "  place rowText" + std::to_string(i) + " depth " + std::to_string(5 + i) + " at 180 " +
+         std::to_string(98 + i * 36) + "\n";
+  s += "  place helpBand depth 15 at 0 436\n"
+       "  place helpField depth 16 at 140 442\n"
+       "  actions { " +
+       Js(std::string("extern.Loading = \"0\";\n") + kListScript + kSettingsScript + kSettingsMovieScript) + " }\n}\n";
   return s;
 }
 
@@ -637,7 +888,10 @@ std::vector<std::pair<std::string, std::vector<std::string>>> FrontEndGroups() {
                         "screens/temp/loaderlight", "screens/temp/loaderszone", "screens/temp/loaderstoryset"})
     fe.push_back(Root(n));
   fe.push_back(Credits());
-  return {{"UIBOOT.DAT", {Boot()}}, {"UIFE.DAT", fe}, {"UITRANS.DAT", {Transitions(), Attract()}}};
+  return {{"UIBOOT.DAT", {Boot()}},
+          {"UIFE.DAT", fe},
+          {"UITRANS.DAT", {Transitions(), Attract()}},
+          {"UISETTNG.DAT", {Settings()}}};
 }
 
 }  // namespace vuiproj
