@@ -14,7 +14,6 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgSponsor", ABSENT_FREE, "Screens"},
     {"MsgContract", ABSENT_FREE, "Screens"},
     {"MsgSillySeason", ABSENT_FREE, "Screens"},
-    {"MsgSeasonStandings", ABSENT_FREE, "Screens"},
     {"MsgGameStatus", ABSENT_FREE, "Screens"},
     {"MsgTuneup", ABSENT_FREE, "Screens"},
     {"MsgPopups", ABSENT_FREE, "Screens"},
@@ -66,7 +65,6 @@ u8 MsgGauges(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled
 u8 MsgSponsor(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSponsor", message); }
 u8 MsgContract(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgContract", message); }
 u8 MsgSillySeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSillySeason", message); }
-u8 MsgSeasonStandings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeasonStandings", message); }
 u8 MsgGameStatus(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGameStatus", message); }
 u8 MsgTuneup(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTuneup", message); }
 u8 MsgPopups(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPopups", message); }

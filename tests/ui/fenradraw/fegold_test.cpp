@@ -223,9 +223,11 @@ class FrontEndGold : public FenraDraw {
 
   // Pictures fade in over their first 8 drawn frames: drawn past that, the
   // reference and GL pictures show them whole.
+  // (drawn on the recorder: the frames only count).
   void Settle() {
-    for (int i = 0; i < 9; ++i) Draw(ref_.get());
+    for (int i = 0; i < 9; ++i) Draw(&Rec());
     plat::gx::SetBackend(nullptr);
+    Rec().ClearJournal();
   }
 
   // A picture library as the sample disc has it.
