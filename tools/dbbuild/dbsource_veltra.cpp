@@ -138,6 +138,14 @@ row 0 "Superspeedway"
 row 1 "Oval"
 row 2 "Road course"
 row 3 "Short track"
+table YTSE 8              # speed-zone types (enum display)
+col LAVE int 32
+col SIDE string 256
+row 0 "Passing"
+row 1 "Draft Sharing"
+row 2 "Time Attack"
+row 3 "Blocking"
+row 4 "Testing"
 # ---- Style points ------------------------------------------------------------------------
 # The bank (total ever earned, available to spend), the achievements completed
 # and every achievement's points.
@@ -472,6 +480,17 @@ table SRZS 32
 col ISZS int 32
 col SBRS float 32
 col DEMS uint 8
+# The select screen's three lines on each speed-zone type.
+table ITZS 8
+col YTPS int 32
+col 1SDC string 512
+col 2SDC string 512
+col 3SDC string 512
+row 0 "Pass as many cars as you can" "before the zone ends." "Clean passes score more."
+row 1 "Run nose to tail with your" "partner and keep his respect." "Lose the draft, lose points."
+row 2 "One lap against the clock." "Every tenth counts." " "
+row 3 "Hold your line and keep the" "cars behind you there." "Let one by and it is over."
+row 4 "Turn your fastest lap for" "the crew chief." "The car is set up for you."
 table SRHC 32             # lightning challenges won: one row each
 col DILC int 32
 

@@ -18,10 +18,8 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgTuneup", ABSENT_FREE, "Screens"},
     {"MsgPopups", ABSENT_FREE, "Screens"},
     {"MsgPitCrew", ABSENT_FREE, "Screens"},
-    {"MsgSpeedZoneResults", ABSENT_FREE, "Screens"},
     {"MsgSeason", ABSENT_FREE, "Screens"},
     {"MsgRaceShop", ABSENT_FREE, "Screens"},
-    {"MsgSpeedZoneSelect", ABSENT_FREE, "Screens"},
     {"MsgReplay", ABSENT_FREE, "Screens"},
     {"MsgPostRace", ABSENT_FREE, "Screens"},
     {"MsgRaceStats", ABSENT_FREE, "Screens"},
@@ -69,10 +67,8 @@ u8 MsgGameStatus(u16 message, const FenraMessage&, FenraMessage*) { return Unhan
 u8 MsgTuneup(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTuneup", message); }
 u8 MsgPopups(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPopups", message); }
 u8 MsgPitCrew(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPitCrew", message); }
-u8 MsgSpeedZoneResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSpeedZoneResults", message); }
 u8 MsgSeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeason", message); }
 u8 MsgRaceShop(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceShop", message); }
-u8 MsgSpeedZoneSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSpeedZoneSelect", message); }
 u8 MsgReplay(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgReplay", message); }
 u8 MsgPostRace(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPostRace", message); }
 u8 MsgRaceStats(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceStats", message); }
