@@ -116,6 +116,30 @@ void SetupAnswer(u32 handler, u32 message, const FenraMessage& in, FenraMessage*
   } else if (handler == 8 && message == 9) {
     out->AddInt(0);
     out->AddInt(0);
+  } else if (handler == 12 && message == 1) {
+    out->AddInt(3);
+  } else if (handler == 12 && message == 0) {
+    const char* names[] = {"Tamsin Orlay", "Corvin Hallowick", "Ilsa Pennock"};
+    out->AddInt(a + 1);
+    out->AddStringCopy(a >= 0 && a < 3 ? names[a] : "");
+    out->AddInt(150 - 25 * a);
+    out->AddInt(-25 * a);
+  } else if (handler == 12 && message == 2) {
+    out->AddInt(-1);
+    out->AddStringCopy("");
+  } else if (handler == 29 && message == 0) {
+    out->AddInt(a == 0 ? 2 : a == 2 ? 1 : 0);
+  } else if (handler == 29 && message == 1) {
+    // Passing (points; level 2 locked) and a played time attack.
+    const bool time = a == 2;
+    for (const char* t : {time ? "One lap" : "Pass them", "against the clock", " "}) out->AddStringCopy(t);
+    out->AddInt(b == 0 ? 1 : 0);
+    out->AddInt(time ? 1 : 0);
+    out->AddStringCopy(time ? "27.500" : "No Points");
+    out->AddInt(time ? 2 : 0);
+    out->AddStringCopy(time ? "Capital Road Course" : "Oval Park Speedway");
+    out->AddStringCopy(time ? "Ferrowby" : "Saltmere");
+    out->AddInt(0);
   } else if (handler == 38 && (message == 0 || message == 1)) {
     // The night race's picture (the third track's night one) and its logo.
     out->AddInt(message == 0 ? (a == 5 ? 41 : 0) : (a == 5 ? 2 : 0));
@@ -415,6 +439,21 @@ TEST_F(FrontEndGold, DriverSelectWithAHeldCarThenTheDefaultMeters) {
   Tap(IvoxInputType_Left);
   Tap(IvoxInputType_PadA);
   Golden("fe_setup_meters");
+}
+
+// The season's standings and the speed zone's levels, from the main menu.
+TEST_F(FrontEndGold, SeasonStandingsAndSpeedZoneLevels) {
+  Tap(IvoxInputType_PadStart);
+  Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Season
+  Tap(IvoxInputType_PadA);  // Standings
+  Golden("fe_standings");
+  Tap(IvoxInputType(304));
+  Tap(IvoxInputType(304));
+  for (int i = 0; i < 3; ++i) Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Speed Zone
+  Tap(IvoxInputType_PadA);  // the first type
+  Golden("fe_speedzone_levels");
 }
 
 // The settings movie a race's pause menu loads shows the same five screens
