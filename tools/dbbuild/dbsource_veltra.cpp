@@ -1545,7 +1545,7 @@ row 4 29
 # from 56; series 4 runs the production
 # models 9-16 in turn; car 250 is the pace car; 251-255 are player-created cars;
 # car 180 is a custom car of series 0 that no career owns (the quick race's
-# custom category).
+# custom category; not eligible, so it races only when a player picks it).
 # Player 1 starts in car 0.
 table SRAC 200            # cars: id, series, category, model, order, type, eligible
 col DIRC uint 16
@@ -1964,7 +1964,7 @@ row 172 272 -2 0 -1 1 2003 0 50
 row 173 273 -2 0 -1 1 2003 0 50
 row 174 274 -2 0 -1 1 2003 0 50
 row 175 275 -2 0 -1 1 2003 0 50
-row 180 280 -2 0 -1 1 2003 0 50
+row 180 280 -2 0 -1 0 2003 0 50
 row 250 350 -2 0 -1 1 2003 0 50
 row 251 351 -2 0 -1 1 2003 0 50
 row 252 352 -2 0 -1 1 2003 0 50
