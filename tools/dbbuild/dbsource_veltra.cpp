@@ -138,6 +138,14 @@ row 0 "Superspeedway"
 row 1 "Oval"
 row 2 "Road course"
 row 3 "Short track"
+table YTSE 8              # speed-zone types (enum display)
+col LAVE int 32
+col SIDE string 256
+row 0 "Passing"
+row 1 "Draft Sharing"
+row 2 "Time Attack"
+row 3 "Blocking"
+row 4 "Testing"
 # ---- Style points ------------------------------------------------------------------------
 # The bank (total ever earned, available to spend), the achievements completed
 # and every achievement's points.
@@ -472,6 +480,17 @@ table SRZS 32
 col ISZS int 32
 col SBRS float 32
 col DEMS uint 8
+# The select screen's three lines on each speed-zone type.
+table ITZS 8
+col YTPS int 32
+col 1SDC string 512
+col 2SDC string 512
+col 3SDC string 512
+row 0 "Pass as many cars as you can" "before the zone ends." "Clean passes score more."
+row 1 "Run nose to tail with your" "partner and keep his respect." "Lose the draft, lose points."
+row 2 "One lap against the clock." "Every tenth counts." " "
+row 3 "Hold your line and keep the" "cars behind you there." "Let one by and it is over."
+row 4 "Turn your fastest lap for" "the crew chief." "The car is set up for you."
 table SRHC 32             # lightning challenges won: one row each
 col DILC int 32
 
@@ -1524,7 +1543,9 @@ row 4 29
 # Series 0: cars 0-55 (8 elite, 28 regular, 4 legend, 16 that fill the last
 # places, so a field of 43 racers always fills); series 1-4: 30 cars each
 # from 56; series 4 runs the production
-# models 9-16 in turn; car 250 is the pace car; 251-255 are player-created cars.
+# models 9-16 in turn; car 250 is the pace car; 251-255 are player-created cars;
+# car 180 is a custom car of series 0 that no career owns (the quick race's
+# custom category; not eligible, so it races only when a player picks it).
 # Player 1 starts in car 0.
 table SRAC 200            # cars: id, series, category, model, order, type, eligible
 col DIRC uint 16
@@ -1726,6 +1747,7 @@ row 172 4 0 11 74 0 1 173 0 28 28 172 "173" 78 3 80 88 83 71 84 0 173 -1
 row 173 4 3 12 73 0 1 174 0 29 29 173 "174" 85 6 91 93 45 88 62 0 174 -1
 row 174 4 3 13 72 0 1 175 0 30 30 174 "175" 92 4 66 67 58 59 81 0 175 -1
 row 175 4 3 14 71 0 1 176 0 31 31 175 "176" 73 2 77 72 71 76 59 0 176 -1
+row 180 0 0 0 0 3 1 181 0 11 11 4321 "88" 80 4 80 80 80 80 70 0 88 -1
 row 250 0 0 0 0 4 1 251 0 10 10 250 "251" 78 2 74 75 77 63 90 0 251 -1
 row 251 0 0 0 0 3 1 252 0 11 11 4321 "252" 85 5 85 80 90 80 68 0 252 1
 row 252 1 0 0 0 3 1 253 0 12 12 4321 "253" 92 3 60 85 52 51 87 0 253 2
@@ -1942,6 +1964,7 @@ row 172 272 -2 0 -1 1 2003 0 50
 row 173 273 -2 0 -1 1 2003 0 50
 row 174 274 -2 0 -1 1 2003 0 50
 row 175 275 -2 0 -1 1 2003 0 50
+row 180 280 -2 0 -1 0 2003 0 50
 row 250 350 -2 0 -1 1 2003 0 50
 row 251 351 -2 0 -1 1 2003 0 50
 row 252 352 -2 0 -1 1 2003 0 50
@@ -2138,6 +2161,7 @@ row 272 "Emrys" "Vexley" 1 5 1962 "Yarrowick" "JQ"
 row 273 "Lyle" "Hallowell" 8 10 1973 "Oxtavia" "FV"
 row 274 "Soren" "Saltmarsh" 15 3 1962 "Pellcaster" "VX"
 row 275 "Ansel" "Eskerby" 22 8 1973 "Quarrendale" "XT"
+row 280 "Tobin" "Ferrowcliff" 3 9 1975 "Pellcaster" "FV"
 row 350 "Halden" "Pellwright" 15 11 1962 "Sorrelmont" "YD"
 row 351 "Odette" "Brackwater" 22 4 1973 "Quillon Falls" "ZN"
 row 352 "Gage" "Marrowby" 1 9 1962 "Emberlow" "WQ"
@@ -2704,6 +2728,8 @@ row 250 0 2004 0 692 251 10 0 "Corvane" 140 200 40 30 60 30 -1
 row 250 0 2005 1 693 251 10 0 "Corvane" 140 200 40 30 60 30 -1
 row 251 0 2004 0 694 252 11 0 "Corvane" 110 60 30 230 200 120 -1
 row 251 0 2005 1 695 252 11 0 "Corvane" 110 60 30 230 200 120 -1
+row 180 0 2004 0 694 181 11 0 "Corvane" 60 120 200 240 240 240 -1
+row 180 0 2005 1 695 181 11 0 "Corvane" 60 120 200 240 240 240 -1
 row 252 0 2004 0 696 253 12 0 "Corvane" 70 130 230 240 240 240 -1
 row 252 0 2005 1 697 253 12 0 "Corvane" 70 130 230 240 240 240 -1
 row 253 0 2004 0 698 254 13 0 "Corvane" 180 20 70 240 200 60 -1
@@ -3277,6 +3303,7 @@ row 10 7 3 1 0 0 0 0 "10" 10 0 0 1 0 0 1
 row 21 2 9 4 0 0 0 0 "21" 21 0 0 2 0 0 1
 row 32 5 6 8 0 0 0 0 "32" 32 0 0 3 0 0 1
 row 43 1 2 3 0 0 0 0 "43" 43 0 0 4 0 0 1
+row 180 4 5 6 0 0 0 2 "88" 88 1 0 5 0 3 1
 row 251 0 0 0 0 0 0 0 "77" 77 0 0 0 0 3 1
 row 252 0 0 0 0 0 0 1 "77" 77 0 0 0 1 3 1
 row 253 0 0 0 0 0 0 4 "77" 77 0 0 0 2 3 1
@@ -3312,6 +3339,15 @@ row 251 5 250 250 250
 row 251 6 20 20 20
 row 251 7 250 210 40
 row 251 8 30 30 30
+row 180 0 20 60 160
+row 180 1 240 240 240
+row 180 2 200 30 30
+row 180 3 250 200 30
+row 180 4 40 40 40
+row 180 5 250 250 250
+row 180 6 20 20 20
+row 180 7 250 210 40
+row 180 8 30 30 30
 row 252 0 240 45 80
 row 252 1 24 9 44
 row 252 2 60 45 180

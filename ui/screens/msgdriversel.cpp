@@ -219,6 +219,11 @@ void DriverSelectInit(FenraMessage* out) {
     _gmDsel_CarInfo[p] = {-1, -1};
     _gmDsel_aCurrentSelectedCarID[p] = -1;
     for (s32 c = 0; c < kCategories; ++c) _gmDsel_aaCategorySizes[p][c] = 0;
+    // The drivers count as the first category, so the switch goes back to
+    // them from the custom cars (with every driver category empty a player
+    // who switched could never return, and every driver row's paint would
+    // answer the custom driver's).
+    _gmDsel_aaCategorySizes[p][0] = u16(_gmDsel_aDriverCursorCursor.rows);
     _gmDsel_aaCategorySizes[p][kCustomCategory] = u16(_gmDsel_customCarCursor.rows);
   }
   _gmDsel_bIsInited = 1;

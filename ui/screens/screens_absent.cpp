@@ -13,14 +13,11 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgSponsor", ABSENT_FREE, "Screens"},
     {"MsgContract", ABSENT_FREE, "Screens"},
     {"MsgSillySeason", ABSENT_FREE, "Screens"},
-    {"MsgSeasonStandings", ABSENT_FREE, "Screens"},
     {"MsgGameStatus", ABSENT_FREE, "Screens"},
     {"MsgTuneup", ABSENT_FREE, "Screens"},
     {"MsgPitCrew", ABSENT_FREE, "Screens"},
-    {"MsgSpeedZoneResults", ABSENT_FREE, "Screens"},
     {"MsgSeason", ABSENT_FREE, "Screens"},
     {"MsgRaceShop", ABSENT_FREE, "Screens"},
-    {"MsgSpeedZoneSelect", ABSENT_FREE, "Screens"},
     {"MsgGrudgesAlliances", ABSENT_FREE, "Screens"},
     {"MsgRevenueReport", ABSENT_FREE, "Screens"},
     {"MsgCareerStats", ABSENT_FREE, "Screens"},
@@ -52,14 +49,11 @@ u8 MsgPhoneMessages(u16 message, const FenraMessage&, FenraMessage*) { return Un
 u8 MsgSponsor(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSponsor", message); }
 u8 MsgContract(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgContract", message); }
 u8 MsgSillySeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSillySeason", message); }
-u8 MsgSeasonStandings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeasonStandings", message); }
 u8 MsgGameStatus(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGameStatus", message); }
 u8 MsgTuneup(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTuneup", message); }
 u8 MsgPitCrew(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPitCrew", message); }
-u8 MsgSpeedZoneResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSpeedZoneResults", message); }
 u8 MsgSeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeason", message); }
 u8 MsgRaceShop(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceShop", message); }
-u8 MsgSpeedZoneSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSpeedZoneSelect", message); }
 u8 MsgGrudgesAlliances(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGrudgesAlliances", message); }
 u8 MsgRevenueReport(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRevenueReport", message); }
 u8 MsgCareerStats(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCareerStats", message); }

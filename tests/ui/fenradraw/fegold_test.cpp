@@ -24,12 +24,15 @@
 #include "platform/gx_gl/golden_fixture.h"
 #include "platform/gx_ref.h"
 #include "platform/mtx.h"
+#include "support/engine_state.h"
 #include "support/long_tests.h"
 #include "texfile/texfile.h"
 #include "game/world/car.h"
 #include "ui/host/fenramessage.h"
 #include "ui/runtime/ivox.h"
 #include "ui/screens/msgracesetup.h"
+#include "resfile/resfile.h"
+#include "resfile/uilibraries.h"
 #include "vuiproj/vuiproj.h"
 
 namespace fenradraw {
@@ -87,6 +90,51 @@ void SetupAnswer(u32 handler, u32 message, const FenraMessage& in, FenraMessage*
     out->AddStringCopy(number);
   } else if (handler == 8 && message == 13) {
     out->AddInt(1);
+  } else if (handler == 8 && message == 6) {
+    // Driver 100 + row, two paints, model = row.
+    out->AddInt(100 + b);
+    out->AddInt(0);
+    out->AddInt(0);
+    out->AddInt(2);
+    out->AddInt(0);
+    out->AddInt(b);
+  } else if (handler == 8 && message == 7) {
+    // The second paint of every car is locked.
+    const int scheme = in.GetIntField(2);
+    out->AddInt(scheme == 1 ? 1 : 0);
+    out->AddStringCopy(scheme == 1 ? "2 Night Tour" : "1 Primary");
+    out->AddStringCopy(scheme == 1 ? "Night Tour" : "Primary");
+    out->AddInt(700 + scheme);
+  } else if (handler == 8 && message == 9) {
+    out->AddInt(0);
+    out->AddInt(0);
+  } else if (handler == 12 && message == 1) {
+    out->AddInt(3);
+  } else if (handler == 12 && message == 0) {
+    const char* names[] = {"Tamsin Orlay", "Corvin Hallowick", "Ilsa Pennock"};
+    out->AddInt(a + 1);
+    out->AddStringCopy(a >= 0 && a < 3 ? names[a] : "");
+    out->AddInt(150 - 25 * a);
+    out->AddInt(-25 * a);
+  } else if (handler == 12 && message == 2) {
+    out->AddInt(-1);
+    out->AddStringCopy("");
+  } else if (handler == 29 && message == 0) {
+    out->AddInt(a == 0 ? 2 : a == 2 ? 1 : 0);
+  } else if (handler == 29 && message == 1) {
+    // Passing (points; level 2 locked) and a played time attack.
+    const bool time = a == 2;
+    for (const char* t : {time ? "One lap" : "Pass them", "against the clock", " "}) out->AddStringCopy(t);
+    out->AddInt(b == 0 ? 1 : 0);
+    out->AddInt(time ? 1 : 0);
+    out->AddStringCopy(time ? "27.500" : "No Points");
+    out->AddInt(time ? 2 : 0);
+    out->AddStringCopy(time ? "Capital Road Course" : "Oval Park Speedway");
+    out->AddStringCopy(time ? "Ferrowby" : "Saltmere");
+    out->AddInt(0);
+  } else if (handler == 38 && (message == 0 || message == 1)) {
+    // The night race's picture (the third track's night one) and its logo.
+    out->AddInt(message == 0 ? (a == 5 ? 41 : 0) : (a == 5 ? 2 : 0));
   } else if (handler == 16 && message == 3) {
     out->AddInt(15);
     for (f32 v : {73.0f, 45.0f, 50.0f, 50.0f, 0.0f}) out->AddFloat(v);
@@ -165,11 +213,39 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
 class FrontEndGold : public StageGold {
  protected:
   void SetUp() override {
+    itf.m_uMaxSwappables = 8;
+    itf.m_uMaxLibraries = 17;
     StageGold::SetUp();
+    for (const auto& [id, file] : {std::pair<u16, const char*>{2, "TRCKLOGO.DAT"}, {4, "TRCKPICT.DAT"}, {11, "UI_CARS.DAT"}})
+      PutArt(id, file);
     itf.onMessage = Answer;
-    Project({MovieSource("screens/temp/loader")});
-    fenra->LoadAnimation("screens/temp/loader", "_level0");
+    Project({MovieSource(FirstMovie())});
+    fenra->LoadAnimation(FirstMovie(), "_level0");
     Run(3);
+  }
+  virtual const char* FirstMovie() const { return "screens/temp/loader"; }
+
+  // Pictures fade in over their first 8 drawn frames: drawn past that, the
+  // reference and GL pictures show them whole.
+  // (drawn on the recorder: the frames only count).
+  void Settle() {
+    for (int i = 0; i < 9; ++i) Draw(&Rec());
+    plat::gx::SetBackend(nullptr);
+    Rec().ClearJournal();
+  }
+
+  // A picture library as the sample disc has it.
+  void PutArt(u16 id, const char* file) {
+    for (const resfile::UiLibrary& lib : resfile::UiLibraries()) {
+      if (std::string(lib.File) != file) continue;
+      std::vector<u8> image;
+      std::string error;
+      ASSERT_TRUE(resfile::BuildUiLibrary(lib, 1, &image, &error)) << error;
+      ASSERT_TRUE(resfile::WriteFile(TestTempFolder("fenradraw") + "/" + file, image));
+      fenra->SetLibrary(id, file, FENRA_LIBTYPE_PREOPEN);
+      return;
+    }
+    FAIL() << file;
   }
 
   // The menu with the focus on each row from `from` to `to` (rows before
@@ -264,6 +340,7 @@ TEST_F(FrontEndGold, CreditsAtAFixedLine) {
 TEST_F(FrontEndGold, TrackSelectWithANightRace) {
   Tap(IvoxInputType_PadStart);
   for (int i = 0; i < 4; ++i) Tap(IvoxInputType_PadA);
+  Settle();
   const Pixels p = Golden("fe_track_night");
   EXPECT_EQ(Rgb(p, X(360), BarY(1)), kBar);
 }
@@ -271,10 +348,52 @@ TEST_F(FrontEndGold, TrackSelectWithANightRace) {
 TEST_F(FrontEndGold, DriverSelectWithAHeldCarThenTheDefaultMeters) {
   Tap(IvoxInputType_PadStart);
   for (int i = 0; i < 6; ++i) Tap(IvoxInputType_PadA);  // ... track, one player
+  Settle();
   const Pixels drivers = Golden("fe_drivers_held");
   EXPECT_EQ(Rgb(drivers, X(560), BarY(1)), kBar);  // the default row, past the held car
+  // The second paint is locked: shown with its lock, A takes nothing.
+  Tap(IvoxInputType_Right);
+  const Pixels locked = Golden("fe_drivers_locked");
+  Tap(IvoxInputType_PadA);
+  const Pixels after = Golden("fe_drivers_locked");
+  size_t differ = 0;
+  for (size_t i = 0; i < after.size(); i += 4) differ += after[i] != locked[i] || after[i + 1] != locked[i + 1];
+  EXPECT_EQ(differ, 0u) << "a locked paint cannot be driven";
+  Tap(IvoxInputType_Left);
   Tap(IvoxInputType_PadA);
   Golden("fe_setup_meters");
+}
+
+// The season's standings and the speed zone's levels, from the main menu.
+TEST_F(FrontEndGold, SeasonStandingsAndSpeedZoneLevels) {
+  Tap(IvoxInputType_PadStart);
+  Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Season
+  Tap(IvoxInputType_PadA);  // Standings
+  Golden("fe_standings");
+  Tap(IvoxInputType(304));
+  Tap(IvoxInputType(304));
+  for (int i = 0; i < 3; ++i) Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Speed Zone
+  Tap(IvoxInputType_PadA);  // the first type
+  Golden("fe_speedzone_levels");
+}
+
+// The settings movie a race's pause menu loads shows the same five screens
+// as the front end's options.
+class SettingsMovieGold : public FrontEndGold {
+ protected:
+  const char* FirstMovie() const override { return "screens/temp/settings"; }
+};
+
+TEST_F(SettingsMovieGold, ShowsTheFrontEndsFiveSettingsScreens) {  const char* names[] = {"display", "controller", "audio", "music", "assists"};
+  for (int row = 0; row < 5; ++row) {
+    for (int i = 0; i < 5; ++i) Tap(IvoxInputType_Up);
+    for (int i = 0; i < row; ++i) Tap(IvoxInputType_Down);
+    Tap(IvoxInputType_PadA);
+    Golden(std::string("fe_settings_") + names[row]);
+    Tap(IvoxInputType(304));
+  }
 }
 
 // Each settings screen from the options hub.

@@ -867,6 +867,17 @@ TEST_F(RaceSetup, CustomCarsFormTheLastCategory) {
   Send(MsgDriverSelect, u16(7), {0, 7, 0});
   EXPECT_EQ(Text(1), "Custom Driver");
   EXPECT_EQ(out.GetIntField(3), -22222);
+  // The switch goes back to the drivers, whose paint is their own again;
+  // the other players keep their category.
+  Send(MsgDriverSelect, u16(9), {0, 1});
+  EXPECT_EQ(out.GetIntField(0), 0);
+  EXPECT_EQ(out.GetIntField(1), 1);
+  Send(MsgDriverSelect, u16(7), {0, 5, 0});
+  EXPECT_NE(Text(1), "Custom Driver");
+  EXPECT_NE(out.GetIntField(3), -22222);
+  Send(MsgDriverSelect, u16(9), {1, 0});
+  EXPECT_EQ(out.GetIntField(0), 0);
+  EXPECT_EQ(out.GetIntField(1), 0) << "a zero step changes nothing";
 }
 
 TEST_F(RaceSetup, QuickRaceStartsOnlyOutsideCareersAndScheduledSeasons) {

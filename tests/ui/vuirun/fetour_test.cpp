@@ -138,7 +138,7 @@ TEST(FrontEndTour, PadAnsweredPopupMenusASaveAndTheCreditsRepeatOverTwoRuns) {
   // credits' first lines.
   EXPECT_EQ(a.record.rows.at("Main Menu"),
             "Quick Race|Season|Career|Lightning|Speed Zone|Create-a-Car|Options|Memory Card|Extras|");
-  EXPECT_EQ(a.record.rows.at("Options"), "Display|Controller|Audio|Music|Assists|Difficulty|");
+  EXPECT_EQ(a.record.rows.at("Options"), "Display|Controller|Audio|Music|Assists|Difficulty|Favorite Driver|");
   const std::string saves = a.record.rows.at("Saved Games");
   EXPECT_EQ(std::count(saves.begin(), saves.end(), '|'), 1) << saves;
   // A new game's save has no favourite driver yet.

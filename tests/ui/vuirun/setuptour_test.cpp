@@ -1,6 +1,7 @@
-// The quick-race set-up tour (tours/setup): the main menu's Quick Race, the
-// series, difficulty, length, track, two players, their drivers, a wedge
-// change and the start, until the race loads as a quick race (mode 0 and its
+// The quick-race set-up tour (tours/setup): the favourite driver from the
+// options, the main menu's Quick Race, the series, difficulty, length, track,
+// two players, their drivers (player 1 reads the driver's info and steps the
+// paint, player 2 takes the custom car), a wedge change and the start, until the race loads as a quick race (mode 0 and its
 // sessions from the start). The rows the screens leave in
 // the database are read at the run's last frame; two runs log the same.
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr s64 kFrames = 1100;
+constexpr s64 kFrames = 1490;
 
 struct RowsT {
   s32 length = -1, difficulty = -1, race = -1, players = -1, wedge = -99, held0 = -1, held1 = -1;
@@ -96,11 +97,14 @@ TEST(SetupTour, AQuickRaceSetUpFromTheMenusLoadsAndRepeats) {
   EXPECT_EQ(a.log.find("vui: expect at line"), std::string::npos) << a.log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(a.log,
-                             {"vui: trace screen main", "vui: trace choose main Quick Race", "vui: trace screen series",
+                             {"vui: trace screen main", "vui: trace screen favorite", "vui: trace favorite ",
+                              "vui: trace choose main Quick Race", "vui: trace screen series",
                               "vui: trace series 0", "vui: trace screen difficulty", "vui: trace length 25",
                               "vui: trace screen track", "vui: trace track ", "vui: trace race ",
-                              "vui: trace screen players", "vui: trace screen drivers", "vui: trace player 1 drives",
-                              "vui: trace player 2 drives", "vui: trace all players assigned 1",
+                              "vui: trace screen players", "vui: trace screen drivers", "vui: trace screen driverinfo",
+                              "vui: trace paint 2 ", "vui: trace paint 2 is locked", "vui: trace paint 1 ",
+                              "vui: trace player 1 drives", "vui: trace category custom cars from row",
+                              "vui: trace player 2 drives Custom Car #6 #88", "vui: trace all players assigned 1",
                               "vui: trace screen setup", "vui: trace wedge ", "vui: trace quick race with 2 players",
                               "-> 8 \"Interface LoadingIngame\"",
                               "game: set-up mode 0 (quick race) race 0 series 0 players 2/2 field 20 racers 19 ai 17 laps 50 "
@@ -116,7 +120,7 @@ TEST(SetupTour, AQuickRaceSetUpFromTheMenusLoadsAndRepeats) {
   EXPECT_EQ(a.rows.race, 0) << "the focused track's first open race";
   EXPECT_EQ(a.rows.wedge, 12) << "0.7 turns and half a turn more, stored in tenths";
   EXPECT_NE(a.rows.held0, -1);
-  EXPECT_NE(a.rows.held1, -1);
+  EXPECT_EQ(a.rows.held1, 180) << "the sample's custom car";
   EXPECT_NE(a.rows.held0, a.rows.held1);
   const RunT b = RunTourInChild("second");
   EXPECT_EQ(a.log, b.log);

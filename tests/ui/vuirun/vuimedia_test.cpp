@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr u32 kRootSlots = 3;
+
 struct FrameSeen {
   bool images = false, video = false;
   u16 faded[4] = {};  // frames each image slot has drawn since its item changed
@@ -33,9 +35,12 @@ void RecordFrame(s64) {
   if (VuiIsStarted()) {
     f.images = VuiLevelMovie(0) == "tests/images";
     f.video = VuiLevelMovie(0) == "tests/video";
+    // The front-end root, loaded first, holds the first three slots for
+    // its pictures; the test movie's four come after them.
     if (FenraSwappableC* s = FenraSwappableC::GetInstance())
       for (u32 i = 0; i < 4; ++i)
-        if (FenraSwappableImageC* slot = s->Slot(i)) f.faded[i] = slot->m_uFramesLoaded, f.items[i] = slot->m_uItem;
+        if (FenraSwappableImageC* slot = s->Slot(kRootSlots + i))
+          f.faded[i] = slot->m_uFramesLoaded, f.items[i] = slot->m_uItem;
     if (FenraFmv* v = FenraFmv::GetInstance()) f.videoItem = v->m_uFmvItem;
   }
   plat::HostAllocScope host;
