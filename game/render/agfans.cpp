@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Source/Common/Memory/mem.h"
+#include "game/flow/gsflow.h"
 #include "game/render/aggarage.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct FanKind;
 template <>
 struct FanKind<VLFemaleFan_t, VLFemaleFan_Parm_t> {
   static constexpr u32 kType = kAGFanObjTypeFemale;
+  static constexpr u32 kMost = kAGFanMostFemales;
   static constexpr u8 kMale = 0;
   static void LLInit() { LLVLFemaleFanInit(); }
   static void LLShutdown() { LLVLFemaleFanShutdown(); }
@@ -36,6 +38,7 @@ struct FanKind<VLFemaleFan_t, VLFemaleFan_Parm_t> {
 template <>
 struct FanKind<VLMaleFan_t, VLMaleFan_Parm_t> {
   static constexpr u32 kType = kAGFanObjTypeMale;
+  static constexpr u32 kMost = kAGFanMostMales;
   static constexpr u8 kMale = 1;
   static void LLInit() { LLVLMaleFanInit(); }
   static void LLShutdown() { LLVLMaleFanShutdown(); }
@@ -101,7 +104,11 @@ class FanModule {
 
   static void Init() {
     if (s_bInited) Shutdown();
-    ObjNewType_(K::kType, sizeof(FanT), kAGFanListSize, New, Del);
+    // A type someone else holds is left to them: the fans then add nothing.
+    if (ObjTypeInUse(K::kType))
+      GSLog("autograph: object type %u is taken, the fans are not registered", unsigned(K::kType));
+    else
+      s_bOwnsType = ObjNewType_(K::kType, sizeof(FanT), K::kMost, New, Del) == 0;
     s_pList = ObjNewList(MEM_HEAP_MAIN, kAGFanListSize, DS_LIST_LINKEDLIST, nullptr, nullptr, AGFAN_NUM_FUNCS,
                          OBJ_PROCMODE_SINGLEFUNC, -1);
     if (s_pList) {
@@ -121,7 +128,8 @@ class FanModule {
     if (s_pList) ObjDelList(s_pList);
     s_pList = nullptr;
     K::LLShutdown();
-    ObjDelType(K::kType);
+    if (s_bOwnsType) ObjDelType(K::kType);
+    s_bOwnsType = false;
     s_bInited = 0;
     s_uCount = 0;
   }
@@ -171,6 +179,7 @@ class FanModule {
  private:
   static inline ObjListHdr_t* s_pList = nullptr;
   static inline u8 s_bInited = 0;
+  static inline bool s_bOwnsType = false;
   static inline u32 s_uCount = 0;
   static inline AnimStSelectFuncT s_aSel[kAGFanNumStates] = {};
   static inline AnimStObjectTypeStateDef_t s_Def = {};

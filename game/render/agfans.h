@@ -10,6 +10,9 @@
 
 inline constexpr u32 kAGFanObjTypeFemale = 13;
 inline constexpr u32 kAGFanObjTypeMale = 12;
+// Objects each fan type's pool holds.
+inline constexpr u32 kAGFanMostFemales = 16;
+inline constexpr u32 kAGFanMostMales = 34;
 inline constexpr u16 kAGFanAnimIndex = 5;
 inline constexpr u32 kAGFanNumStates = 24;
 inline constexpr u32 kAGFanListSize = 256;

@@ -42,6 +42,8 @@ u32 _AG_uCurrentCrowdSize = 0;
 u32 _AG_uCurrentSuccessPct = 0;
 u32 _AG_uFramesDrawn = 0;
 AutographGarageData_t _AutographGarage_Data = {};
+// Whether the scene registered object type 7 (and so deletes it).
+static u8 _AutographGarage_bOwnsType = 0;
 
 const AGCrowdSizeRow_t _AG_aCrowdSize[4] = {
     {1, 555555, 10, 21},
@@ -126,7 +128,13 @@ s32 PropDraw(ObjHdr_t* o, s32) {
 }
 
 void _AutographGarage_PropAnimObjAddObjType() {
-  ObjNewType_(kAGGarageObjType, sizeof(AutographProp_t), 4, PropNew, PropDel);
+  // Type 7 is also the pit props' and the victory lane's: one owner at a time.
+  if (ObjTypeInUse(kAGGarageObjType)) {
+    GSLog("autograph: object type %u is taken, the garage is not registered", unsigned(kAGGarageObjType));
+    return;
+  }
+  if (ObjNewType_(kAGGarageObjType, sizeof(AutographProp_t), kAGGarageMostObjects, PropNew, PropDel) != 0) return;
+  _AutographGarage_bOwnsType = 1;
   if (ObjListHdr_t* l = _AutographGarage_Data.pObjList) {
     ObjSetListObjFunc(l, kAGGarageObjType, AGPROP_FUNC_BEGIN, PropBegin);
     ObjSetListObjFunc(l, kAGGarageObjType, AGPROP_FUNC_END, PropEnd);
@@ -387,7 +395,8 @@ void Autograph_GarageSceneShutdown() {
   if (_AutographGarage_Data.pObjList) ObjDelList(_AutographGarage_Data.pObjList);
   _AutographGarage_Data = {};
   LLAutograph_GarageSceneShutdown();
-  ObjDelType(kAGGarageObjType);
+  if (_AutographGarage_bOwnsType) ObjDelType(kAGGarageObjType);
+  _AutographGarage_bOwnsType = 0;
   _AutographGarage_DeleteCrowd();
   if (AnimFileGetResidentLoadStatus(kAGAnimFile) == ANIMFILE_STATUS_LOADED) AnimFileUnloadFile(kAGAnimFile);
   for (u32 i = 0; i < 4; ++i) {

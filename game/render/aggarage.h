@@ -14,6 +14,7 @@ inline constexpr u32 kAGCrowdSkelFirst = 776;  // 776 male, 777 female
 inline constexpr u32 kAGAnimFile = 773;
 inline constexpr u32 kAGLocatorModel = 778;
 inline constexpr u32 kAGGarageObjType = 7;
+inline constexpr u32 kAGGarageMostObjects = 50;
 inline constexpr u16 kAGGarageAnimIndex = 2;
 inline constexpr u32 kAGSceneListSize = 256;
 inline constexpr f32 kAGLocatorScale = 0.0328084f;     // locator centimetres to the scene's feet

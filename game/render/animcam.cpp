@@ -40,7 +40,7 @@ bool Near(const Vec3_t& a, const Vec3_t& b) {
 }  // namespace
 
 void AnimCamInit() {
-  if (_Obj_pTypeList && kCamObjType < _Obj_NumTypes && _Obj_pTypeList[kCamObjType].ObjSize != 0) {
+  if (ObjTypeInUse(kCamObjType)) {
     GSLog("intro camera: object type %u is already registered; not taken", unsigned(kCamObjType));
   } else if (ObjNewType_(kCamObjType, sizeof(ObjHdr_t), 1, nullptr, nullptr) == 0) {
     _bTypeOwned = 1;

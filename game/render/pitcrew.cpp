@@ -162,7 +162,7 @@ const AnimStObjectTypeStateDef_t _OneJoint_StateDef = {1, kScriptSel};
 // A type that is already registered belongs to someone else (the victory
 // lane shares 6 and 7): refused, logged.
 bool TypeFree(u32 type) {
-  if (_Obj_pTypeList && type < _Obj_NumTypes && _Obj_pTypeList[type].ObjSize != 0) {
+  if (ObjTypeInUse(type)) {
     GSLog("pit crew: object type %u is already registered; not taken", unsigned(type));
     return false;
   }

@@ -219,7 +219,7 @@ u8 VLCrewOwnsType() { return g_crew.bOwner; }
 
 u8 VLCrewAddObjType(ObjListHdr_t* list, const VLCrewInitParm_t* parm) {
   // The pit crew registers the same type: one owner at a time.
-  if (!_Obj_pTypeList || VLCREW_OBJTYPE >= _Obj_NumTypes || _Obj_pTypeList[VLCREW_OBJTYPE].ObjSize != 0) {
+  if (ObjTypeInUse(VLCREW_OBJTYPE)) {
     GSLog("victory lane: object type %u is taken, the crew is not registered", unsigned(VLCREW_OBJTYPE));
     return 0;
   }

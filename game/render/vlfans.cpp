@@ -165,6 +165,12 @@ bool LLVLFigureLoad(LLVLFigure_t* f, ResFileT* modelFile, u32 modelId, f32 skelS
   f->uTexId = texId;
   f->bTexLoaded = 1;
   TMTexLibLoad(&f->TexLib, tex, texSize);
+  // An entry that is not a material texture file gives an empty library.
+  if (f->TexLib.nTexNodes == 0) {
+    GSLog("figures: %s textures %u are not a texture file", libName, unsigned(texId));
+    LLVLFigureFree(f);
+    return false;
+  }
   TMTexLibRegister(libName, &f->TexLib);
   TMMaterialListAllocDefs(&f->MatList, f->Model.pMatDefList);
   TMTexLibUnregister(&f->TexLib);

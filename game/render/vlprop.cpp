@@ -215,7 +215,7 @@ void SetCarPose(Car_t* car, const Vec3_t& pos, const Vec3_t axes[3]) {
 u8 VLPropOwnsType() { return g_props.bOwner; }
 
 u8 VLPropAddObjType(ObjListHdr_t* list, const LLPropInitParm_t* parm) {
-  if (!_Obj_pTypeList || VLPROP_OBJTYPE >= _Obj_NumTypes || _Obj_pTypeList[VLPROP_OBJTYPE].ObjSize != 0) {
+  if (ObjTypeInUse(VLPROP_OBJTYPE)) {
     GSLog("victory lane: object type %u is taken, the props are not registered", unsigned(VLPROP_OBJTYPE));
     return 0;
   }
@@ -336,7 +336,7 @@ void GirlDel(ObjHdr_t* obj) { LLMotObjDel(&reinterpret_cast<VLPropObj_t*>(obj)->
 }  // namespace
 
 u8 VLRaceGirlAddObjType(ObjListHdr_t* list) {
-  if (!_Obj_pTypeList || VLRACEGIRL_OBJTYPE >= _Obj_NumTypes || _Obj_pTypeList[VLRACEGIRL_OBJTYPE].ObjSize != 0) {
+  if (ObjTypeInUse(VLRACEGIRL_OBJTYPE)) {
     GSLog("victory lane: object type %u is taken, the race girl is not registered", unsigned(VLRACEGIRL_OBJTYPE));
     return 0;
   }

@@ -2,6 +2,8 @@
 // scene object's update and draw in the front end's frame.
 #include "ui/fe3d/autographhost.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -93,7 +95,9 @@ void Run(const Words& a) {
   } else if (w == "bonus") {
     s32 hits = 0, attempts = 0, multiplier = 0;
     AutographGetScore(_Autograph_iCurrentLevel, &hits, &attempts, &multiplier);
-    CareerPlayerRatingsUpdateAfterMinigame(s32(s64(multiplier) * N(a[1])));
+    // Held within 32 bits, as the interface's bonus is.
+    const s64 bonus = std::clamp<s64>(s64(multiplier) * N(a[1]), INT32_MIN, INT32_MAX);
+    CareerPlayerRatingsUpdateAfterMinigame(s32(bonus));
   } else if (w == "sound") {
     AutographPlaySound(u16(N(a[1])));
   } else if (w == "offer") {

@@ -103,6 +103,10 @@ u32 ObjNewType_(u32 ObjType, u32 SizeNodes, u32 NumNodes, ObjNewFunc_t New, ObjD
   return SysSetLastErrorFunc(0);
 }
 
+u8 ObjTypeInUse(u32 ObjType) {
+  return _Obj_ModuleActive && _Obj_pTypeList && ObjType < _Obj_NumTypes && _Obj_pTypeList[ObjType].ObjSize != 0;
+}
+
 u32 ObjDelType(u32 ObjType) {
   ObjTypeDef_t* t = TypeOf(ObjType);
   u32 result = 0;

@@ -71,6 +71,9 @@ u32 ObjShutdown();
 // 1. Returns 0 or the error (recorded as the last error); a type whose pool
 // cannot be had stays unregistered.
 u32 ObjNewType_(u32 ObjType, u32 SizeNodes, u32 NumNodes, ObjNewFunc_t New, ObjDelFunc_t Del);
+// Whether a type is registered now: a second registration would replace the
+// owner's pool, so shared types are asked first.
+u8 ObjTypeInUse(u32 ObjType);
 // Unregisters a type and frees its pool; result recorded and returned.
 u32 ObjDelType(u32 ObjType);
 // A zeroed object of the type with priority 2, passed to the type's new

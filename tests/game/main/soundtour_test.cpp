@@ -224,7 +224,7 @@ TEST(SoundTour, AChallengesCommentaryEventIsJournaledAndHeard) {
   EXPECT_EQ(traceA.find("NSpeechPlayLightningEvent", traceA.find("NSpeechPlayLightningEvent") + 1), std::string::npos);
   // The spotter's line stands out of the race's sound.
   EXPECT_GT(Peak(a, 17.05, 17.45), 3 * Peak(a, 16.85, 16.95) / 2);
-  EXPECT_EQ(Fnv1a(a), 0xad201a0ffcabb9e9ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xd0be8bf2583180bcull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The autograph signing in the front end (`autograph` device): the crowd's

@@ -224,7 +224,8 @@ TEST_F(FanGold, WithoutTheirSkeletonOrTexturesTheFiguresStayUnloaded) {
   EXPECT_FALSE(ResIsLoaded(AnimIntf_Resource, 779));
   _AutographGarage_pCrowdSkelRes[0] = male;
   ResFileT* tex = Autograph_TexFile;
-  for (ResFileT* f : {static_cast<ResFileT*>(nullptr), AnimIntf_Resource}) {  // no file; a file without entry 50
+  // No file; a file whose entry 50 is no texture file (a pit sequence's).
+  for (ResFileT* f : {static_cast<ResFileT*>(nullptr), AnimIntf_Resource}) {
     Autograph_TexFile = f;
     LLVLFemaleFanInit();
     EXPECT_EQ(_LLVLFemaleFan_Data.bInited, 0);

@@ -16,22 +16,22 @@
 
 namespace {
 
-constexpr s64 kFrames = 1420;
+constexpr s64 kFrames = 1810;
 
 // After the set-up tour's race start: the pause menu, its second row, a
 // tyre step, A and B.
-constexpr char kPause[] = R"(1250 pad 0 start down
-1252 pad 0 start up
-1290 pad 0 down down
-1292 pad 0 down up
-1300 pad 0 a down
-1302 pad 0 a up
-1320 pad 0 right down
-1322 pad 0 right up
-1340 pad 0 a down
-1342 pad 0 a up
-1360 pad 0 b down
-1362 pad 0 b up
+constexpr char kPause[] = R"(1640 pad 0 start down
+1642 pad 0 start up
+1680 pad 0 down down
+1682 pad 0 down up
+1690 pad 0 a down
+1692 pad 0 a up
+1710 pad 0 right down
+1712 pad 0 right up
+1730 pad 0 a down
+1732 pad 0 a up
+1750 pad 0 b down
+1752 pad 0 b up
 )";
 
 std::string RunInChild() {

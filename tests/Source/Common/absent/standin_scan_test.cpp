@@ -109,7 +109,8 @@ TEST(StandIns, EveryCallIsListedByOneAbsentTable) {
       where[(*m)[1].str()].push_back(Relative(f));
   }
   EXPECT_GT(tables, 0u);
-  EXPECT_GT(where.size(), 100u);
+  // The scan reads the tables' entries (fewer as subsystems are built).
+  EXPECT_GT(where.size(), 10u);
   for (const auto& [call, files] : where) {
     std::string list;
     for (const std::string& f : files) list += " " + f;
