@@ -15,6 +15,7 @@
 #include "Source/Common/viewport/viewport.h"
 #include "build_paths.h"
 #include "fenradraw_fixture.h"
+#include "stage_gold.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/gauges.h"
 #include "game/race/racestate.h"
@@ -35,14 +36,8 @@
 namespace fenradraw {
 namespace {
 
-using gxgold::Pixels;
-constexpr u32 kW = 640, kH = 480;
-constexpr f32 kLeft = 107.0f;
-constexpr GXColor kClear = {40, 90, 60, 255};  // a green infield behind the HUD
-
-std::string GoldenPath(const std::string& name) {
-  return std::string(VELTRA_SOURCE_DIR) + "/tests/ui/fenradraw/golden/" + name + ".png";
-}
+// A green infield behind the HUD.
+constexpr GXColor kInfield = {40, 90, 60, 255};
 
 std::string HudSource() {
   for (const auto& group : vuiproj::InGameGroups())
@@ -88,15 +83,14 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
   }
 }
 
-class HudGold : public FenraDraw {
+class HudGold : public StageGold {
  protected:
+  void SetUp() override {
+    StageGold::SetUp();
+    clear_ = kInfield;
+  }
   void Start(s32 players) {
     g_players = players;
-    std::string why;
-    gl_ = gxgold::SharedGl(&why);
-    ref_ = std::make_unique<plat::gx::RefBackend>();
-    VptInitBlock_t vb{1, 1, 0, u8(MAT_NUM_RESERVED_STACKS + 1), 16, nullptr};
-    ASSERT_EQ(VptInit(&vb), 0u);
     itf.onMessage = Answer;
     Project({HudSource()});
     IvoxExtGaugesRegister();
@@ -109,14 +103,8 @@ class HudGold : public FenraDraw {
   void TearDown() override {
     GaugesMgr_Reset();
     for (Car_t*& c : gPlayerCars) c = nullptr;
-    plat::gx::SetBackend(nullptr);
-    itf.onMessage = nullptr;
-    VptShutdown();
     _gmData.numPlayers = _gmData.numPlayersLocal = 0;
-    FenraDraw::TearDown();
-  }
-  void Run(int frames) {
-    for (int i = 0; i < frames; ++i) fenra->Process(33);
+    StageGold::TearDown();
   }
   // Every player's HUD up with a layout, the map mode given, race news shown.
   void ShowHud(u32 layout, u32 map) {
@@ -135,47 +123,6 @@ class HudGold : public FenraDraw {
     GaugesMgr_PrimaryText(0, "Pit Road Open", 600);
     Run(8);
   }
-  Pixels Draw(plat::gx::Backend* b) {
-    plat::gx::SetBackend(b);
-    const u32 rect[4] = {0, 0, kW, kH};
-    b->Clear(rect, kClear, 0xFFFFFF, true, true, true);
-    f32 ortho[4][4];
-    MTXOrtho(ortho, 0, f32(kH), 0, f32(kW), 0, 1000);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    GXSetViewport(0, 0, f32(kW), f32(kH), 0, 1);
-    GXSetScissor(0, 0, kW, kH);
-    Mat_t stage;
-    MatMakeUnitMatrix(&stage);
-    stage.m[3] = -kLeft;
-    stage.m[10] = -1.0f, stage.m[11] = -1.0f;
-    MatSetStack(VptGetMatrixStack());
-    MatResetStack();
-    MatSetSlot(3, &stage);
-    IvoxRender();
-    Pixels px(size_t(kW) * kH * 4);
-    b->ReadColor(rect, px.data());
-    return px;
-  }
-  Pixels Golden(const std::string& name) {
-    Pixels ref = Draw(ref_.get());
-    gxgold::ExpectMatchesFile(name, ref, GoldenPath(name), "VELTRA_REGEN_UI_GOLDEN", kW, kH, 64.0);
-    if (gl_) {
-      gxgold::ExpectAlike(name, ref, Draw(gl_), kW, kH);
-    } else {
-      gxgold::ReportNoGl("no context");
-    }
-    plat::gx::SetBackend(nullptr);
-    return ref;
-  }
-  // Pixels of the picture that are not the clear colour.
-  static u32 Drawn(const Pixels& p) {
-    u32 n = 0;
-    for (size_t i = 0; i < p.size(); i += 4)
-      n += p[i] != kClear.r || p[i + 1] != kClear.g || p[i + 2] != kClear.b;
-    return n;
-  }
-  plat::gx::GlBackend* gl_ = nullptr;
-  std::unique_ptr<plat::gx::RefBackend> ref_;
 };
 
 TEST_F(HudGold, OnePlayerFullGaugesWithTheDamageMap) {

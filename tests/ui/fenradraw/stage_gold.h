@@ -62,7 +62,7 @@ class StageGold : public FenraDraw {
   Pixels Draw(plat::gx::Backend* b) {
     plat::gx::SetBackend(b);
     const u32 rect[4] = {0, 0, kW, kH};
-    b->Clear(rect, kClear, 0xFFFFFF, true, true, true);
+    b->Clear(rect, clear_, 0xFFFFFF, true, true, true);
     f32 ortho[4][4];
     MTXOrtho(ortho, 0, f32(kH), 0, f32(kW), 0, 1000);
     GXSetProjection(ortho, GX_ORTHOGRAPHIC);
@@ -102,6 +102,14 @@ class StageGold : public FenraDraw {
     return s;
   }
 
+  // Pixels of the picture that are not the clear colour.
+  u32 Drawn(const Pixels& p) const {
+    u32 n = 0;
+    for (size_t i = 0; i < p.size(); i += 4) n += p[i] != clear_.r || p[i + 1] != clear_.g || p[i + 2] != clear_.b;
+    return n;
+  }
+
+  GXColor clear_ = kClear;  // behind the movie
   plat::gx::GlBackend* gl_ = nullptr;
   std::unique_ptr<plat::gx::RefBackend> ref_;
 };
