@@ -259,28 +259,39 @@ void VLProcessCrewOpcodes(VLCrewObj_t* o) {
   c.EventBits &= ~0x76u;
 }
 
-s32 VLCrewBegin(ObjHdr_t* obj, s32) {
-  auto* o = reinterpret_cast<VLCrewObj_t*>(obj);
-  CharAnimStartState(&o->Mot.Char, 0);
-  if (o->Mot.iSeqPlayer >= 0)
-    o->Mot.uObjFlags |= 0x3u;
+void VLMotBegin(MotObj_t* m) {
+  CharAnimStartState(&m->Char, 0);
+  if (m->iSeqPlayer >= 0)
+    m->uObjFlags |= 0x3u;
   else
-    o->Mot.uObjFlags &= ~0x3u;
+    m->uObjFlags &= ~0x3u;
+}
+
+void VLMotEnd(MotObj_t* m) {
+  m->Char.EventBits = 0;
+  m->uObjFlags &= ~0x3u;
+  for (u32 ch = 0; ch < 2; ++ch) AnimChanStopAnim(&m->Char.AnimHdr, m->Char.Channels, ch);
+}
+
+bool VLMotAnimate(MotObj_t* m, s32 ticks) {
+  if (!(m->uObjFlags & 0x1)) return false;
+  if (AnimMotFrameList_t* l = CharAnimProcess(&m->Char, f32(ticks))) LLMotAnimCompositeFrame(&m->Def, l);
+  return true;
+}
+
+s32 VLCrewBegin(ObjHdr_t* obj, s32) {
+  VLMotBegin(&reinterpret_cast<VLCrewObj_t*>(obj)->Mot);
   return 0;
 }
 
 s32 VLCrewEnd(ObjHdr_t* obj, s32) {
-  auto* o = reinterpret_cast<VLCrewObj_t*>(obj);
-  o->Mot.Char.EventBits = 0;
-  o->Mot.uObjFlags &= ~0x3u;
-  for (u32 ch = 0; ch < 2; ++ch) AnimChanStopAnim(&o->Mot.Char.AnimHdr, o->Mot.Char.Channels, ch);
+  VLMotEnd(&reinterpret_cast<VLCrewObj_t*>(obj)->Mot);
   return 0;
 }
 
 s32 VLCrewProcess(ObjHdr_t* obj, s32 ticks) {
   auto* o = reinterpret_cast<VLCrewObj_t*>(obj);
-  if (!(o->Mot.uObjFlags & 0x1)) return 0;
-  if (AnimMotFrameList_t* l = CharAnimProcess(&o->Mot.Char, f32(ticks))) LLMotAnimCompositeFrame(&o->Mot.Def, l);
+  if (!VLMotAnimate(&o->Mot, ticks)) return 0;
   if (o->Mot.Char.EventBits & 0x1) {
     o->Mot.Char.EventBits &= ~0x1u;
     o->Mot.uObjFlags &= ~0x1u;

@@ -57,6 +57,13 @@ u8 VLCrewHandItemVariant(u32 arg);
 u8 VLCrewHatVariant(u32 arg);
 // One frame of a member's opcode events (nodes 5, 8, 9; hide, show).
 void VLProcessCrewOpcodes(VLCrewObj_t* o);
+// The ceremony's actors and props begin, end and animate alike: begin starts
+// state 0 (drawn and animated when a sequence player owns it), end stops both
+// channels, animate advances and composites while the animate bit is set
+// (false when it is not).
+void VLMotBegin(MotObj_t* m);
+void VLMotEnd(MotObj_t* m);
+bool VLMotAnimate(MotObj_t* m, s32 ticks);
 // Begin, end, process (object functions 0, 1, 2) and draw (3).
 s32 VLCrewBegin(ObjHdr_t* obj, s32 ticks);
 s32 VLCrewEnd(ObjHdr_t* obj, s32 ticks);

@@ -257,27 +257,18 @@ void LLVLPropSetCarPosition(f32* x, f32* y, f32* z) {
 }
 
 s32 VLPropBegin(ObjHdr_t* obj, s32) {
-  auto* o = reinterpret_cast<VLPropObj_t*>(obj);
-  CharAnimStartState(&o->Mot.Char, 0);
-  if (o->Mot.iSeqPlayer >= 0)
-    o->Mot.uObjFlags |= 0x3u;
-  else
-    o->Mot.uObjFlags &= ~0x3u;
+  VLMotBegin(&reinterpret_cast<VLPropObj_t*>(obj)->Mot);
   return 0;
 }
 
 s32 VLPropEnd(ObjHdr_t* obj, s32) {
-  auto* o = reinterpret_cast<VLPropObj_t*>(obj);
-  o->Mot.Char.EventBits = 0;
-  o->Mot.uObjFlags &= ~0x3u;
-  for (u32 ch = 0; ch < 2; ++ch) AnimChanStopAnim(&o->Mot.Char.AnimHdr, o->Mot.Char.Channels, ch);
+  VLMotEnd(&reinterpret_cast<VLPropObj_t*>(obj)->Mot);
   return 0;
 }
 
 s32 VLPropProcess(ObjHdr_t* obj, s32 ticks) {
   auto* o = reinterpret_cast<VLPropObj_t*>(obj);
-  if (!(o->Mot.uObjFlags & 0x1)) return 0;
-  if (AnimMotFrameList_t* l = CharAnimProcess(&o->Mot.Char, f32(ticks))) LLMotAnimCompositeFrame(&o->Mot.Def, l);
+  if (!VLMotAnimate(&o->Mot, ticks)) return 0;
   const CharFrame_t& f = o->Mot.Def.Frame;
   if (o->uTag == kTagCar) {
     const Vec3_t p = {f.RootTrans.vx * VL_ROOT_TRANS_SCALE + g_props.CarOffset.vx,
