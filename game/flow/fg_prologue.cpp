@@ -6,6 +6,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
+#include "game/modes/agent.h"
 #include "game/modes/speedzone.h"
 #include "game/modes/unlock.h"
 #include "game/race/input.h"

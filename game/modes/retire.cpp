@@ -9,6 +9,9 @@
 #include "game/modes/seasonmgr.h"
 #include "game/time/gamerand.h"
 
+SMRetireeT SMRetiredDrivers[kSMMaxRetirees];
+s32 SMNumRetiredDrivers = 0;
+
 namespace {
 // Eligible: a computer driver's car of series 0 racing, not an elite-reserve
 // (3), pace (4) or other special car.
@@ -58,11 +61,8 @@ constexpr s32 kTitlesToRetire = 8;
 constexpr s32 kOldAge = 50, kVeteranYears = 4;
 constexpr s32 kPlayer = 4321;
 
-struct RetireeT {
-  s32 driver = -1, car = -1, replacement = -1;
-};
-RetireeT SMRetiredDrivers[kMaxRetirees];
-s32 SMNumRetiredDrivers = 0;
+using RetireeT = SMRetireeT;
+static_assert(kMaxRetirees == kSMMaxRetirees);
 
 bool Full() { return SMNumRetiredDrivers >= kMaxRetirees; }
 bool Selected(s32 driver) {

@@ -302,6 +302,14 @@ u8 SeasonMgrIsFinalYear();
 // Retires up to three top-series drivers at the end of a career year; the
 // number retired.
 s32 SeasonMgrRetireDrivers();
+// This year's retirements: the driver, his series-0 car and the driver who
+// takes the car (-1 none).
+struct SMRetireeT {
+  s32 driver = -1, car = -1, replacement = -1;
+};
+inline constexpr s32 kSMMaxRetirees = 3;
+extern SMRetireeT SMRetiredDrivers[kSMMaxRetirees];
+extern s32 SMNumRetiredDrivers;
 // The retirements' count of series-0 drivers who could retire, and whether
 // a driver is among this year's retirees.
 s32 _SeasonMgrGetNumPotentialRetirees();

@@ -32,6 +32,7 @@
 #include "ui/screens/msgcredits.h"
 #include "ui/screens/msginrace.h"
 #include "ui/screens/msgracesetup.h"
+#include "ui/screens/msgseason.h"
 #include "ui/screens/uirand.h"
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxInstances.h"
@@ -436,6 +437,8 @@ void VuiStop(s32 mode) {
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();
   MsgResultsRelease();
+  SeasonScreensRelease();
+  CareerScreensRelease();
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_scriptLock);
   // Checks stay: the frame's end still answers them (the level is empty).

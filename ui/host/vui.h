@@ -93,8 +93,6 @@ u8 VuiIsStarted();
 void MsgPrologueSetDestination(u8 destination);
 // The game's completion as a percentage.
 u32 MsgGameStatusGetGameProgress();
-// Queues one of the agent's help messages.
-void AgentAddHelpMessage(s32 message);
 // The series the create-a-driver screens work in.
 void CreateADriverSetSeries(s32 series);
 struct Car_t;
