@@ -55,6 +55,9 @@ std::string InGameContractAsm();
 // A script compiled to assembly text; a script that does not translate gives
 // an instruction the assembler refuses, with the reason.
 std::string Js(const std::string& script);
+// The season and career-status screens' part of the front-end root's script
+// (addModeScreens, modeRows, modeChoose, modeLeave).
+const char* SeasonScreensScript();
 
 // The in-game menus (pause, pit options, pit now, black flag, race weekend,
 // replay, capture and the results screens): the characters, their placing

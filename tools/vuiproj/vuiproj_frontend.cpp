@@ -273,7 +273,7 @@ const char* kPicturesScript =
 // The screens are data on one stage: a header, a focus list of up to nine
 // rows, a help bar, and the start screen's own texts. _global.MasterFlow
 // keeps the stack of shown screens; B pops, A acts on the focused row.
-const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPicturesScript +
+const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPicturesScript + SeasonScreensScript() +
     "extern.Loading = \"0\"; var listStage = this;\n"
     "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
     "screenTitle.start = \"\"; screenRows.start = new Array(); screenHelp.start = \"\";\n"
@@ -397,7 +397,9 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "setupNames.track = true; setupNames.drivers = true; setupNames.setup = true;\n"
     "setupNames.driverinfo = true; setupNames.favorite = true;\n"
     "setupNames.standings = true; setupNames.szones = true; setupNames.szlevels = true;\n"
+    "addModeScreens();\n"
     "function dynamicRows(name) {\n"
+    "  var modeList = modeRows(name); if (modeList != null) { return modeList; }\n"
     "  if (name == \"track\") { return trackRows(); }\n"
     "  if (name == \"drivers\") { return driverRows(); }\n"
     "  if (name == \"setup\") { return setupRows(); }\n"
@@ -635,6 +637,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "function choose(name, row) {\n"
     "  var item = screenRows[name][row];\n"
     "  trace(\"choose \" + name + \" \" + item);\n"
+    "  if (modeChoose(name, row)) { return; }\n"
     "  if (name == \"main\") {\n"
     "    if (item == \"Options\") { _global.MasterFlow.push(\"options\"); }\n"
     // The quick-race group starts here (game mode 0), before the track is
@@ -721,6 +724,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    _global.MasterFlow.pop();\n"
     "    if (top == \"card\") { Msg.start(302, 1); Msg.send(); Msg.end(); }\n"
     "    closeSetting(top);\n"
+    "    modeLeave(top);\n"
     "    if (top == \"drivers\") { leaveScheme(); shownRow = -1; Msg.start(8, 4); Msg.send(dselPlayer); Msg.end(); }\n"
     "    if (top == \"driverinfo\") { Msg.start(50, 2); Msg.send(); Msg.end(); }\n"
     "    if (top == \"favorite\") { Msg.start(53, 1); Msg.send(); Msg.end(); }\n"

@@ -1,0 +1,172 @@
+// The season and career-status tour (tours/modes_season), by pad from the
+// start screen: the season hub's screens (a custom schedule of two races
+// built, saved and then seen on the calendar; a play-off rank given a
+// driver) and the career hub's screens. Two runs log the same and present
+// the same pictures; the screens' traces and the career and season modes'
+// absent calls match the checked-in journal (rewritten with
+// VELTRA_REGEN_TOUR_JOURNAL=1; review the difference).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Source/Common/absent/absent.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "build_paths.h"
+#include "platform/hostalloc.h"
+#include "platform/vi.h"
+#include "platform/vipresent.h"
+#include "support/engine_state.h"
+#include "support/veltra_run.h"
+#include "ui/host/vui.h"
+#include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxValue.h"
+
+namespace {
+
+constexpr s64 kFrames = 1300;
+constexpr char kModesSubsystem[] = "Career, season and game modes";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream s(path);
+  return std::string((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
+}
+
+std::string RootText(const char* name) {
+  char text[256] = "";
+  IvoxValue* v = gIvoxActionInterpreter.getVariable(_IvoxGetAnimationAtLevel(0), name);
+  if (v) v->toString(text, sizeof text);
+  return text;
+}
+
+// Per run, in host memory: a hash of every presented picture, the rows each
+// screen showed last (by its header), the modes' absent calls and the
+// schedule and play-off rows the screens wrote, read at the last frame.
+struct RecordT {
+  std::vector<u64> pictures;
+  std::map<std::string, std::string> rows;
+  std::string journal;
+  u32 presented = 0;
+  s32 appointments = -1, firstRace = -1, rankOne = -2;
+};
+RecordT* g_record = nullptr;
+
+void RecordFrame(s64 frame) {
+  std::string header, rows;
+  if (VuiIsStarted() && VuiLevelMovie(0) == "screens/temp/loader") {
+    header = RootText("_level0.header");
+    for (int i = 0; i < 9; ++i) {
+      const std::string row = RootText(("_level0.row" + std::to_string(i)).c_str());
+      if (row != " " && !row.empty()) rows += row + "|";
+    }
+  }
+  s32 appointments = -1, firstRace = -1, rankOne = -2;
+  std::string journal;
+  if (frame == kFrames - 1) {
+    u32 n = 0;
+    QDbCompilePerformOp(nullptr, "select count(*) into \x85 from 'DHCS'", &n);
+    appointments = s32(n);
+    QDbCompilePerformOp(nullptr, "select 'DIAR' into \x82 from 'DHCS' where 'KEEW' = 0", &firstRace);
+    QDbCompilePerformOp(nullptr, "select 'DIRD' into \x82 from 'RDHC' where 'KNRC' = 1", &rankOne);
+    static AbsentJournalEntryT entries[4096];
+    const u32 count = AbsentGetJournal(entries, 4096);
+    for (u32 i = 0; i < count; ++i)
+      if (std::string(entries[i].pSubsystem) == kModesSubsystem)
+        journal += std::string("absent: ") + entries[i].pCall + " " + entries[i].aArg + "\n";
+  }
+  const u32 presented = PlatVideoFramesPresented();
+  plat::HostAllocScope host;
+  if (!header.empty()) g_record->rows[header] = rows;
+  if (frame == kFrames - 1) {
+    g_record->appointments = appointments;
+    g_record->firstRace = firstRace;
+    g_record->rankOne = rankOne;
+    g_record->journal = journal;
+  }
+  if (presented == g_record->presented) return;
+  g_record->presented = presented;
+  u64 h = 0;
+  const VIRenderMode* mode = VIGetRenderMode();
+  const void* xfb = VIGetCurrentFrameBuffer();
+  if (mode && xfb && !VIGetBlack()) {
+    const size_t words = size_t(mode->fbWidth) * mode->xfbHeight * 2 / 8;
+    const u64* p = static_cast<const u64*>(xfb);
+    h = 1469598103934665603ull;
+    for (size_t i = 0; i < words; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  g_record->pictures.push_back(h);
+}
+
+struct RunT {
+  std::string log;
+  int rc = -1;
+  RecordT record;
+};
+
+RunT RunTour() {
+  AbsentResetAll();
+  RunT run;
+  g_record = &run.record;
+  const std::string card = TestTempFolder("seasontour") + "/card_a.img";
+  std::remove(card.c_str());
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = kFrames;
+  o.cardA = card;
+  o.frameHook = RecordFrame;
+  const std::string script = ReadFile(std::string(VELTRA_SOURCE_DIR) + "/tours/modes_season");
+  EXPECT_FALSE(script.empty());
+  run.log = TestRunVeltra(o, script, &run.rc);
+  g_record = nullptr;
+  return run;
+}
+
+// The screens' traces and the modes' absent calls, one a line.
+std::string Journal(const RunT& r) {
+  std::istringstream in(r.log);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.rfind("vui: trace ", 0) == 0) out += line + "\n";
+  return out + r.record.journal;
+}
+
+TEST(SeasonTour, EverySeasonAndCareerStatusScreenByPadRepeatsOverTwoRuns) {
+  const RunT a = RunTour();
+  ASSERT_EQ(a.rc, 0) << a.log;
+  EXPECT_EQ(a.log.find("vui: expect at line"), std::string::npos) << a.log;
+  const std::string path = std::string(VELTRA_SOURCE_DIR) + "/tests/data/tours/modes_season.journal";
+  const std::string journal = Journal(a);
+  if (std::getenv("VELTRA_REGEN_TOUR_JOURNAL")) std::ofstream(path) << journal;
+  EXPECT_EQ(journal, ReadFile(path));
+  // What the screens wrote: two races on Sundays of weeks 0 and 1, and the
+  // play-off's first rank given the list's second driver.
+  EXPECT_EQ(a.record.appointments, 2);
+  EXPECT_GE(a.record.firstRace, 0);
+  EXPECT_GE(a.record.rankOne, 0);
+  // What they showed.
+  EXPECT_EQ(a.record.rows.at("Season"),
+            "Standings|Calendar|Custom Schedule|Play-off Setup|Play-off Standings|Simulation|");
+  EXPECT_EQ(a.record.rows.at("Career"),
+            "Game Status|Trophy Room|Race Shop|Silly Season|Career Statistics|Rivals|");
+  const std::string calendar = a.record.rows.at("Season Calendar");
+  EXPECT_EQ(calendar.rfind("Week 1  ", 0), 0u) << calendar;
+  EXPECT_NE(calendar.find("|Week 2  "), std::string::npos) << calendar;
+  EXPECT_EQ(a.record.rows.at("Silly Season"), "No retirements this year|");
+  EXPECT_EQ(a.record.rows.at("Career Statistics"), "No career appointment yet|");
+  EXPECT_EQ(a.record.rows.at("Rivals"), "No changes in respect|Style points  0|");
+  EXPECT_GT(a.record.pictures.size(), 300u);
+
+  const RunT b = RunTour();
+  EXPECT_EQ(a.log, b.log);
+  EXPECT_TRUE(a.record.pictures == b.record.pictures) << "the presented pictures differ";
+}
+
+}  // namespace
