@@ -36,6 +36,7 @@
 #include "ui/screens/msgcredits.h"
 #include "ui/screens/msginrace.h"
 #include "ui/screens/msgracesetup.h"
+#include "ui/screens/msgseason.h"
 
 namespace {
 // The ids of the script handlers (the dispatcher's switch), plus unknown ones.
@@ -142,6 +143,8 @@ void Down() {
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();
+  SeasonScreensRelease();
+  CareerScreensRelease();
   flowManager.Shutdown();
   MemCShutdown();
   QDbSQLShutdown();

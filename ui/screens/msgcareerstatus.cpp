@@ -281,6 +281,8 @@ constexpr s32 kShopPlayers = 4;
 s32 s_lastShopSeries = 3;
 BakeableCarC* s_shopCars[kShopSeries] = {};
 bool ShopSeries(s32 series) { return series >= 0 && series < kShopSeries; }
+// The five series a status or start year is stored for.
+bool KnownSeries(s32 series) { return series >= 0 && series <= 4; }
 }  // namespace
 
 u8 MsgRaceShop(u16 message, const FenraMessage& in, FenraMessage* out) {
@@ -294,13 +296,16 @@ u8 MsgRaceShop(u16 message, const FenraMessage& in, FenraMessage* out) {
     case 0: out->AddInt(SeriesGetStatus(series)); return 1;
     case 1: {
       const s32 status = in.GetIntField(1);
+      if (!KnownSeries(series) || status < SERIES_STATUS_NONE || status > SERIES_STATUS_OWNER) return 1;
       SeriesSetStatus(series, status);
       if (status == SERIES_STATUS_OWNER) SponsorManagerC::SignSponsor(series, SponsorManagerC::GetNoSponsorID(series));
       return 1;
     }
     case 2: out->AddInt(SeriesGetStartupCost(series)); return 1;
     case 3: out->AddInt(SeriesGetStartYear(series)); return 1;
-    case 4: SeriesSetStartYear(series, s16(SeasonDateC::GetCurYear())); return 1;
+    case 4:
+      if (KnownSeries(series)) SeriesSetStartYear(series, s16(SeasonDateC::GetCurYear()));
+      return 1;
     case 5: {
       char team[330] = {};
       if (QDbCompilePerformOp(nullptr, kSqlTeamName, team) != QDB_ERROR_NONE) std::snprintf(team, sizeof team, "None");
