@@ -11,12 +11,12 @@
 
 namespace {
 
+// The standings alone: the row's driver is named by a keyed look-up after,
+// which costs far less than joining every row with the drivers.
 constexpr char kSqlStandings[] =
-    "declare \x8A cursor for select * from 'SSRD' inner join 'RVRD' on 'RVRD'.'DIRD' = 'SSRD'.'DIRD' "
-    "where 'SSRD'.'RAEY' = \x82 and 'SSRD'.'SRES' = \x82 and 'SSRD'.'RTSR' > 0 order by 'SSRD'.'KNRC'";
-constexpr char kSqlStandingsFetch[] =
-    "fetch next \x8A 'SSRD'.'DIRD' into \x82 and 'SSRD'.'TNPC' into \x82 and 'SSRD'.'KNRC' into \x82 and "
-    "'RVRD'.'MANF' into \x88 and 'RVRD'.'MANL' into \x88";
+    "declare \x8A cursor for select * from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 and 'RTSR' > 0 "
+    "order by 'KNRC'";
+constexpr char kSqlStandingsFetch[] = "fetch next \x8A 'DIRD' into \x82 and 'TNPC' into \x82 and 'KNRC' into \x82";
 constexpr char kSqlStandingsCount[] =
     "select count(*) into \x85 from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 and 'RTSR' > 0";
 constexpr char kSqlDriverName[] = "select 'MANF' into \x88 and 'MANL' into \x88 from 'RVRD' where 'DIRD' = \x82";
@@ -48,14 +48,18 @@ bool ReadStanding(s32 row, s32 series, StandingT* out, s32* leader) {
   bool found = false;
   StandingT first;
   if (u32(row) < ret.rowsAffected &&
-      QDbCompilePerformOp(nullptr, kSqlStandingsFetch, &c, &first.driver, &first.points, &first.rank, first.first,
-                          first.last) == QDB_ERROR_NONE) {
+      QDbCompilePerformOp(nullptr, kSqlStandingsFetch, &c, &first.driver, &first.points, &first.rank) ==
+          QDB_ERROR_NONE) {
     *leader = first.points;
     c.CurrentRow = u16(row);
-    found = QDbCompilePerformOp(nullptr, kSqlStandingsFetch, &c, &out->driver, &out->points, &out->rank, out->first,
-                                out->last) == QDB_ERROR_NONE;
+    found = QDbCompilePerformOp(nullptr, kSqlStandingsFetch, &c, &out->driver, &out->points, &out->rank) ==
+            QDB_ERROR_NONE;
   }
   QDbSQLDestroyCursor(&c);
+  // A standing whose driver has no row answers a blank row (its place in the
+  // count stays, so the rows keep the count's numbering).
+  if (found && QDbCompilePerformOp(nullptr, kSqlDriverName, out->first, out->last, out->driver) != QDB_ERROR_NONE)
+    found = false;
   return found;
 }
 
