@@ -43,7 +43,6 @@ constexpr char kSqlFanDrivers[] =
     "declare \x8A cursor for select * from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where "
     "'PMRC'.'DILP' != 0 and 'SRAC'.'PYTC' != 3 order by 'PMRC'.'DIRD'";
 constexpr char kSqlFanDriversFetch[] = "fetch next \x8A 'PMRC'.'DIRD' into \x82 and 'SRAC'.'SRES' into \x82";
-constexpr char kSqlDriverName[] = "select 'MANF' into \x88 and 'MANL' into \x88 from 'RVRD' where 'DIRD' = \x82";
 constexpr char kSqlTrophyRace[] =
     "select 'ECAR'.'MANR' into \x88 and 'KCRT'.'MNRT' into \x88 from 'ECAR' inner join 'KCRT' on 'KCRT'.'DIRT' = "
     "'ECAR'.'DIRT' where 'ECAR'.'DIHT' = \x82";
@@ -57,16 +56,8 @@ constexpr char kSqlCarSkin[] =
     "select 'DITC' into \x82 and 'DISS' into \x82 and 'DINC' into \x82 from 'KSRC' where 'DIRC' = \x82 and "
     "'NXTC' = 0";
 
-struct NameT {
-  char first[160] = {}, last[160] = {};
-};
-bool DriverName(s32 driver, NameT* n) {
-  *n = NameT{};
-  if (driver < 0) return false;
-  if (QDbCompilePerformOp(nullptr, kSqlDriverName, n->first, n->last, driver) == QDB_ERROR_NONE) return true;
-  *n = NameT{};
-  return false;
-}
+using NameT = SeasonDriverNameT;
+bool DriverName(s32 driver, NameT* n) { return SeasonScreensDriverName(driver, n); }
 u32 Count(const char* sql) {
   u32 n = 0;
   if (QDbCompilePerformOp(nullptr, sql, &n) != QDB_ERROR_NONE) n = 0;
@@ -134,11 +125,7 @@ u32 MsgGameStatusGetGameProgress() {
 }
 
 u8 MsgGameStatus(u16 message, const FenraMessage&, FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (!out) {
-    s_discard.Clear();
-    out = &s_discard;
-  }
+  out = SeasonScreensAnswer(out);
   switch (message) {
     case 0: {
       const s32 prestige = CareerPlayerRatingsGetPrestige();
@@ -230,11 +217,7 @@ bool TrophyShelf(s32 wall, s32 row, s32 shelf, s32 out[kTrophyShelfPlaces]) {
 }
 
 u8 MsgTrophyRoom(u16 message, const FenraMessage& in, FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (!out) {
-    s_discard.Clear();
-    out = &s_discard;
-  }
+  out = SeasonScreensAnswer(out);
   switch (message) {
     case 0: return 1;
     case 1: {
@@ -286,11 +269,7 @@ bool KnownSeries(s32 series) { return series >= 0 && series <= 4; }
 }  // namespace
 
 u8 MsgRaceShop(u16 message, const FenraMessage& in, FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (!out) {
-    s_discard.Clear();
-    out = &s_discard;
-  }
+  out = SeasonScreensAnswer(out);
   const s32 series = in.GetIntField(0);
   switch (message) {
     case 0: out->AddInt(SeriesGetStatus(series)); return 1;
@@ -338,11 +317,7 @@ u8 MsgRaceShop(u16 message, const FenraMessage& in, FenraMessage* out) {
 
 // ---- silly season ------------------------------------------------------------------------
 u8 MsgSillySeason(u16 message, const FenraMessage& in, FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (!out) {
-    s_discard.Clear();
-    out = &s_discard;
-  }
+  out = SeasonScreensAnswer(out);
   switch (message) {
     case 0: out->AddInt(SMNumRetiredDrivers); return 1;
     case 1: {
@@ -368,11 +343,7 @@ u8 MsgSillySeason(u16 message, const FenraMessage& in, FenraMessage* out) {
 
 // ---- career statistics -------------------------------------------------------------------
 u8 MsgCareerStats(u16 message, const FenraMessage&, FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (!out) {
-    s_discard.Clear();
-    out = &s_discard;
-  }
+  out = SeasonScreensAnswer(out);
   if (message != 0) return 0;
   s32 v[3] = {0, 0, 0};
   const bool career = flowManager.IsGroupStarted(FG_CAREER);
@@ -445,11 +416,7 @@ void BuildRivals() {
 }  // namespace
 
 u8 MsgGrudgesAlliances(u16 message, const FenraMessage& in, FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (!out) {
-    s_discard.Clear();
-    out = &s_discard;
-  }
+  out = SeasonScreensAnswer(out);
   switch (message) {
     case 0:
       if (GameGetNumPlayers() > 1 || GameGetActiveSeries() == kRivalSeries) {

@@ -97,16 +97,8 @@ constexpr char kSqlRaceWinner[] =
     "select 'RVRD'.'MANF' into \x88 and 'RVRD'.'MANL' into \x88 from 'SRRD' inner join 'RVRD' on "
     "'RVRD'.'DIRD' = 'SRRD'.'DIRD' where 'SRRD'.'SOPE' = 0";
 
-struct NameT {
-  char first[160] = {}, last[160] = {};
-};
-bool DriverName(s32 driver, NameT* n) {
-  *n = NameT{};
-  if (driver < 0) return false;
-  if (QDbCompilePerformOp(nullptr, kSqlDriverName, n->first, n->last, driver) == QDB_ERROR_NONE) return true;
-  *n = NameT{};
-  return false;
-}
+using NameT = SeasonDriverNameT;
+bool DriverName(s32 driver, NameT* n) { return SeasonScreensDriverName(driver, n); }
 void FullName(const NameT& n, char* out, size_t size) { std::snprintf(out, size, "%s %s", n.first, n.last); }
 void ShortName(const NameT& n, char* out, size_t size) { std::snprintf(out, size, "%c. %s", n.first[0], n.last); }
 
@@ -137,6 +129,21 @@ bool FirstOfDay(s32 week, s32 day, SeasonAppointmentT* out) {
 
 }  // namespace
 
+FenraMessage* SeasonScreensAnswer(FenraMessage* out) {
+  static FenraMessage s_discard;
+  if (out) return out;
+  s_discard.Clear();
+  return &s_discard;
+}
+
+bool SeasonScreensDriverName(s32 driver, SeasonDriverNameT* n) {
+  *n = SeasonDriverNameT{};
+  if (driver < 0) return false;
+  if (QDbCompilePerformOp(nullptr, kSqlDriverName, n->first, n->last, driver) == QDB_ERROR_NONE) return true;
+  *n = SeasonDriverNameT{};
+  return false;
+}
+
 // The last race appointment of a week (days 0-6); none when the week has no
 // race or lies outside the calendar.
 SeasonAppointmentT SeasonScreensRaceOfWeek(s32 week) {
@@ -154,11 +161,7 @@ SeasonAppointmentT SeasonScreensRaceOfWeek(s32 week) {
 }
 
 u8 MsgSeason(u16 message, const FenraMessage& in, FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (!out) {
-    s_discard.Clear();
-    out = &s_discard;
-  }
+  out = SeasonScreensAnswer(out);
   switch (message) {
     case 0: {
       const s32 week = in.GetIntField(0);
@@ -378,11 +381,7 @@ void CustomScheduleLengthText(f32 miles, const char* type, char* out, size_t siz
 }
 
 u8 MsgCustomSchedule(u16 message, const FenraMessage& in, FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (!out) {
-    s_discard.Clear();
-    out = &s_discard;
-  }
+  out = SeasonScreensAnswer(out);
   switch (message) {
     case 0: {
       CustomScheduleT& s = s_custom;
@@ -558,11 +557,7 @@ void NextRaceName(char* out, size_t size) {
 }  // namespace
 
 u8 MsgDravin(u16 message, const FenraMessage& in, FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (!out) {
-    s_discard.Clear();
-    out = &s_discard;
-  }
+  out = SeasonScreensAnswer(out);
   switch (message) {
     case 0: out->AddInt(flowManager.IsGroupStarted(FG_DRAVIN) ? 1 : 0); return 1;
     case 1:
@@ -663,11 +658,7 @@ bool s_showRaceStats = false;
 }
 
 u8 MsgSimulation(u16 message, const FenraMessage& in, FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (!out) {
-    s_discard.Clear();
-    out = &s_discard;
-  }
+  out = SeasonScreensAnswer(out);
   switch (message) {
     case 0: out->AddInt(RSIM_IsCurrentlySimulating() ? 1 : 0); return 1;
     case 1: {

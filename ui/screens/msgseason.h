@@ -6,6 +6,8 @@
 #include "game/modes/seasonmgr.h"
 #include "platform/types.h"
 
+struct FenraMessage;
+
 // Places in a custom schedule.
 inline constexpr s32 kCustomScheduleMax = 36;
 // Ranks of the play-off.
@@ -29,3 +31,12 @@ inline constexpr s32 kTrophyShelfPlaces = 6;
 s32 TrophyWallRows(s32 wall);
 // False (and six -1) for a wall, row or shelf outside the room.
 bool TrophyShelf(s32 wall, s32 row, s32 shelf, s32 out[kTrophyShelfPlaces]);
+
+// What the season and career-status handlers share: the answer record (a
+// discarded one when the caller wants no answer) and a driver's names from
+// 'RVRD' (empty when the driver has no row).
+FenraMessage* SeasonScreensAnswer(FenraMessage* out);
+struct SeasonDriverNameT {
+  char first[160] = {}, last[160] = {};
+};
+bool SeasonScreensDriverName(s32 driver, SeasonDriverNameT* n);
