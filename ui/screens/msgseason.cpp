@@ -146,18 +146,18 @@ bool SeasonScreensDriverName(s32 driver, SeasonDriverNameT* n) {
 
 // The last race appointment of a week (days 0-6); none when the week has no
 // race or lies outside the calendar.
+namespace {
+SeasonAppointmentT s_weekRace;
+void KeepRace(const SeasonAppointmentT* a) {
+  if (a->sessions & kRaceFlag) s_weekRace = *a;
+}
+}  // namespace
+
 SeasonAppointmentT SeasonScreensRaceOfWeek(s32 week) {
-  SeasonAppointmentT found = NoAppointment();
-  if (week < 0 || u32(week) >= kWeeksAYear) return found;
-  for (u32 day = 0; day < kDaysAWeek; ++day) {
-    const u32 n = std::min<u32>(SeasonScheduleC::GetNumAppointments(u8(week), day), 2);
-    if (n == 0) continue;
-    SeasonAppointmentT appts[SeasonScheduleC::s_uMaxNumApptsPerDay];
-    SeasonScheduleC::GetAppointments(u8(week), day, appts);
-    for (u32 i = 0; i < n; ++i)
-      if (appts[i].sessions & kRaceFlag) found = appts[i];
-  }
-  return found;
+  s_weekRace = NoAppointment();
+  if (week < 0 || u32(week) >= kWeeksAYear) return s_weekRace;
+  SeasonScheduleC::IterateAppointments(SeasonDateC::GetCurYear(), u8(week), DAY_MONDAY, u8(week), DAY_SUNDAY, KeepRace);
+  return s_weekRace;
 }
 
 u8 MsgSeason(u16 message, const FenraMessage& in, FenraMessage* out) {
