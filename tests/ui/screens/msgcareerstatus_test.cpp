@@ -368,6 +368,9 @@ class Rivals : public CareerScreens {
 };
 
 TEST_F(Rivals, SortedByChangeThenDistanceFromNeutral) {
+  Send(MsgGrudgesAlliances, 1, {0});
+  EXPECT_EQ(out.GetIntField(0), -1) << "no records before they are built";
+  EXPECT_EQ(Text(5), "");
   ASSERT_EQ(Send(MsgGrudgesAlliances, 0), 1);
   ASSERT_EQ(out.GetIntField(0), 2) << "the unchanged car and the player's own are left out";
   struct Row {
