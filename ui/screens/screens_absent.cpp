@@ -22,8 +22,6 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgRevenueReport", ABSENT_FREE, "Screens"},
     {"MsgCareerStats", ABSENT_FREE, "Screens"},
     {"MsgLightningResults", ABSENT_FREE, "Screens"},
-    {"MsgKalvonPlate", ABSENT_FREE, "Screens"},
-    {"MsgStylePoints", ABSENT_FREE, "Screens"},
     {"MsgSimulation", ABSENT_FREE, "Screens"},
     {"MsgCreateADriver", ABSENT_FREE, "Screens"},
     {"MsgDravin", ABSENT_FREE, "Screens"},
@@ -58,8 +56,6 @@ u8 MsgGrudgesAlliances(u16 message, const FenraMessage&, FenraMessage*) { return
 u8 MsgRevenueReport(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRevenueReport", message); }
 u8 MsgCareerStats(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCareerStats", message); }
 u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningResults", message); }
-u8 MsgKalvonPlate(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgKalvonPlate", message); }
-u8 MsgStylePoints(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStylePoints", message); }
 u8 MsgSimulation(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSimulation", message); }
 u8 MsgCreateADriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateADriver", message); }
 u8 MsgDravin(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDravin", message); }

@@ -303,7 +303,7 @@ col EGER float 32
 row 0 1.237 0.994 1.0 0.8 2.5
 table KTSM 2
 col IKSM int 32
-col NKSM string 64
+col NKSM string 128
 row 0 "Soundtrack"
 table NOSM 16
 col IKSM int 32

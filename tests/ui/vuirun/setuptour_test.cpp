@@ -100,7 +100,8 @@ TEST(SetupTour, AQuickRaceSetUpFromTheMenusLoadsAndRepeats) {
                              {"vui: trace screen main", "vui: trace screen favorite", "vui: trace favorite ",
                               "vui: trace choose main Quick Race", "vui: trace screen series",
                               "vui: trace series 0", "vui: trace screen difficulty", "vui: trace length 25",
-                              "vui: trace screen track", "vui: trace track ", "vui: trace race ",
+                              "vui: trace screen track", "vui: trace screen events", "vui: trace events of track ",
+                              "vui: trace track ", "vui: trace race ",
                               "vui: trace screen players", "vui: trace screen drivers", "vui: trace screen driverinfo",
                               "vui: trace paint 2 ", "vui: trace paint 2 is locked", "vui: trace paint 1 ",
                               "vui: trace player 1 drives", "vui: trace category custom cars from row",
@@ -117,7 +118,7 @@ TEST(SetupTour, AQuickRaceSetUpFromTheMenusLoadsAndRepeats) {
   EXPECT_EQ(a.rows.length, 25);
   EXPECT_EQ(a.rows.difficulty, 2);
   EXPECT_EQ(a.rows.players, 2);
-  EXPECT_EQ(a.rows.race, 0) << "the focused track's first open race";
+  EXPECT_EQ(a.rows.race, 0) << "the focused track's remembered event";
   EXPECT_EQ(a.rows.wedge, 12) << "0.7 turns and half a turn more, stored in tenths";
   EXPECT_NE(a.rows.held0, -1);
   EXPECT_EQ(a.rows.held1, 180) << "the sample's custom car";
