@@ -585,7 +585,11 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     // The seven values, the gear ratios of the gear set (-1: the set-up's
     // own), the meters of the player's set-up and of the track's default.
     "var meterNow = new Array(); var meterTrack = new Array();\n"
-    "function tenths(v) { return Math.round(v * 10) / 10; }\n"
+    // One decimal, written out (the script's numbers print six).
+    "function tenths(v) {\n"
+    "  var t = Math.round(v * 10); var sign = t < 0 ? \"-\" : \"\"; if (t < 0) { t = -t; }\n"
+    "  return t % 10 == 0 ? sign + t / 10 : sign + Math.floor(t / 10) + \".\" + t % 10;\n"
+    "}\n"
     "function setupRows() {\n"
     "  Msg.start(16, 3); Msg.send(); setupNow = Msg.end(\"p1\", \"p2\", \"p3\", \"p4\", \"p5\", \"p6\", \"p7\");\n"
     "  Msg.start(16, 4); Msg.send(0, setupNow.p7); var g = Msg.end(\"g1\", \"g2\", \"g3\", \"g4\", \"g5\");\n"
@@ -635,8 +639,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  for (var e = 0; e < ev.count; e++) {\n"
     "    Msg.start(7, 6); Msg.send(eventTrack, e); var x = Msg.end(\"name\", \"race\", \"locked\");\n"
     "    eventRaces.push(x.race); eventLocked.push(x.locked);\n"
-    "    var d = raceData(eventTrack, x.race);\n"
-    "    rows.push((x.locked ? \"Locked  \" : \"\") + x.name + \"  \" + d.laps + \"  \" + d.time);\n"
+    "    rows.push((x.locked ? \"Locked  \" : \"\") + x.name);\n"
     "  }\n"
     "  if (rows.length == 0) { rows.push(\"No events\"); }\n"
     // Listing asked every row: the remembered one is told again.
@@ -650,9 +653,9 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  var race = eventRaces[focusAt];\n"
     "  Msg.start(7, 6); Msg.send(eventTrack, focusAt); Msg.end(\"name\", \"race\", \"locked\");\n"
     "  Msg.start(38, 0); Msg.send(race); var pic = Msg.end(\"v\");\n"
-    "  Msg.start(38, 1); Msg.send(race); var logo = Msg.end(\"v\");\n"
     "  var d = raceData(eventTrack, race);\n"
-    "  showPictures(-1, pic, logo, new Array(d.miles, d.laps, d.time, eventLocked[focusAt] ? \"Locked\" : d.seats));\n"
+    // The race's details take the logo's place under the picture.
+    "  showPictures(-1, pic, -1, new Array(d.miles, d.laps, d.time, eventLocked[focusAt] ? \"Locked\" : d.seats));\n"
     "}\n"
     "function chooseTrack(row) {\n"
     "  eventTrack = trackIds[row];\n"
