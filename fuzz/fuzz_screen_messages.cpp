@@ -21,6 +21,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/modes/stylepoints.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"
 #include "game/race/racemonitor.h"
@@ -37,6 +38,7 @@
 #include "ui/screens/msginrace.h"
 #include "ui/screens/msgracesetup.h"
 #include "ui/screens/msgseason.h"
+#include "ui/screens/msgrewards.h"
 
 namespace {
 // The ids of the script handlers (the dispatcher's switch), plus unknown ones.
@@ -135,6 +137,8 @@ void Up() {
   PlatCardInsertMemory(0, 16);
   MemCInit();
   flowManager.Init();
+  // The style-points bank, so the plates can buy and the tasks mark new ones.
+  StylePointsManagerC::Create();
   FieldUp();
 }
 
@@ -145,6 +149,8 @@ void Down() {
   MsgDriverSelectRelease();
   SeasonScreensRelease();
   CareerScreensRelease();
+  MsgStylePointsRelease();
+  StylePointsManagerC::Destroy();
   flowManager.Shutdown();
   MemCShutdown();
   QDbSQLShutdown();

@@ -95,7 +95,7 @@ constexpr CareerTableT kTables[] = {
             "col RLAS int 32\n"},
     {"NIPS", "col DIPS int 32\n"
             "col DISS int 16\n"
-            "col MANS string 32\n"
+            "col MANS string 256\n"
             "col GLPS int 32\n"},
     {"PMPS", "col DIMS int 32\n"
             "col SRES int 8\n"
@@ -112,7 +112,7 @@ constexpr CareerTableT kTables[] = {
     {"CSPS", "col DIHS int 32\n"
             "col MHCS int 8\n"
             "col LDMC int 8\n"
-            "col DMNC string 8\n"
+            "col DMNC string 32\n"
             "col MUNC int 16\n"
             "col YTSN int 8\n"
             "col CITS int 8\n"

@@ -77,7 +77,17 @@ bool Emit(QDbDatabase_t* db, Table& t, std::string* error) {
       l._colIdx = _QDbTblResolveColRef(tb, l.colRef);
       const std::string& v = vals[i];
       switch (t.cols[i].eType) {
-        case QDB_COLTYPE_STRING: l.uData.stringData = v.c_str() + (v[0] == '"' ? 1 : 0); break;
+        case QDB_COLTYPE_STRING: {
+          // The table keeps a text's first width bytes only: a longer one
+          // would read back cut, so it is refused here.
+          const size_t skip = v[0] == '"' ? 1 : 0;
+          const size_t width = t.cols[i].size / 8;
+          if (v.size() - skip > width)
+            return Fail(error, 0, "text \"" + v.substr(skip) + "\" of " + std::to_string(v.size() - skip) +
+                                      " bytes is longer than string column of " + std::to_string(width) + " bytes");
+          l.uData.stringData = v.c_str() + skip;
+          break;
+        }
         case QDB_COLTYPE_BINARY: {
           const size_t skip = v[0] == '"' ? 1 : 0;
           const size_t width = t.cols[i].size / 8;

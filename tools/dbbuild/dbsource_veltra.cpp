@@ -228,85 +228,89 @@ row 165 0
 table LTPS 96
 col IITS int 16
 col TPTS int 32
+col CSED string 640        # description
+col DMTS int 8             # mode (9 the interface)
+col KRPS int 8             # rank 1-3 by points
+col DROS int 16            # order within the rank
 # screens and firsts other parts complete
-row 2 50
-row 3 50
-row 4 50
-row 5 50
-row 6 50
-row 7 50
-row 23 50
-row 120 50
-row 165 50
+row 2 50 "Open Create-a-Car outside a career" 1 1 1
+row 3 50 "Visit the Speed Zone" 9 1 2
+row 4 50 "Visit the Lightning Challenges" 9 1 3
+row 5 50 "Look over the best laps" 9 1 4
+row 6 50 "Start a season" 5 1 5
+row 7 50 "Change the speech setting" 9 1 6
+row 23 50 "Finish the prologue" 8 1 7
+row 120 50 "Meet a Lightning Challenge's extra goal" 6 1 8
+row 165 50 "Start a new play-off" 5 1 9
 # race results
-row 8 100
-row 9 100
-row 10 100
-row 11 100
-row 12 100
-row 16 100
-row 57 100
+row 8 100 "Finish in the top 5" 0 1 10
+row 9 100 "Win a Hauler Circuit race" 0 1 11
+row 10 100 "Win a Contender Circuit race" 0 1 12
+row 11 100 "Win a Roadster Tour race" 0 1 13
+row 12 100 "Win a Crown Circuit race" 0 1 14
+row 16 100 "Win without leading into the last lap" 0 1 15
+row 57 100 "Win a race in a season" 5 1 16
 # race craft: places, drafting, allies and grudges
-row 13 150
-row 14 150
-row 15 150
-row 17 150
-row 18 150
+row 13 150 "Gain more than 6 places in a Crown Circuit race" 0 1 17
+row 14 150 "Share a draft for more than 5 seconds" 0 1 18
+row 15 150 "Share a tandem draft for more than 5 seconds" 0 1 19
+row 17 150 "Gain more than 4 allies in a race" 8 1 20
+row 18 150 "Gain more than 4 grudges in a race" 8 1 21
 # happy-hour laps
-row 19 200
-row 20 200
-row 21 200
-row 22 200
-row 62 200
-row 63 200
-row 64 200
-row 65 200
+row 19 200 "Happy hour: a lap of 50 seconds or less" 2 2 1
+row 20 200 "Happy hour: a lap of 48 seconds or less" 2 2 2
+row 21 200 "Happy hour: a lap of 13 seconds or less" 2 2 3
+row 22 200 "Happy hour: a lap of 20 seconds or less" 2 2 4
+row 62 200 "Happy hour: a lap of 105 seconds or less" 2 2 5
+row 63 200 "Happy hour: a lap of 30 seconds or less" 2 2 6
+row 64 200 "Happy hour: a lap of 27 seconds or less" 2 2 7
+row 65 200 "Happy hour: a lap of 15 seconds or less" 2 2 8
 # harder race craft
-row 50 300
-row 51 300
-row 52 300
-row 53 300
-row 55 300
+row 50 300 "Draft for more than 10 seconds at the big oval" 0 2 9
+row 51 300 "Tandem draft for more than 10 seconds" 0 2 10
+row 52 300 "Gain more than 7 grudges in a race" 8 2 11
+row 53 300 "Gain more than 7 allies in a race" 8 2 12
+row 55 300 "Gain more than 14 places in a race" 0 2 13
 # set drivers at set races and tracks
-row 54 400
-row 56 400
-row 66 400
-row 67 400
-row 104 400
-row 105 400
-row 106 400
-row 110 400
-row 111 400
-row 112 400
+row 54 400 "Win the Crown Circuit opener as its champion driver" 0 2 14
+row 56 400 "Win the showroom classic as its legend" 0 2 15
+row 66 400 "Qualify in the top 5 for the season opener" 4 2 16
+row 67 400 "Qualify in the top 5 at the Crown Circuit's night race" 4 2 17
+row 104 400 "Win at the high banks as its home driver" 0 2 18
+row 105 400 "Win at the short track as its home driver" 0 2 19
+row 106 400 "Win the short track pole as its legend" 4 2 20
+row 110 400 "Win at the road course as its home driver" 0 2 21
+row 111 400 "Win at the mile oval as its home driver" 0 2 22
+row 112 400 "Win at the flat track as its home driver" 0 2 23
 # poles
-row 68 150
-row 69 150
-row 70 150
+row 68 150 "Win a Hauler Circuit pole" 4 1 22
+row 69 150 "Win a Contender Circuit pole" 4 1 23
+row 70 150 "Win a Crown Circuit pole" 4 1 24
 # the hardest race craft
-row 100 600
-row 101 600
-row 102 600
-row 103 600
-row 107 600
-row 108 600
-row 109 600
+row 100 600 "Draft for more than 15 seconds at the big oval" 0 3 1
+row 101 600 "Tandem draft for more than 15 seconds" 0 3 2
+row 102 600 "Gain more than 11 grudges in a race" 8 3 3
+row 103 600 "Gain more than 11 allies in a race" 8 3 4
+row 107 600 "Win with every driving assist off" 0 3 5
+row 108 600 "Gain more than 39 places in a race" 0 3 6
+row 109 600 "Draft for more than a minute" 0 3 7
 # championships, merchandise, the speed zone
-row 60 1000
-row 119 1000
-row 150 1000
+row 60 1000 "Win your first championship" 5 3 8
+row 119 1000 "Take gold on every Speed Zone level" 7 3 9
+row 150 1000 "Earn more than 40,000 in merchandise" 8 3 10
 # career standing
-row 151 500
-row 152 500
-row 153 500
-row 154 500
-row 155 500
-row 156 500
-row 157 500
-row 158 500
-row 159 500
-row 162 500
-row 163 500
-row 164 500
+row 151 500 "Reach hero level 1" 8 3 11
+row 152 500 "Reach hero level 2" 8 3 12
+row 153 500 "Reach hero level 3" 8 3 13
+row 154 500 "Reach villain level 1" 8 3 14
+row 155 500 "Reach villain level 2" 8 3 15
+row 156 500 "Reach villain level 3" 8 3 16
+row 157 500 "Gain 30 hero points in a race" 8 3 17
+row 158 500 "Gain 30 villain points in a race" 8 3 18
+row 159 500 "Gain 7,000 prestige in a race" 8 3 19
+row 162 500 "Reach prestige level 10" 8 3 20
+row 163 500 "Win over half a million fans" 8 3 21
+row 164 500 "Win over a million fans" 8 3 22
 
 # ---- Trophies --------------------------------------------------------------------------
 # The look of each trophy: victory-lane model number, thumbnail image, display
@@ -817,7 +821,7 @@ row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 1 25 0 250000 1 1 1 1 2 2 
 row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 1 26 0 250000 1 2 1 1 1 2 2 3 20 127500
 row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 1 27 1 250000 1 0 1 1 2 3 4 5 10 129000
 row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1 1 1 1 2 2 3 4 15 120000
-row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Endurance" 1 1 29 0 250000 1 2 1 1 1 2 2 3 20 121500
+row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Enduro" 1 1 29 0 250000 1 2 1 1 1 2 2 3 20 121500
 row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 1 30 0 250000 1 0 1 1 2 3 4 5 10 123000
 row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 1 31 0 250000 1 1 1 1 2 2 3 4 15 124500
 row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 1 32 1 250000 1 2 1 1 1 2 2 3 20 126000
@@ -877,7 +881,7 @@ row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 1 85 0 40000 1 1 1 1 2 2 3
 row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 1 86 0 40000 1 2 1 1 1 2 2 3 23 18000
 row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 1 87 1 40000 1 0 1 1 2 3 4 5 13 19500
 row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 1 88 0 40000 1 1 1 1 2 2 3 4 18 21000
-row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Endurance" 1 1 89 0 40000 1 2 1 1 1 2 2 3 23 22500
+row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Enduro" 1 1 89 0 40000 1 2 1 1 1 2 2 3 23 22500
 row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 1 90 0 40000 1 0 1 1 2 3 4 5 13 24000
 row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1 1 1 1 2 2 3 4 18 15000
 row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 1 92 1 40000 1 2 1 1 1 2 2 3 23 16500
@@ -2188,7 +2192,7 @@ col DITC uint 16
 col DINC uint 16
 col DISS int 16
 col PMEU int 32
-col MANC string 32
+col MANC string 336
 col DRPI uint 8
 col NGPI uint 8
 col LBPI uint 8
@@ -3743,7 +3747,7 @@ table CPHY 8
 col ORDR uint 8
 col GRAV float 32
 col DRAG float 32
-col NAME string 64
+col NAME string 128
 col MASS int 32
 row 2 9.81 0.32 "hauler" 1600
 row 0 9.81 0.30 "crown" 1545
@@ -5473,7 +5477,7 @@ row 44 4 0 142 100 9200 -1 0 0 6000
 table NIPS 64             # sponsors: speech id (190 none), name, logo (item of the sponsor logos)
 col DIPS int 32
 col DISS int 16
-col MANS string 32
+col MANS string 256
 col GLPS int 32
 row 1 601 "Brindle Lubricants" 1
 row 2 190 "Quorrow Lubricants" 2
@@ -5844,7 +5848,7 @@ table CSPS 160            # paint schemes: scheme, body, model, number text, num
 col DIHS int 32
 col MHCS int 8
 col LDMC int 8
-col DMNC string 8
+col DMNC string 32
 col MUNC int 16
 col YTSN int 8
 col CITS int 8

@@ -52,6 +52,9 @@ std::vector<std::pair<std::string, std::vector<std::string>>> InGameGroups();
 // The in-game root's script contract (MasterFlow and the screen hooks), as
 // assembly: every in-game root carries it, the demo's overlay too.
 std::string InGameContractAsm();
+// The reward-card plates and style tasks of the front end's Extras (script
+// functions the front-end root calls).
+const char* RewardScreensScript();
 // A script compiled to assembly text; a script that does not translate gives
 // an instruction the assembler refuses, with the reason.
 std::string Js(const std::string& script);

@@ -246,6 +246,7 @@ const char* kSettingsScript =
 // track picture and logo (through the image-swap handler), and four lines.
 const char* kPicturesScript =
     "function showPictures(car, track, logo, lines) {\n"
+    "  showMeterBars(false);\n"
     "  carPic._nItem = car < 0 ? 65535 : car; trackPic._nItem = track < 0 ? 65535 : track;\n"
     "  logoPic._nItem = logo < 0 ? 65535 : logo;\n"
     "  for (var i = 0; i < 4; i++) { listStage[\"side\" + i] = i < lines.length ? lines[i] : \" \"; }\n"
@@ -259,6 +260,9 @@ const char* kPicturesScript =
     "    Msg.start(38, 1); Msg.send(race); var logo = Msg.end(\"v\");\n"
     "    showPictures(-1, pic, logo, new Array()); return;\n"
     "  }\n"
+    "  if (top == \"events\") { eventFocus(); return; }\n"
+    "  if (rewardNames[top] == true) { rewardFocus(top); return; }\n"
+    "  if (top == \"setup\") { showPictures(-1, -1, -1, new Array(\"Meters\", \"Yours / track\")); showMeterBars(true); return; }\n"
     "  if (top == \"standings\") { showPictures(-1, -1, -1, standingLines); return; }\n"
     "  if (top == \"szlevels\" && rowCount > 0) {\n"
     "    var c = zoneCards[focusAt];\n"
@@ -274,6 +278,7 @@ const char* kPicturesScript =
 // rows, a help bar, and the start screen's own texts. _global.MasterFlow
 // keeps the stack of shown screens; B pops, A acts on the focused row.
 const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPicturesScript + SeasonScreensScript() +
+    RewardScreensScript() +
     "extern.Loading = \"0\"; var listStage = this;\n"
     "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
     "screenTitle.start = \"\"; screenRows.start = new Array(); screenHelp.start = \"\";\n"
@@ -290,10 +295,10 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "screenHelp.card = \"A Select   B Back\";\n"
     "screenTitle.saves = \"Saved Games\"; screenRows.saves = new Array(); screenHelp.saves = \"A Choose   B Back\";\n"
     "screenTitle.extras = \"Extras\";\n"
-    "screenRows.extras = new Array(\"Credits\");\n"
+    "screenRows.extras = new Array(\"Credits\", \"Reward Cards\", \"Style Tasks\");\n"
     "screenHelp.extras = \"A Select   B Back\";\n"
     "screenTitle.credits = \"Credits\"; screenRows.credits = new Array(); screenHelp.credits = \"B Back\";\n"
-    "addSettingScreens();\n"
+    "addSettingScreens(); addRewardScreens();\n"
     // Quick race set-up: series, difficulty, length, track, players, drivers, car set-up.
     "screenTitle.series = \"Series\"; screenHelp.series = \"A Select   B Back\";\n"
     "screenRows.series = new Array(\"Crown Circuit\", \"Contender Circuit\", \"Hauler Circuit\", \"Roadster Tour\",\n"
@@ -314,6 +319,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "screenTitle.szlevels = \"Speed Zone Levels\"; screenRows.szlevels = new Array(); screenHelp.szlevels = \"A Choose   B Back\";\n"
     "screenTitle.driverinfo = \"Driver Info\"; screenRows.driverinfo = new Array(); screenHelp.driverinfo = \"B Back\";\n"
     "screenTitle.favorite = \"Favorite Driver\"; screenRows.favorite = new Array(); screenHelp.favorite = \"A Select   B Back\";\n"
+    "screenTitle.events = \"Events\"; screenRows.events = new Array(); screenHelp.events = \"A Select   B Back\";\n"
     "screenTitle.setup = \"Car Setup\"; screenRows.setup = new Array(); screenHelp.setup = \"A Change   B Back\";\n"
     "var trackIds = new Array(); var trackRaces = new Array(); var numPlayers = 1; var dselPlayer = 0;\n"
     "var setupNow = new Object();\n"
@@ -394,13 +400,15 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  for (var i = 0; i < 9; i++) { root[\"row\" + i] = i < creditLines.length ? creditLines[i] : \" \"; }\n"
     "}\n"
     "var setupNames = new Object();\n"
-    "setupNames.track = true; setupNames.drivers = true; setupNames.setup = true;\n"
+    "setupNames.track = true; setupNames.drivers = true; setupNames.setup = true; setupNames.events = true;\n"
     "setupNames.driverinfo = true; setupNames.favorite = true;\n"
     "setupNames.standings = true; setupNames.szones = true; setupNames.szlevels = true;\n"
     "addModeScreens();\n"
+    "setupNames.plates = true; setupNames.tasks = true;\n"
     "function dynamicRows(name) {\n"
     "  var modeList = modeRows(name); if (modeList != null) { return modeList; }\n"
     "  if (name == \"track\") { return trackRows(); }\n"
+    "  if (name == \"events\") { return eventRows(); }\n"
     "  if (name == \"drivers\") { return driverRows(); }\n"
     "  if (name == \"setup\") { return setupRows(); }\n"
     "  if (name == \"driverinfo\") { return driverInfoRows(); }\n"
@@ -408,6 +416,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  if (name == \"standings\") { return standingRows(); }\n"
     "  if (name == \"szones\") { return zoneRows(); }\n"
     "  if (name == \"szlevels\") { return levelRows(); }\n"
+    "  if (rewardNames[name] == true) { return rewardRows(name); }\n"
     "  return settingRows(name);\n"
     "}\n"
     "function trackRows() {\n"
@@ -416,8 +425,8 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  for (var i = 0; i < t.count; i++) {\n"
     "    Msg.start(7, 4); Msg.send(i); var r = Msg.end(\"name\", \"track\", \"open\", \"fit\");\n"
     "    trackIds.push(r.track);\n"
-    // Each row: the track, then its first open race's laps and time of day.
-    "    var race = firstRace(r.track); var text = r.name; trackRaces.push(race);\n"
+    // Each row: the track, then its remembered event's laps and time of day.
+    "    var race = shownRace(r.track); var text = r.name; trackRaces.push(race);\n"
     "    if (race >= 0) {\n"
     "      Msg.start(7, 7); Msg.send(r.track, race);\n"
     "      var d = Msg.end(\"full\", \"place\", \"type\", \"miles\", \"banking\", \"road\", \"seats\", \"record\", \"hack\", \"laps\", \"time\");\n"
@@ -576,33 +585,89 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  Msg.start(53, 1); Msg.send(); Msg.end();\n"
     "  showScreen(\"favorite\");\n"
     "}\n"
+    // The seven values, the gear ratios of the gear set (-1: the set-up's
+    // own), the meters of the player's set-up and of the track's default.
+    "var meterNow = new Array(); var meterTrack = new Array();\n"
+    // One decimal, written out (the script's numbers print six).
+    "function tenths(v) {\n"
+    "  var t = Math.round(v * 10); var sign = t < 0 ? \"-\" : \"\"; if (t < 0) { t = -t; }\n"
+    "  return t % 10 == 0 ? sign + t / 10 : sign + Math.floor(t / 10) + \".\" + t % 10;\n"
+    "}\n"
     "function setupRows() {\n"
     "  Msg.start(16, 3); Msg.send(); setupNow = Msg.end(\"p1\", \"p2\", \"p3\", \"p4\", \"p5\", \"p6\", \"p7\");\n"
-    // The five meters of the player's set-up, then of the track's default.
-    "  return new Array(\"Wedge  \" + Math.round(setupNow.p6 * 10) / 10, \"Tire pressure  \" + setupNow.p1,\n"
-    "    meterText(\"Meters\", 6), meterText(\"Track default\", 7), \"Start Race\");\n"
+    "  Msg.start(16, 4); Msg.send(0, setupNow.p7); var g = Msg.end(\"g1\", \"g2\", \"g3\", \"g4\", \"g5\");\n"
+    "  meterNow = meters(6); meterTrack = meters(7);\n"
+    "  return new Array(\"Wedge  \" + tenths(setupNow.p6), \"Tire pressure  \" + setupNow.p1,\n"
+    "    \"Front aero  \" + tenths(setupNow.p2), \"Rear aero  \" + tenths(setupNow.p3),\n"
+    "    \"Front springs  \" + tenths(setupNow.p4), \"Rear springs  \" + tenths(setupNow.p5),\n"
+    "    \"Gear set  \" + (setupNow.p7 < 0 ? \"Custom\" : setupNow.p7),\n"
+    "    \"Gears  \" + g.g1 + \" \" + g.g2 + \" \" + g.g3 + \" \" + g.g4 + \" \" + g.g5,\n"
+    "    meterText(\"Meters\", meterNow), meterText(\"Track default\", meterTrack), \"Start Race\");\n"
     "};\n"
-    "function meterText(label, message) {\n"
+    "function meters(message) {\n"
     "  Msg.start(16, message); Msg.send(); var m = Msg.end(\"m0\", \"m1\", \"m2\", \"m3\", \"m4\");\n"
-    "  var bars = new Array(m.m0, m.m1, m.m2, m.m3, m.m4); var text = label;\n"
+    "  return new Array(m.m0, m.m1, m.m2, m.m3, m.m4);\n"
+    "};\n"
+    "function meterText(label, bars) {\n"
+    "  var text = label;\n"
     "  for (var i = 0; i < 5; i++) { text = text + \"  \" + Math.round(bars[i] * 100); }\n"
     "  return text;\n"
     "};\n"
-    "function firstRace(track) {\n"
-    "  Msg.start(7, 5); Msg.send(track); var ev = Msg.end(\"count\", \"event\");\n"
-    "  var race = -1;\n"
-    "  for (var e = 0; e < ev.count && race < 0; e++) {\n"
-    "    Msg.start(7, 6); Msg.send(track, e); var x = Msg.end(\"name\", \"race\", \"locked\");\n"
-    "    if (!x.locked) { race = x.race; }\n"
+    // A bar a meter, the track default's under it; the meters are not
+    // bounded, the bars are.
+    "function barScale(v) { var x = Math.round(v * 100); return x < 0 ? 0 : x > 100 ? 100 : x; }\n"
+    "function showMeterBars(on) {\n"
+    "  for (var i = 0; i < 5; i++) {\n"
+    "    var a = listStage[\"meter\" + i]; var b = listStage[\"meterDef\" + i];\n"
+    "    a._visible = on; b._visible = on;\n"
+    "    if (on) { a._xscale = barScale(meterNow[i]); b._xscale = barScale(meterTrack[i]); }\n"
     "  }\n"
-    "  return race;\n"
+    "}\n"
+    // Events of a track: the remembered one first shows on the track's row;
+    // the events screen lists them all, locked ones marked.
+    "var eventTrack = -1; var eventRaces = new Array(); var eventLocked = new Array();\n"
+    "function shownRace(track) {\n"
+    "  Msg.start(7, 5); Msg.send(track); var ev = Msg.end(\"count\", \"event\");\n"
+    "  if (ev.count == 0) { return -1; }\n"
+    "  Msg.start(7, 6); Msg.send(track, ev.event < ev.count ? ev.event : 0); var x = Msg.end(\"name\", \"race\", \"locked\");\n"
+    "  return x.race;\n"
+    "}\n"
+    "function raceData(track, race) {\n"
+    "  Msg.start(7, 7); Msg.send(track, race);\n"
+    "  return Msg.end(\"full\", \"place\", \"type\", \"miles\", \"banking\", \"road\", \"seats\", \"record\", \"hack\", \"laps\", \"time\");\n"
+    "}\n"
+    "function eventRows() {\n"
+    "  Msg.start(7, 5); Msg.send(eventTrack); var ev = Msg.end(\"count\", \"event\");\n"
+    "  var rows = new Array(); eventRaces = new Array(); eventLocked = new Array();\n"
+    "  for (var e = 0; e < ev.count; e++) {\n"
+    "    Msg.start(7, 6); Msg.send(eventTrack, e); var x = Msg.end(\"name\", \"race\", \"locked\");\n"
+    "    eventRaces.push(x.race); eventLocked.push(x.locked);\n"
+    "    rows.push((x.locked ? \"Locked  \" : \"\") + x.name);\n"
+    "  }\n"
+    "  if (rows.length == 0) { rows.push(\"No events\"); }\n"
+    // Listing asked every row: the remembered one is told again.
+    "  focusAt = ev.event < ev.count ? ev.event : 0;\n"
+    "  if (ev.count > 0) { Msg.start(7, 6); Msg.send(eventTrack, focusAt); Msg.end(\"name\", \"race\", \"locked\"); }\n"
+    "  trace(\"events of track \" + eventTrack + \": \" + ev.count + \", at \" + focusAt);\n"
+    "  return rows;\n"
+    "}\n"
+    "function eventFocus() {\n"
+    "  if (eventRaces.length == 0) { showPictures(-1, -1, -1, new Array()); return; }\n"
+    "  var race = eventRaces[focusAt];\n"
+    "  Msg.start(7, 6); Msg.send(eventTrack, focusAt); Msg.end(\"name\", \"race\", \"locked\");\n"
+    "  Msg.start(38, 0); Msg.send(race); var pic = Msg.end(\"v\");\n"
+    "  var d = raceData(eventTrack, race);\n"
+    // The race's details take the logo's place under the picture.
+    "  showPictures(-1, pic, -1, new Array(d.miles, d.laps, d.time, eventLocked[focusAt] ? \"Locked\" : d.seats));\n"
     "}\n"
     "function chooseTrack(row) {\n"
-    "  var track = trackIds[row];\n"
-    "  var race = firstRace(track);\n"
-    "  if (race < 0) { trace(\"track \" + track + \" has no open race\"); return; }\n"
-    "  Msg.start(7, 7); Msg.send(track, race);\n"
-    "  var d = Msg.end(\"full\", \"place\", \"type\", \"miles\", \"banking\", \"road\", \"seats\", \"record\", \"hack\", \"laps\", \"time\");\n"
+    "  eventTrack = trackIds[row];\n"
+    "  _global.MasterFlow.push(\"events\");\n"
+    "}\n"
+    "function chooseEvent(row) {\n"
+    "  if (eventRaces.length == 0) { trace(\"track \" + eventTrack + \" has no events\"); return; }\n"
+    "  if (eventLocked[row]) { trace(\"event \" + (row + 1) + \" is locked\"); return; }\n"
+    "  var race = eventRaces[row]; var d = raceData(eventTrack, race);\n"
     "  trace(\"track \" + d.full + \", \" + d.miles + \", \" + d.laps + \", \" + d.time);\n"
     "  Msg.start(7, 2); Msg.send(race); Msg.end();\n"
     "  trace(\"race \" + race);\n"
@@ -627,7 +692,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    Msg.start(16, 5); Msg.send(setupNow.p1, setupNow.p2, setupNow.p3, setupNow.p4, setupNow.p5, setupNow.p6 + 0.5, setupNow.p7);\n"
     "    Msg.end(); trace(\"wedge \" + Math.round(setupNow.p6 * 10 + 5) / 10);\n"
     "    var keep = focusAt; showScreen(\"setup\"); focusAt = keep; showFocus();\n"
-    "  } else if (row == 4) {\n"
+    "  } else if (row == 10) {\n"
     "    trace(\"quick race with \" + numPlayers + \" players\");\n"
     "    Msg.start(8, 1); Msg.send(); Msg.end();\n"
     "    Msg.start(7, 3); Msg.send(); Msg.end();\n"
@@ -673,6 +738,8 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    setProp(13, 4, row); trace(\"length \" + prop(13, 3)); _global.MasterFlow.push(\"track\");\n"
     "  } else if (name == \"track\") {\n"
     "    chooseTrack(row);\n"
+    "  } else if (name == \"events\") {\n"
+    "    chooseEvent(row);\n"
     "  } else if (name == \"players\") {\n"
     "    numPlayers = row + 1;\n"
     "    Msg.start(8, 14); Msg.send(numPlayers); Msg.end();\n"
@@ -687,7 +754,9 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  } else if (name == \"display\" || name == \"controller\" || name == \"audio\" || name == \"assists\") {\n"
     "    chooseSetting(name, row);\n"
     "  } else if (name == \"extras\") {\n"
-    "    if (item == \"Credits\") { _global.MasterFlow.push(\"credits\"); }\n"
+    "    if (item == \"Credits\") { _global.MasterFlow.push(\"credits\"); } else { rewardOpen(item); }\n"
+    "  } else if (rewardNames[name] == true) {\n"
+    "    rewardChoose(name, row);\n"
     "  }\n"
     "}\n"
     // Attract mode: the start screen and the main menu count idle time; when
@@ -718,12 +787,13 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  else if (code == 302 && rowCount > 0) { choose(top, focusAt); }\n"
     "  else if (top == \"drivers\" && (code == 37 || code == 39)) { stepScheme(code == 37 ? -1 : 1); }\n"
     "  else if (top == \"drivers\" && code == 305) { switchCategory(); }\n"
+    "  else if (top == \"plates\" && (code == 37 || code == 39)) { platePage(code == 37 ? -1 : 1); }\n"
     "  else if (top == \"drivers\" && code == 303 && rowCount > 0) { driverFocus(); _global.MasterFlow.push(\"driverinfo\"); }\n"
     "  else if (code == 304 && top == \"saves\" && cardSteps.length > 0) { return; }\n"
     "  else if (code == 304 && top != \"main\") {\n"
     "    _global.MasterFlow.pop();\n"
     "    if (top == \"card\") { Msg.start(302, 1); Msg.send(); Msg.end(); }\n"
-    "    closeSetting(top);\n"
+    "    closeSetting(top); rewardLeave(top);\n"
     "    modeLeave(top);\n"
     "    if (top == \"drivers\") { leaveScheme(); shownRow = -1; Msg.start(8, 4); Msg.send(dselPlayer); Msg.end(); }\n"
     "    if (top == \"driverinfo\") { Msg.start(50, 2); Msg.send(); Msg.end(); }\n"
@@ -789,6 +859,11 @@ std::string Root(const std::string& name) {
   for (int i = 0; i < 4; ++i)
     s += "text sideText" + std::to_string(i) + " box 0 0 150 28 font body height 20 color #FFC0C8D8 var \"side" +
          std::to_string(i) + "\" init \"\"\n";
+  // The car set-up's meter bars: the player's, the track default's under it.
+  s += "shape meterShape rect 0 0 128 8 fill #F0C040\n"
+       "shape meterDefShape rect 0 0 128 6 fill #8090A0\n"
+       "sprite meterBar { frame { place meterShape depth 1 } }\n"
+       "sprite meterDefBar { frame { place meterDefShape depth 1 } }\n";
   s += PopupCharacters();
   // The stage is 854 wide; a 4:3 picture shows x 107 to 747, so every
   // text stays inside that.
@@ -813,6 +888,10 @@ std::string Root(const std::string& name) {
   for (int i = 0; i < 4; ++i)
     s += "  place sideText" + std::to_string(i) + " depth " + std::to_string(25 + i) + " at 600 " +
          std::to_string(184 + i * 30) + "\n";
+  for (int i = 0; i < 5; ++i)
+    s += "  place meterBar depth " + std::to_string(40 + 2 * i) + " name \"meter" + std::to_string(i) + "\" at 600 " +
+         std::to_string(250 + i * 26) + "\n  place meterDefBar depth " + std::to_string(41 + 2 * i) + " name \"meterDef" +
+         std::to_string(i) + "\" at 600 " + std::to_string(259 + i * 26) + "\n";
   s += PopupPlace(30) + "  actions { " + PictureSlots() + Js(std::string(kPopupScript) + kRootScript) + " }\n}\n";
   return s;
 }

@@ -16,8 +16,6 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgPitCrew", ABSENT_FREE, "Screens"},
     {"MsgRevenueReport", ABSENT_FREE, "Screens"},
     {"MsgLightningResults", ABSENT_FREE, "Screens"},
-    {"MsgKalvonPlate", ABSENT_FREE, "Screens"},
-    {"MsgStylePoints", ABSENT_FREE, "Screens"},
     {"MsgCreateADriver", ABSENT_FREE, "Screens"},
     {"MsgAllStar", ABSENT_FREE, "Screens"},
     {"MsgMerchandise", ABSENT_FREE, "Screens"},
@@ -42,8 +40,6 @@ u8 MsgTuneup(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled
 u8 MsgPitCrew(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPitCrew", message); }
 u8 MsgRevenueReport(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRevenueReport", message); }
 u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningResults", message); }
-u8 MsgKalvonPlate(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgKalvonPlate", message); }
-u8 MsgStylePoints(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStylePoints", message); }
 u8 MsgCreateADriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateADriver", message); }
 u8 MsgAllStar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAllStar", message); }
 u8 MsgMerchandise(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMerchandise", message); }

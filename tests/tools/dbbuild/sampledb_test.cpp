@@ -981,3 +981,20 @@ TEST(CareerTables, ASchemaOfAHandDeclaredTableIsTheSourcesColumns) {
   // A generated table keeps the generator's declaration.
   EXPECT_EQ(dbbuild::CareerTableSchema("ULLP", 4).rfind("table ULLP 4\n", 0), 0u);
 }
+
+// A text keeps all its bytes or the build stops: a string column stores its
+// width and no more, so a longer text would read back cut. Paint names fill
+// the car record's 42-byte name.
+TEST_F(SampleDb, TextsLongerThanTheirColumnAreRefusedAndPaintNamesReadWhole) {
+  std::vector<u8> image;
+  std::string error;
+  EXPECT_TRUE(dbbuild::BuildImage("table ZZTX 2\ncol NAME string 32\nrow \"Corv\"\n", &image, &error)) << error;
+  EXPECT_FALSE(dbbuild::BuildImage("table ZZTX 2\ncol NAME string 32\nrow \"Corva\"\n", &image, &error));
+  EXPECT_NE(error.find("\"Corva\" of 5 bytes is longer than string column of 4 bytes"), std::string::npos) << error;
+  Load(dbbuild::kVeltraSource);
+  for (const QDbColDef_t& c : Columns(Ref4("KSRC")))
+    if (c.ref == Ref4("MANC")) EXPECT_EQ(c.size, 42u * 8u);
+  char name[64] = {};
+  ASSERT_EQ(Run("select 'MANC' into :str from 'KSRC' where 'DIRC' = 0 and 'NXTC' = 0", name), QDB_ERROR_NONE);
+  EXPECT_STREQ(name, "Corvane");
+}

@@ -46,6 +46,38 @@ std::string MovieSource(const std::string& name) {
   return "";
 }
 
+// Fixed answers of the plates and style tasks: the first of eight pages
+// (cards unlocked on and off, locked for sale and not), three tasks of a rank
+// (one done, one new).
+void RewardAnswer(u32 handler, u32 message, const FenraMessage& in, FenraMessage* out) {
+  const int a = in.GetIntField(0);
+  if (handler == 39 && message == 3) {
+    for (int v : {1, 8, 18, 27, 36, 45, 10, 19}) out->AddInt(v);
+  } else if (handler == 39 && message == 4) {
+    // image, unlocked, on, price
+    const int rows[][5] = {{18, 218, 1, 1, 100}, {27, 227, 1, 0, 100}, {36, 36, 0, 1, 1500},
+                           {45, 27, 0, 1, -1},   {10, 210, 1, 1, 100}, {19, 2, 0, 1, 2000}};
+    for (const auto& r : rows)
+      if (r[0] == a)
+        for (int i = 1; i < 5; ++i) out->AddInt(r[i]);
+  } else if (handler == 39 && message == 1) {
+    out->AddInt(3);
+    out->AddInt(48);
+  } else if (handler == 49 && message == 2) {
+    out->AddInt(550);
+    out->AddInt(200);
+  } else if (handler == 49 && message == 1) {
+    out->AddInt(3);
+  } else if (handler == 49 && message == 0) {
+    const char* texts[] = {"Win a pole", "Open the garage", "Finish in the top 5"};
+    out->AddStringCopy(a == 0 ? "Qualify" : a == 1 ? "Interface" : "Quick Race");
+    out->AddStringCopy(a >= 0 && a < 3 ? texts[a] : "");
+    out->AddInt(a == 2 ? 100 : 50);
+    out->AddBool(a < 2 ? 1 : 0);
+    out->AddBool(a == 1 ? 1 : 0);
+  }
+}
+
 // Fixed answers of the race set-up screens: two tracks (the second's race a
 // night race, focused), five drivers with the first car held by another
 // player, a set-up whose meters come from the meter rule, and settings.
@@ -139,6 +171,8 @@ void SetupAnswer(u32 handler, u32 message, const FenraMessage& in, FenraMessage*
     out->AddInt(15);
     for (f32 v : {73.0f, 45.0f, 50.0f, 50.0f, 0.0f}) out->AddFloat(v);
     out->AddInt(0);
+  } else if (handler == 16 && message == 4) {
+    for (int g : {220, 160, 120, 100, 310}) out->AddInt(g);
   } else if (handler == 16 && (message == 6 || message == 7)) {
     // The player's set-up (6) and a softer track default (7).
     const bool track = message == 7;
@@ -167,6 +201,8 @@ void SetupAnswer(u32 handler, u32 message, const FenraMessage& in, FenraMessage*
     out->AddStringCopy(b == 0 ? "On" : "Off");
   } else if (handler == 23 && message == 1) {
     out->AddInt(1);
+  } else {
+    RewardAnswer(handler, message, in, out);
   }
 }
 
@@ -347,7 +383,7 @@ TEST_F(FrontEndGold, TrackSelectWithANightRace) {
 
 TEST_F(FrontEndGold, DriverSelectWithAHeldCarThenTheDefaultMeters) {
   Tap(IvoxInputType_PadStart);
-  for (int i = 0; i < 6; ++i) Tap(IvoxInputType_PadA);  // ... track, one player
+  for (int i = 0; i < 7; ++i) Tap(IvoxInputType_PadA);  // ... track, its event, one player
   Settle();
   const Pixels drivers = Golden("fe_drivers_held");
   EXPECT_EQ(Rgb(drivers, X(560), BarY(1)), kBar);  // the default row, past the held car
@@ -409,6 +445,22 @@ TEST_F(FrontEndGold, SettingsScreens) {
     Golden(std::string("fe_settings_") + names[row]);
     Tap(IvoxInputType(304));  // the pad's B as the remap table hands it to movies
   }
+}
+
+// Extras: the reward cards' first page, then a rank's style tasks.
+TEST_F(FrontEndGold, RewardPlatesAndStyleTasks) {
+  Tap(IvoxInputType_PadStart);
+  for (int i = 0; i < 8; ++i) Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Extras
+  Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Reward Cards
+  const Pixels plates = Golden("fe_plates");
+  EXPECT_EQ(Rgb(plates, X(360), BarY(0)), kBar);
+  Tap(IvoxInputType(304));
+  Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Style Tasks
+  Tap(IvoxInputType_PadA);  // Rank 1
+  Golden("fe_style_tasks");
 }
 
 }  // namespace

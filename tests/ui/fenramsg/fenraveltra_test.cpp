@@ -233,8 +233,8 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   for (u32 id : {2u, 10u, 27u, 300u, 2501u, 16384u, 65535u}) EXPECT_EQ(GMHandler(id, 0, in, &out), 0u) << id;
   // Every id of the table reaches a handler; those not built yet are
   // journaled by their absent entries.
-  const std::set<u32> built = {0,  4,  7,  8,  12, 13, 14, 15, 16, 19, 22, 23, 24, 28, 29, 30,  31,  32,  34,  38,  41,
-                               48, 50, 51, 52, 53, 54, 55, 56, 57, 58, 60, 61, 65, 66, 68, 70, 110, 120, 301,
+  const std::set<u32> built = {0,  4,  7,  8,  12, 13, 14, 15, 16, 19, 22, 23, 24, 28, 29, 30,  31,  32,  34,  38,  39,
+                               41, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 60, 61, 65, 66, 68, 70, 110, 120, 301,
                                302, 303, 304, 998, 999, 15564};
   const u32 kIds[] = {0,  1,  3,  4,  5,  6,  7,  8,  9,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,
                       22, 23, 24, 25, 26, 28, 29, 30, 31, 32,  33,  34,  35,  36,  37,  38,  39,  41,  48,

@@ -15,6 +15,7 @@
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
 #include "game/modes/stylepoints.h"
+#include "game/modes/unlock.h"
 #include "game/race/input.h"
 #include "game/world/car.h"
 #include "support/db_engine.h"
@@ -251,6 +252,10 @@ col BIVS uint 8
 col LHWC uint 8
 row 0 1 1 0
 row 1 0 1 0
+table DCLU 8
+col NDRC int 32
+col EDRC uint 8
+col LVLC int 32
 table SIDC 4
 col DILP int 8
 col SCDS uint 8
@@ -303,7 +308,7 @@ col EGER float 32
 row 0 1.237 0.994 1.0 0.8 2.5
 table KTSM 2
 col IKSM int 32
-col NKSM string 64
+col NKSM string 128
 row 0 "Soundtrack"
 table NOSM 16
 col IKSM int 32
@@ -813,6 +818,18 @@ TEST_F(RaceSetup, DriverSelectBeforeInitAndForBadPlayersAnswersPlaceholders) {
   EXPECT_EQ(out.GetIntField(0), -1);
 }
 
+// Series 2 has no cars: every category is empty, and a category step ends
+// (five steps) on the category it started from.
+TEST_F(RaceSetup, ACategoryStepOverEmptyCategoriesEnds) {
+  eActiveQuickRaceSeries_HACK = 2;
+  Send(MsgDriverSelect, u16(0));
+  for (int step : {1, -1, 3}) {
+    ASSERT_EQ(Send(MsgDriverSelect, u16(9), {0, step}), 1);
+    EXPECT_EQ(out.GetIntField(0), 0) << step;
+    EXPECT_EQ(out.GetIntField(1), 0) << step;
+  }
+}
+
 TEST_F(RaceSetup, DriverRowsHeldCarsCategoriesAndDefaults) {
   // Player 2 holds car 2 (kept: the init releases every car outside a season... so hold it after init).
   Send(MsgDriverSelect, u16(0));
@@ -910,7 +927,9 @@ TEST_F(RaceSetup, FavouriteDriverListEndsWithRandom) {
   EXPECT_EQ(Text(3), "Corvin Hallowick");
   // Driver 120 unlocks card 12 before being stored.
   AbsentClearJournal();
+  ASSERT_TRUE(UnlockIsCardLocked(KalvonCard(12, 0)));
   Send(MsgFavoriteDriver, u16(3), {120, 0});
+  EXPECT_FALSE(UnlockIsCardLocked(KalvonCard(12, 0)));
   Send(MsgFavoriteDriver, u16(4));
   EXPECT_EQ(out.GetIntField(0), 1);
   EXPECT_EQ(out.GetIntField(1), 120);

@@ -1,6 +1,6 @@
 // The quick-race set-up tour (tours/setup): the favourite driver from the
-// options, the main menu's Quick Race, the series, difficulty, length, track,
-// two players, their drivers (player 1 reads the driver's info and steps the
+// options, the main menu's Quick Race, the series, difficulty, length, track
+// and its remembered event, two players, their drivers (player 1 reads the driver's info and steps the
 // paint, player 2 takes the custom car), a wedge change and the start, until the race loads as a quick race (mode 0 and its
 // sessions from the start). The rows the screens leave in
 // the database are read at the run's last frame; two runs log the same.
@@ -100,16 +100,17 @@ TEST(SetupTour, AQuickRaceSetUpFromTheMenusLoadsAndRepeats) {
                              {"vui: trace screen main", "vui: trace screen favorite", "vui: trace favorite ",
                               "vui: trace choose main Quick Race", "vui: trace screen series",
                               "vui: trace series 0", "vui: trace screen difficulty", "vui: trace length 25",
-                              "vui: trace screen track", "vui: trace track ", "vui: trace race ",
+                              "vui: trace screen track", "vui: trace events of track 0: 16, at 6", "vui: trace screen events",
+                              "vui: trace track ", "vui: trace race ",
                               "vui: trace screen players", "vui: trace screen drivers", "vui: trace screen driverinfo",
                               "vui: trace paint 2 ", "vui: trace paint 2 is locked", "vui: trace paint 1 ",
                               "vui: trace player 1 drives", "vui: trace category custom cars from row",
                               "vui: trace player 2 drives Custom Car #6 #88", "vui: trace all players assigned 1",
                               "vui: trace screen setup", "vui: trace wedge ", "vui: trace quick race with 2 players",
                               "-> 8 \"Interface LoadingIngame\"",
-                              "game: set-up mode 0 (quick race) race 0 series 0 players 2/2 field 20 racers 19 ai 17 laps 50 "
-                              "length 25% sessions 0x37",
-                              "game: sessions practice, qualifying, heat race, happy hour, race",
+                              "game: set-up mode 0 (quick race) race 18 series 0 players 2/2 field 20 racers 19 ai 17 laps 50 "
+                              "length 25% sessions 0x33",
+                              "game: sessions practice, qualifying, happy hour, race",
                               "-> 10 \"Interface RaceWeekend\""},
                              &missing))
       << missing << "\n"
@@ -117,7 +118,9 @@ TEST(SetupTour, AQuickRaceSetUpFromTheMenusLoadsAndRepeats) {
   EXPECT_EQ(a.rows.length, 25);
   EXPECT_EQ(a.rows.difficulty, 2);
   EXPECT_EQ(a.rows.players, 2);
-  EXPECT_EQ(a.rows.race, 0) << "the focused track's first open race";
+  // The sample's last race is 18, the seventh of its track's events: the
+  // track select remembers it and the events screen focuses it.
+  EXPECT_EQ(a.rows.race, 18) << "the focused track's remembered event";
   EXPECT_EQ(a.rows.wedge, 12) << "0.7 turns and half a turn more, stored in tenths";
   EXPECT_NE(a.rows.held0, -1);
   EXPECT_EQ(a.rows.held1, 180) << "the sample's custom car";
