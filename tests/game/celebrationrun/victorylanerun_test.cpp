@@ -14,6 +14,8 @@
 #include "game/flow/gsflowstages.h"
 #include "game/render/victorylane.h"
 #include "game/render/vlanim.h"
+#include "game/render/vlcrew.h"
+#include "game/render/vlprop.h"
 #include "game/world/car.h"
 #include "game/world/physobj.h"
 #include "support/engine_state.h"
@@ -28,6 +30,10 @@ struct SeenT {
   Vec3_t carX{};
   bool carPlaced = false;
   u8 stageShown = 0, carShown = 0;
+  VLCrewLoadInfo_t crew{};
+  VLPropLoadInfo_t props{};
+  const TMTexture_t *driverFace = nullptr, *jackFace = nullptr, *chiefFace = nullptr;
+  f32 trophyRootY[2] = {-1, -1};  // early and late in the segment
 };
 SeenT g_seen;
 
@@ -39,7 +45,15 @@ void Watch(s64) {
     g_seen.sceneAtPlay = VictoryLaneGetCurrentScene();
     g_seen.stageShown = VictoryLaneIsStageVisible();
     g_seen.carShown = VictoryLaneIsCarVisible();
+    g_seen.crew = VLCrewGetLoadInfo();
+    g_seen.props = VLPropGetLoadInfo();
+    g_seen.driverFace = VLCrewBoundTexture(VLGetCrewObj(0), 0);
+    g_seen.chiefFace = VLCrewBoundTexture(VLGetCrewObj(1), 0);
+    g_seen.jackFace = VLCrewBoundTexture(VLGetCrewObj(2), 0);
   }
+  // The trophy prop (record 2) is lifted onto its pedestal by its own poses.
+  if (const VLPropObj_t* t = VLGetPropObj(2); t && (g_seen.playingFrames == 2 || g_seen.playingFrames == 60))
+    g_seen.trophyRootY[g_seen.playingFrames == 60] = t->Mot.Def.Frame.RootTrans.vy;
   if (const Car_t* car = VictoryLaneGetWinningCar(); car && car->pPhysObj && g_seen.playingFrames == 10) {
     const PhysObj_t* o = car->pPhysObj;
     g_seen.carPos = {o->vPosition.vx, o->vPosition.vy, o->vPosition.vz};
@@ -81,6 +95,26 @@ TEST(VictoryLaneRun, AScriptedSceneFollowsTheRaceAndHandsBackToTheRaceGroup) {
   EXPECT_NEAR(g_seen.carPos.vy, -19.5f, 0.01f);
   EXPECT_NEAR(g_seen.carPos.vz, 0.0f, 0.01f);
   EXPECT_NEAR(g_seen.carX.vy, 1.0f, 0.001f);
+  // The figures wear the disc's textures: the crew's uniform (785, the
+  // sample teams' set 0) recoloured in the team's colours, a head for each
+  // crew type from the texture file, the drivers' own heads; each member's
+  // face is its own head's.
+  const VLCrewLoadInfo_t& c = g_seen.crew;
+  EXPECT_TRUE(c.bCrewUniform && c.bRivalUniform && c.bOtherUniform && c.bCrewMaterials);
+  EXPECT_EQ(c.uTypeHeads, 9u);
+  EXPECT_TRUE(c.bDriverHead && c.bRivalHead && c.bOtherHead);
+  EXPECT_GT(c.uRecoloured, 0u);
+  ASSERT_NE(g_seen.driverFace, nullptr);
+  ASSERT_NE(g_seen.jackFace, nullptr);
+  EXPECT_NE(g_seen.driverFace, g_seen.jackFace);
+  EXPECT_NE(g_seen.chiefFace, g_seen.jackFace);
+  // The props: stage, pedestal and trophy textures; the track's stage
+  // texture copied where alike (seven of eight: its board is larger); the
+  // hat from the crew's uniform.
+  const VLPropLoadInfo_t& p = g_seen.props;
+  EXPECT_TRUE(p.bStageTexture && p.bTrackTexture && p.bPedestalTexture && p.bTrophyTexture && p.bHatFromUniform);
+  EXPECT_EQ(p.uTrackCopies, 7u);
+  EXPECT_LT(g_seen.trophyRootY[0] + 0.1f, g_seen.trophyRootY[1]);
 }
 
 }  // namespace
