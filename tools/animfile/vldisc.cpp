@@ -350,8 +350,9 @@ bool VLCharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error)
 bool VLCharTexEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
   std::vector<std::vector<u8>>& e = *entries;
   if (e.size() <= kVLLastCrewHead) e.resize(kVLLastCrewHead + 1);
+  // Shifted by one so that no crew head shares the shown driver's set-0 face.
   for (u32 id = kVLFirstCrewHead; id <= kVLLastCrewHead; ++id)
-    if (!Textures(HeadTextures(id, false), &e[id], error)) return false;
+    if (!Textures(HeadTextures(id + 1, false), &e[id], error)) return false;
   return true;
 }
 
