@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
+#include "game/flow/gsmain.h"
 #include "game/render/victorylane.h"
 #include "game/render/vlanim.h"
 #include "game/render/vlcrew.h"
@@ -115,6 +118,76 @@ TEST(VictoryLaneRun, AScriptedSceneFollowsTheRaceAndHandsBackToTheRaceGroup) {
   EXPECT_TRUE(p.bStageTexture && p.bTrackTexture && p.bPedestalTexture && p.bTrophyTexture && p.bHatFromUniform);
   EXPECT_EQ(p.uTrackCopies, 7u);
   EXPECT_LT(g_seen.trophyRootY[0] + 0.1f, g_seen.trophyRootY[1]);
+}
+
+
+// The skip button in the scene: pressed on the shown player's channel 40
+// frames into the segment, it ends the segment at once, stops the scene's
+// music stream (scene 16: effect 20, started with the segment), and the race
+// group resumes. The run stops once the race group has left the ceremony.
+struct SkipSeenT {
+  u32 playingFrames = 0;  // frames of stage 182 from the segment's start
+  u32 framesAfterSkip = 0, framesGone = 0;
+  bool skipped = false, quit = false;
+};
+SkipSeenT g_skip;
+
+void SkipWatch(s64) {
+  if (g_skip.quit) return;
+  // Some frames after the ceremony's group has gone the race group has quit
+  // the ceremony; the run need not go on.
+  if (g_skip.skipped && !flowManager.IsGroupStarted(FG_VICTORY_LANE) && ++g_skip.framesGone == 30) {
+    g_skip.quit = true;
+    QuitVeltra(0);
+    return;
+  }
+  if (!flowManager.IsGroupStarted(FG_VICTORY_LANE) ||
+      flowManager.GetActiveStage(FG_VICTORY_LANE) != FS_VICTORYLANE_ANIM_SEG_1)
+    return;
+  const VLAnimState_t* a = VLAnimGetState();
+  if (!g_skip.playingFrames && (!a->pPlaying || a->pPlaying->State != ANMS_PLAYING)) return;
+  ++g_skip.playingFrames;
+  if (g_skip.skipped) ++g_skip.framesAfterSkip;
+  if (g_skip.playingFrames == 40) {
+    VictoryLaneInputHandler(0, 66, 1.0f);  // the confirm button, as the intro's input context sends it
+    g_skip.skipped = true;
+  }
+}
+
+TEST(VictoryLaneRun, ASkipEndsTheSegmentAndItsMusicAndTheRaceGroupResumes) {
+  g_skip = SkipSeenT{};
+  AbsentResetAll();
+  const std::string trace = TestTempFolder("vlaneskip") + "/trace.txt";
+  std::remove(trace.c_str());
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 14000;
+  o.frameHook = SkipWatch;
+  int rc = -1;
+  const std::string log = TestRunVeltra(o,
+                                        "1 plug 0 pad\n20 popup 0\n25 nsnd trace " + trace +
+                                            "\n40 popup 0\n50 fe laps 1\n55 fe drive ai\n58 vlane 16\n60 fe quickrace 3 1\n",
+                                        &rc);
+  ASSERT_EQ(rc, 0) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"victory lane: scene 16 by script", "-> 182 \"Victory Lane anim seg #1\"",
+                              "182 \"Victory Lane anim seg #1\" -> 185", "-> 44 \"VictoryLane_PostRaceMenu\"",
+                              "-> 45 \"VictoryLane_Quit\""},
+                             &missing))
+      << missing << "\n" << log;
+  ASSERT_TRUE(g_skip.skipped);
+  EXPECT_TRUE(g_skip.quit);
+  // The segment (longer than 60 frames) ended on the frame after the press.
+  EXPECT_LE(g_skip.framesAfterSkip, 2u);
+  std::ifstream in(trace);
+  const std::string t((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t start = t.find("NSndFXStreamStart 20\n");
+  ASSERT_NE(start, std::string::npos) << t.substr(0, 2000);
+  EXPECT_NE(t.find("NSndFXStreamStop", start), std::string::npos);
+  // One start: the scene's stream is not started again after the skip.
+  EXPECT_EQ(t.find("NSndFXStreamStart 20\n", start + 1), std::string::npos);
 }
 
 }  // namespace
