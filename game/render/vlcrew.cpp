@@ -91,20 +91,11 @@ u32 LLVLCrewSetTeamPaletteColors(void* texLib, const f32* color1, const f32* col
 }
 
 // ---- loading -------------------------------------------------------------------------------------
-namespace {
-// A texture entry loaded as a library (a uniform or a head).
-struct TexLib {
-  ResFileT* pFile = nullptr;
-  u32 uId = 0;
-  TMTexLib_t Lib{};
-  bool bLoaded = false;
-};
-
-bool LoadTexLib(TexLib& t, ResFileT* file, u32 id) {
-  t = TexLib{};
+bool VLLoadTexLib(VLTexLib_t& t, ResFileT* file, u32 id) {
+  t = VLTexLib_t{};
   const u32 size = file && id ? ResGetSize(file, id) : 0;
   if (!size) {
-    GSLog("victory lane: texture %u is not on the disc", unsigned(id));
+    if (id) GSLog("victory lane: texture %u is not on the disc", unsigned(id));
     return false;
   }
   void* res = ResLoad(file, id, 1);
@@ -115,20 +106,25 @@ bool LoadTexLib(TexLib& t, ResFileT* file, u32 id) {
     GSLog("victory lane: entry %u is no texture file", unsigned(id));
     TMTexLibUnload(&t.Lib);
     ResUnLoad(file, id);
-    t = TexLib{};
+    t = VLTexLib_t{};
     return false;
   }
   t.bLoaded = true;
   return true;
 }
 
-void FreeTexLib(TexLib& t) {
+void VLFreeTexLib(VLTexLib_t& t) {
   if (t.bLoaded) {
     TMTexLibUnload(&t.Lib);
     if (t.pFile && ResIsLoaded(t.pFile, t.uId)) ResUnLoad(t.pFile, t.uId);
   }
-  t = TexLib{};
+  t = VLTexLib_t{};
 }
+
+namespace {
+using TexLib = VLTexLib_t;
+bool LoadTexLib(TexLib& t, ResFileT* file, u32 id) { return VLLoadTexLib(t, file, id); }
+void FreeTexLib(TexLib& t) { VLFreeTexLib(t); }
 
 // The materials a head dresses: face, hair, shades, visor.
 enum { kMatFace, kMatHair, kMatShades, kMatVisor, kHeadMats };

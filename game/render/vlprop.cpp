@@ -128,12 +128,7 @@ u32 VLPropCopySign(TMTexLib_t* stage, const TMTexLib_t* sign) {
 // ---- loading ------------------------------------------------------------------------------------
 namespace {
 constexpr u32 kNumModels = 6;
-// A texture entry loaded as a library.
-struct PropTex {
-  u32 uId = 0;
-  TMTexLib_t Lib{};
-  bool bLoaded = false;
-};
+using PropTex = VLTexLib_t;
 struct PropLoad {
   bool bOwner = false;
   CharSkel_t* pSkel = nullptr;
@@ -150,37 +145,8 @@ struct PropLoad {
 PropLoad g_props;
 bool g_girlOwner = false;
 
-bool LoadTex(PropTex& t, u32 id) {
-  ResFileT* r = AnimIntf_Resource;
-  t = PropTex{};
-  const u32 size = r && id ? ResGetSize(r, id) : 0;
-  if (!size) {
-    if (id) GSLog("victory lane: prop texture %u is not on the disc", unsigned(id));
-    return false;
-  }
-  void* res = ResLoad(r, id, 1);
-  if (!res) return false;
-  t.uId = id;
-  TMTexLibLoad(&t.Lib, res, size);
-  if (t.Lib.nTexNodes == 0) {
-    GSLog("victory lane: entry %u is no texture file", unsigned(id));
-    TMTexLibUnload(&t.Lib);
-    ResUnLoad(r, id);
-    t = PropTex{};
-    return false;
-  }
-  t.bLoaded = true;
-  return true;
-}
-
-void FreeTex(PropTex& t) {
-  ResFileT* r = AnimIntf_Resource;
-  if (t.bLoaded) {
-    TMTexLibUnload(&t.Lib);
-    if (r && ResIsLoaded(r, t.uId)) ResUnLoad(r, t.uId);
-  }
-  t = PropTex{};
-}
+bool LoadTex(PropTex& t, u32 id) { return VLLoadTexLib(t, AnimIntf_Resource, id); }
+void FreeTex(PropTex& t) { VLFreeTexLib(t); }
 
 bool LoadPropModel(u32 slot, u32 id) {
   ResFileT* r = AnimIntf_Resource;
