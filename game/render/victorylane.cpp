@@ -154,15 +154,20 @@ bool SameSet(const VLCharSet_t& a, const VLCharSet_t& b) { return a.uModel == b.
 
 void VLChooseResources(const VLResIn_t& in, VLResOut_t* out) {
   // Crew (the shown driver's team).
+  const bool cadOnDisc = !in.OnDisc || (in.OnDisc(VL_CAD_SKELETON) && in.OnDisc(in.uCadModel));
   if (in.bCreateADriver) {
-    out->Crew = {VL_CAD_SKELETON, in.uCadModel, in.uCadFaceId + 15, in.uCadUniformId + 37};
+    // Its face and suit come from the texture file, not the character file;
+    // without its skeleton or model the generic set stands in.
+    out->Crew = cadOnDisc ? VLCharSet_t{VL_CAD_SKELETON, in.uCadModel, in.uCadFaceId + 15, in.uCadUniformId + 37}
+                          : VLSetOf(0);
   } else if (in.iCrewCarType == 3 || in.iCrewCarType == 4 || in.iCrewTeamSet < 0) {
     out->Crew = VLSetOf(0);
   } else {
     out->Crew = VLSetOf(u32(in.iCrewTeamSet));
     if (!AllOnDisc(in.OnDisc, out->Crew)) out->Crew = VLSetOf(0);
   }
-  if (!in.bCreateADriver && in.iCrewDriver == VL_SPECIAL_HEAD_DRIVER) out->Crew.uHead = VL_SPECIAL_HEAD;
+  const bool cad = in.bCreateADriver && cadOnDisc;
+  if (!cad && in.iCrewDriver == VL_SPECIAL_HEAD_DRIVER) out->Crew.uHead = VL_SPECIAL_HEAD;
 
   // Rival.
   u32 rv = (in.iRivalTeamSet >= 0 && in.iRivalTeamSet < 50) ? u32(in.iRivalTeamSet) : VL_GENERIC_RIVAL_SET;
@@ -209,7 +214,7 @@ void VLChooseResources(const VLResIn_t& in, VLResOut_t* out) {
   auto head = [&](VLCharSet_t& s, const VLCharSet_t& own) {
     if (in.OnDisc && !in.OnDisc(s.uHead)) s.uHead = own.uHead;
   };
-  if (!in.bCreateADriver) head(out->Crew, VLSetOf(0));
+  if (!cad) head(out->Crew, VLSetOf(0));
   head(out->Rival, VLSetOf(VL_GENERIC_RIVAL_SET));
   head(out->Other, VLSetOf(VL_GENERIC_OTHER_SET));
 }
@@ -233,6 +238,13 @@ f32 BEF(const u8* p) {
   std::memcpy(&f, &w, 4);
   return f;
 }
+// Radians to 24-bit angle units. An angle too large for the units' word is
+// taken modulo a turn (2^24 units), which points the same way.
+s32 LocatorAngle(f32 radians) {
+  const f32 u = radians * VL_LOCATOR_ANGLE_SCALE;
+  if (std::fabs(u) < 2147483520.0f) return s32(u);
+  return s32(std::fmod(f64(radians) * f64(VL_LOCATOR_ANGLE_SCALE), 16777216.0));
+}
 }  // namespace
 
 u32 VLParseLocators(const u8* data, u32 size, VLLocator_t* out, u32 cap) {
@@ -251,7 +263,7 @@ u32 VLParseLocators(const u8* data, u32 size, VLLocator_t* out, u32 cap) {
     if (!finite) break;
     VLLocator_t& l = out[n++];
     l.Pos = {v[0] * VL_LOCATOR_POS_SCALE, v[1] * VL_LOCATOR_POS_SCALE, v[2] * VL_LOCATOR_POS_SCALE};
-    for (u32 k = 0; k < 3; ++k) l.aRot[k] = s32(v[3 + k] * VL_LOCATOR_ANGLE_SCALE);
+    for (u32 k = 0; k < 3; ++k) l.aRot[k] = LocatorAngle(v[3 + k]);
   }
   return n;
 }
@@ -720,7 +732,7 @@ void GetInitDataFromDB() {
   VLResIn_t in{};
   in.OnDisc = AnimIntf_Resource ? OnCharDisc : nullptr;
   in.bCreateADriver = VictoryLaneIsCreateADriver();
-  in.uCadModel = VLSetOf(0).uModel;
+  in.uCadModel = VL_CAD_MODEL;
   in.iCrewCarType = car && car->pInfo ? car->pInfo->iCarType : 0;
   in.iCrewDriver = car ? CarGetDriverId(car) : -1;
   in.iCrewTeamSet = TeamSet(series, in.iCrewDriver);
@@ -1031,5 +1043,6 @@ u8 VictoryLaneIsCreateADriver() {
 }
 u16 VictoryLaneGetRaceId() { return _VL_Data.uRaceId; }
 u8 VictoryLaneIsRaceGirlInScenes() { return 0; }
+u32 VictoryLaneSkeleton(u32 slot) { return slot < 5 ? _VL_SkelResources[slot] : 0; }
 const VLState_t* VictoryLaneGetState() { return &g_state; }
 f32 VictoryLaneGetShownSpeed() { return g_shownSpeed; }

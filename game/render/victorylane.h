@@ -101,6 +101,7 @@ constexpr u32 VL_SET_FIRST = 782;
 constexpr u32 VL_GENERIC_OTHER_SET = 38;   // 972..975
 constexpr u32 VL_GENERIC_RIVAL_SET = 39;   // 977..980
 constexpr u32 VL_CAD_SKELETON = 747;
+constexpr u32 VL_CAD_MODEL = 758;
 constexpr s32 VL_CAD_DRIVER_ID = 4321;
 constexpr s32 VL_SPECIAL_HEAD_DRIVER = 246;
 constexpr u32 VL_SPECIAL_HEAD = 1032;
@@ -162,6 +163,9 @@ u8 VictoryLaneIsStageVisible();
 u8 VictoryLaneIsCreateADriver();
 u16 VictoryLaneGetRaceId();
 u8 VictoryLaneIsRaceGirlInScenes();
+// The character skeletons of the ceremony: 0 crew, 1 race girl, 2 the shown
+// driver's, 3 the rival's, 4 the other driver's (0 before a ceremony chose them).
+u32 VictoryLaneSkeleton(u32 slot);
 void VictoryLaneAnimInit();
 u32 VictoryLaneOpcodeProcess(void* object, u32 opcode, u32 state);
 u32 VictoryLaneOpcodeSkip(void* object, u32 opcode, u32 state);

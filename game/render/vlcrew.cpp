@@ -8,6 +8,7 @@
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/char/char.h"
 #include "Source/Common/object/object.h"
+#include "Source/Common/tmrender/tmrender.h"
 #include "game/flow/gsflow.h"
 #include "game/render/animintf.h"
 #include "game/render/anms.h"
@@ -90,20 +91,63 @@ u32 LLVLCrewSetTeamPaletteColors(void* texLib, const f32* color1, const f32* col
 }
 
 // ---- loading -------------------------------------------------------------------------------------
+bool VLLoadTexLib(VLTexLib_t& t, ResFileT* file, u32 id) {
+  t = VLTexLib_t{};
+  const u32 size = file && id ? ResGetSize(file, id) : 0;
+  if (!size) {
+    if (id) GSLog("victory lane: texture %u is not on the disc", unsigned(id));
+    return false;
+  }
+  void* res = ResLoad(file, id, 1);
+  if (!res) return false;
+  t.pFile = file, t.uId = id;
+  TMTexLibLoad(&t.Lib, res, size);
+  if (t.Lib.nTexNodes == 0) {
+    GSLog("victory lane: entry %u is no texture file", unsigned(id));
+    TMTexLibUnload(&t.Lib);
+    ResUnLoad(file, id);
+    t = VLTexLib_t{};
+    return false;
+  }
+  t.bLoaded = true;
+  return true;
+}
+
+void VLFreeTexLib(VLTexLib_t& t) {
+  if (t.bLoaded) {
+    TMTexLibUnload(&t.Lib);
+    if (t.pFile && ResIsLoaded(t.pFile, t.uId)) ResUnLoad(t.pFile, t.uId);
+  }
+  t = VLTexLib_t{};
+}
+
 namespace {
+using TexLib = VLTexLib_t;
+bool LoadTexLib(TexLib& t, ResFileT* file, u32 id) { return VLLoadTexLib(t, file, id); }
+void FreeTexLib(TexLib& t) { VLFreeTexLib(t); }
+
+// The materials a head dresses: face, hair, shades, visor.
+enum { kMatFace, kMatHair, kMatShades, kMatVisor, kHeadMats };
+
 struct Figure {
   CharSkel_t* pSkel = nullptr;
   TMModel_T Model{};
   TMMaterialList_t MatList{};
   bool bModel = false;
   bool bSkel = false;
+  bool bMatList = false;
   u32 uSkelId = 0, uModelId = 0;
+  s32 aHeadMat[kHeadMats] = {-1, -1, -1, -1};
+  TexLib Head;  // the driver's, rival's and other driver's own head
 };
 struct CrewLoad {
   bool bOwner = false;
   ObjListHdr_t* pList = nullptr;
   ResFileT* pTexFile = nullptr;
   Figure Crew, Driver, Rival, Other;
+  TexLib CrewUniform, RivalUniform, OtherUniform;
+  TexLib aTypeHeads[12];  // the crew's heads by type, from the texture file
+  u32 uRecoloured = 0;    // palettes recoloured over the three uniforms
   VLCrewInitParm_t Parm{};
 };
 CrewLoad g_crew;
@@ -127,6 +171,28 @@ bool LoadSkel(Figure& f, u32 id) {
   return true;
 }
 
+// Material names end alike whatever their prefix ("old_helmets_visorM").
+bool NameEnds(const char* name, const char* end) {
+  if (!name) return false;
+  const size_t n = std::strlen(name), e = std::strlen(end);
+  if (n < e) return false;
+  for (size_t i = 0; i < e; ++i) {
+    char a = name[n - e + i], b = end[i];
+    if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return n == e || name[n - e - 1] == '_';
+}
+
+void FindHeadMaterials(Figure& f) {
+  static const char* const kNames[kHeadMats] = {"faceM", "hairM", "shadesM", "visorM"};
+  const TMMaterialDefList_T* l = f.Model.pMatDefList;
+  for (u32 i = 0; l && i < l->nMaterialDefs; ++i)
+    for (u32 k = 0; k < kHeadMats; ++k)
+      if (f.aHeadMat[k] < 0 && NameEnds(l->pMaterialDefs.get()[i].pName.get(), kNames[k])) f.aHeadMat[k] = s32(i);
+}
+
 bool LoadModel(Figure& f, u32 id) {
   f.uModelId = id;
   ResFileT* r = AnimIntf_Resource;
@@ -141,15 +207,33 @@ bool LoadModel(Figure& f, u32 id) {
   TMModelBindModelRes(&f.Model, h);
   TMModelAllocChannels(&f.Model);
   TMModelRemapClusters(&f.Model, f.pSkel);
-  if (f.Model.pMatDefList) TMMaterialListAllocDefs(&f.MatList, f.Model.pMatDefList);
+  FindHeadMaterials(f);
   f.bModel = true;
   return true;
 }
 
+// The material list resolves its textures while the uniform library is
+// registered under the figure's name, so uniform parts come from it.
+void BuildMaterials(Figure& f, TexLib& uniform, const char* alias) {
+  if (!f.bModel || !f.Model.pMatDefList) return;
+  if (uniform.bLoaded) TMTexLibRegister(alias, &uniform.Lib);
+  TMMaterialListAllocDefs(&f.MatList, f.Model.pMatDefList);
+  if (uniform.bLoaded) TMTexLibUnregister(&uniform.Lib);
+  f.bMatList = true;
+}
+
+void LoadUniform(TexLib& t, u32 id, u32 who, const MotObjColorInfo_t& colours) {
+  if (!LoadTexLib(t, AnimIntf_Resource, id) || !VLCrewUniformRecoloured(who, id)) return;
+  const f32 a[3] = {colours.ColorA.vx / 255.0f, colours.ColorA.vy / 255.0f, colours.ColorA.vz / 255.0f};
+  const f32 b[3] = {colours.ColorB.vx / 255.0f, colours.ColorB.vy / 255.0f, colours.ColorB.vz / 255.0f};
+  g_crew.uRecoloured += LLVLCrewSetTeamPaletteColors(&t.Lib, a, b);
+}
+
 void FreeFigure(Figure& f) {
   ResFileT* r = AnimIntf_Resource;
+  FreeTexLib(f.Head);
+  if (f.bMatList) TMMaterialListFree(&f.MatList);
   if (f.bModel) {
-    TMMaterialListFree(&f.MatList);
     TMModelFreeChannels(&f.Model);
     if (r) ResUnLoad(r, f.uModelId);
   }
@@ -162,14 +246,35 @@ void LLVLCrewInit(const VLCrewInitParm_t* p) {
   if (LoadSkel(g_crew.Crew, VLCREW_SKELETON)) LoadModel(g_crew.Crew, VLCREW_MODEL);
   struct {
     Figure* f;
-    u32 model;
-  } rows[3] = {{&g_crew.Driver, p->uDriverModel}, {&g_crew.Rival, p->uRivalModel}, {&g_crew.Other, p->uOtherModel}};
-  for (auto& row : rows)
-    if (LoadSkel(*row.f, row.model - 1)) LoadModel(*row.f, row.model);
+    u32 model, head;
+  } rows[3] = {{&g_crew.Driver, p->uDriverModel, p->uDriverHead},
+               {&g_crew.Rival, p->uRivalModel, p->uRivalHead},
+               {&g_crew.Other, p->uOtherModel, p->uOtherHead}};
+  // A set's skeleton is the id before its model, except the created driver's.
+  for (u32 k = 0; k < 3; ++k) {
+    const u32 skel = VictoryLaneSkeleton(2 + k);
+    if (LoadSkel(*rows[k].f, skel ? skel : rows[k].model - 1)) LoadModel(*rows[k].f, rows[k].model);
+    LoadTexLib(rows[k].f->Head, AnimIntf_Resource, rows[k].head);
+  }
+  // The crew and the shown driver wear the winning team's uniform; the rival
+  // and the other driver their own.
+  g_crew.uRecoloured = 0;
+  LoadUniform(g_crew.CrewUniform, p->uCrewUniform, 0, p->CrewColors);
+  LoadUniform(g_crew.RivalUniform, p->uRivalUniform, 1, p->RivalColors);
+  LoadUniform(g_crew.OtherUniform, p->uOtherUniform, 2, p->OtherColors);
+  BuildMaterials(g_crew.Crew, g_crew.CrewUniform, "VLpitcrewCREW");
+  BuildMaterials(g_crew.Driver, g_crew.CrewUniform, "VLpitcrewCREW");
+  BuildMaterials(g_crew.Rival, g_crew.RivalUniform, "VLpitcrewRIVAL");
+  BuildMaterials(g_crew.Other, g_crew.OtherUniform, "VLpitcrewOTHERDRIVER");
+  // The crew's heads by type from the texture file.
+  for (u32 t = 0; t < 12; ++t)
+    if (const u32 id = VLCrewHeadTexture(t)) LoadTexLib(g_crew.aTypeHeads[t], g_crew.pTexFile, id);
 }
 
 void LLVLCrewShutdown() {
   for (Figure* f : {&g_crew.Crew, &g_crew.Driver, &g_crew.Rival, &g_crew.Other}) FreeFigure(*f);
+  for (TexLib* t : {&g_crew.CrewUniform, &g_crew.RivalUniform, &g_crew.OtherUniform}) FreeTexLib(*t);
+  for (TexLib& t : g_crew.aTypeHeads) FreeTexLib(t);
 }
 
 Figure* FigureOf(u32 tag) {
@@ -186,7 +291,7 @@ void CrewAdd(ObjHdr_t* obj, void* parms) {
   const VLCrewParm_t& rec = _VL_CrewParms[i < VLCREW_NUM ? i : 0];
   Figure* f = FigureOf(rec.uTag);
   const LLMotObjParm_t parm = {0, VLCREW_SKEL_SCALE, f->pSkel, f->bModel ? &f->Model : nullptr,
-                               f->bModel ? &f->MatList : nullptr, 1};
+                               f->bMatList ? &f->MatList : nullptr, 1};
   LLMotObjAdd(&o->Mot.Def, &parm);
   LLMotObjResetState(&o->Mot.Def.NodeStates);
   LLMotObjSetNodeState(&o->Mot.Def.NodeStates, 0, _VLCrewBodyTypes[rec.uBody < 3 ? rec.uBody : 0]);
@@ -301,9 +406,62 @@ s32 VLCrewProcess(ObjHdr_t* obj, s32 ticks) {
   return 0;
 }
 
+namespace {
+bool IsDriverTag(u32 tag) {
+  return tag == _VL_CrewParms[0].uTag || tag == _VL_CrewParms[10].uTag || tag == _VL_CrewParms[11].uTag;
+}
+
+// The member's face and hair (and shades and visor when its head has them)
+// from its own head library: the crew share one material list, so each
+// member dresses it as it draws.
+void BindHead(const VLCrewObj_t* o) {
+  Figure* f = FigureOf(o->uTag);
+  if (!f->bMatList) return;
+  const bool driver = IsDriverTag(o->uTag);
+  const TexLib* head = driver ? &f->Head : o->uType < 12 ? &g_crew.aTypeHeads[o->uType] : nullptr;
+  if (!head || !head->bLoaded) return;
+  static const char* const kCrew[kHeadMats] = {"FACE", "HAIR", "SHADES", "VISOR"};
+  static const char* const kDriver[kHeadMats] = {"DRIVERFACE", "DRIVERHAIR", "SHADES", "VISOR"};
+  for (u32 k = 0; k < kHeadMats; ++k) {
+    if (f->aHeadMat[k] < 0) continue;
+    const TMTexNode_t* node = TMTexLibGetTexNode(const_cast<TMTexLib_t*>(&head->Lib), (driver ? kDriver : kCrew)[k]);
+    TMTexture_t* tex = TMTexLibGetTextureByTexNode(node);
+    if (!tex) continue;
+    TMMaterialListSelect(&f->MatList, f->aHeadMat[k]);
+    TMMaterialStateBindTextureClut(0, tex, TMTexLibGetClutByTexNode(node, 0));
+  }
+  TMMaterialSelect(nullptr);
+}
+}  // namespace
+
+TMTexLib_t* LLVLCrewObjGetCrewHatTexInfo() { return g_crew.CrewUniform.bLoaded ? &g_crew.CrewUniform.Lib : nullptr; }
+
+VLCrewLoadInfo_t VLCrewGetLoadInfo() {
+  VLCrewLoadInfo_t i{};
+  i.bCrewUniform = g_crew.CrewUniform.bLoaded, i.bRivalUniform = g_crew.RivalUniform.bLoaded;
+  i.bOtherUniform = g_crew.OtherUniform.bLoaded;
+  i.uRecoloured = g_crew.uRecoloured;
+  for (const TexLib& t : g_crew.aTypeHeads) i.uTypeHeads += t.bLoaded ? 1 : 0;
+  i.bDriverHead = g_crew.Driver.Head.bLoaded, i.bRivalHead = g_crew.Rival.Head.bLoaded;
+  i.bOtherHead = g_crew.Other.Head.bLoaded;
+  i.bCrewMaterials = g_crew.Crew.bMatList;
+  return i;
+}
+
+const TMTexture_t* VLCrewBoundTexture(const VLCrewObj_t* o, u32 which) {
+  if (!o || which >= kHeadMats) return nullptr;
+  BindHead(o);
+  Figure* f = FigureOf(o->uTag);
+  const s32 m = f->aHeadMat[which];
+  if (!f->bMatList || m < 0 || u32(m) >= f->MatList.nMaterials || !f->MatList.ppMaterials[m]) return nullptr;
+  const TMMaterial_t* mat = f->MatList.ppMaterials[m];
+  return mat->iNumTexStates > 0 ? mat->TexState[0].pTexture : nullptr;
+}
+
 s32 VLCrewDraw(ObjHdr_t* obj, s32) {
   auto* o = reinterpret_cast<VLCrewObj_t*>(obj);
   if (!(o->Mot.uObjFlags & 0xA)) return 0;
+  BindHead(o);
   VLLightSetMotObjLightMode(0xFFFFFFFFu);
   LLMotObjDraw(&o->Mot.Def);
   return 0;

@@ -2,6 +2,7 @@
 // crew chief and crew, a rival and another driver, dressed in the winning
 // team's colours; the opcodes that swap their parts and show or hide them.
 #pragma once
+#include "Source/Common/Resource/res.h"
 #include "game/render/motobj.h"
 #include "game/render/pitcrew.h"
 #include "platform/types.h"
@@ -52,6 +53,32 @@ u32 LLVLCrewSetTeamPaletteColors(void* texLib, const f32* color1, const f32* col
 // Whether a uniform id is recoloured: the crew's 785, the rival's
 // 980..1025, the other driver's 975.
 u8 VLCrewUniformRecoloured(u32 who, u32 id);
+// A texture entry of a resource file loaded as a library (a uniform, a
+// head, a prop's textures).
+struct VLTexLib_t {
+  ResFileT* pFile = nullptr;
+  u32 uId = 0;
+  TMTexLib_t Lib{};
+  bool bLoaded = false;
+};
+// False (logged, nothing held) when the entry is missing or no texture file.
+bool VLLoadTexLib(VLTexLib_t& t, ResFileT* file, u32 id);
+void VLFreeTexLib(VLTexLib_t& t);
+// What the crew loaded: the three uniforms, the palettes recoloured over
+// them, the crew heads by type, the three drivers' heads.
+struct VLCrewLoadInfo_t {
+  u8 bCrewUniform, bRivalUniform, bOtherUniform;
+  u32 uRecoloured;
+  u32 uTypeHeads;
+  u8 bDriverHead, bRivalHead, bOtherHead;
+  u8 bCrewMaterials;
+};
+VLCrewLoadInfo_t VLCrewGetLoadInfo();
+// The crew uniform's library (the hat prop dresses from it); null when none.
+TMTexLib_t* LLVLCrewObjGetCrewHatTexInfo();
+// The texture a member's face (0), hair (1), shades (2) or visor (3)
+// material draws with, dressed as the member's draw dresses it.
+const TMTexture_t* VLCrewBoundTexture(const VLCrewObj_t* o, u32 which);
 // The crew opcodes' node variants.
 u8 VLCrewHandItemVariant(u32 arg);
 u8 VLCrewHatVariant(u32 arg);

@@ -4,6 +4,7 @@
 #include "game/render/vlprop.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/char/char.h"
@@ -93,9 +94,41 @@ u8 VLPropTexturesMatch(const TMTexture_t* a, const TMTexture_t* b) {
          a->TexObj.format == b->TexObj.format && a->nMipmaps == b->nMipmaps;
 }
 
+u8 VLPropCopyTexture(TMTexture_t* dst, const TMTexture_t* src) {
+  if (!VLPropTexturesMatch(dst, src) || !dst->TexObj.image || !src->TexObj.image || dst == src) return 0;
+  std::memcpy(const_cast<void*>(dst->TexObj.image), src->TexObj.image, dst->uDataSize);
+  return 1;
+}
+
+u8 VLPropCopyPalette(TMClut_t* dst, const TMClut_t* src) {
+  if (!dst || !src || dst == src || dst->Type != TMCLUTTYPE_CLUT16 || src->Type != TMCLUTTYPE_CLUT16) return 0;
+  const GXTlutObj &d = dst->Clut16Obj, &s = src->Clut16Obj;
+  if (!d.lut || !s.lut || d.format != s.format || d.numEntries != s.numEntries) return 0;
+  std::memcpy(const_cast<void*>(d.lut), s.lut, u32(d.numEntries) * 2u);
+  return 1;
+}
+
+u32 VLPropCopyLibrary(TMTexLib_t* dst, const TMTexLib_t* src) {
+  if (!dst || !src) return 0;
+  u32 n = 0;
+  for (s32 i = 0; i < dst->nTextures && i < src->nTextures; ++i) n += VLPropCopyTexture(&dst->pTextures[i], &src->pTextures[i]);
+  for (s32 i = 0; i < dst->nCluts && i < src->nCluts; ++i) n += VLPropCopyPalette(&dst->pCluts[i], &src->pCluts[i]);
+  return n;
+}
+
+u32 VLPropCopySign(TMTexLib_t* stage, const TMTexLib_t* sign) {
+  if (!stage || !sign || sign->nTextures < 1) return 0;
+  u32 n = 0;
+  if (stage->nTextures > s32(kVLPropSignSlot)) n += VLPropCopyTexture(&stage->pTextures[kVLPropSignSlot], &sign->pTextures[0]);
+  if (stage->nCluts > s32(kVLPropSignSlot) && sign->nCluts >= 1)
+    n += VLPropCopyPalette(&stage->pCluts[kVLPropSignSlot], &sign->pCluts[0]);
+  return n;
+}
+
 // ---- loading ------------------------------------------------------------------------------------
 namespace {
 constexpr u32 kNumModels = 6;
+using PropTex = VLTexLib_t;
 struct PropLoad {
   bool bOwner = false;
   CharSkel_t* pSkel = nullptr;
@@ -103,11 +136,17 @@ struct PropLoad {
   TMMaterialList_t aLists[kNumModels]{};
   u32 aModelIds[kNumModels] = {};
   bool aLoaded[kNumModels] = {};
+  // Pedestal, trophy, stage, the track's stage texture, the series sign, garage.
+  PropTex Pedestal, Trophy, Stage, Track, Sign, Garage;
+  VLPropLoadInfo_t Info{};
   LLPropInitParm_t Parm{};
   Vec3_t CarOffset{};
 };
 PropLoad g_props;
 bool g_girlOwner = false;
+
+bool LoadTex(PropTex& t, u32 id) { return VLLoadTexLib(t, AnimIntf_Resource, id); }
+void FreeTex(PropTex& t) { VLFreeTexLib(t); }
 
 bool LoadPropModel(u32 slot, u32 id) {
   ResFileT* r = AnimIntf_Resource;
@@ -123,10 +162,21 @@ bool LoadPropModel(u32 slot, u32 id) {
   TMModelBindModelRes(&g_props.aModels[slot], h);
   TMModelAllocChannels(&g_props.aModels[slot]);
   TMModelRemapClusters(&g_props.aModels[slot], g_props.pSkel);
-  if (g_props.aModels[slot].pMatDefList) TMMaterialListAllocDefs(&g_props.aLists[slot], g_props.aModels[slot].pMatDefList);
   g_props.aLoaded[slot] = true;
   return true;
 }
+
+// A model's material list resolves its textures from the libraries given
+// (registered under "VLProps" while it is built).
+void BuildPropMaterials(u32 slot, std::initializer_list<TMTexLib_t*> libs) {
+  if (!g_props.aLoaded[slot] || !g_props.aModels[slot].pMatDefList) return;
+  for (TMTexLib_t* l : libs)
+    if (l) TMTexLibRegister("VLProps", l);
+  TMMaterialListAllocDefs(&g_props.aLists[slot], g_props.aModels[slot].pMatDefList);
+  for (TMTexLib_t* l : libs)
+    if (l) TMTexLibUnregister(l);
+}
+TMTexLib_t* LibOf(PropTex& t) { return t.bLoaded ? &t.Lib : nullptr; }
 
 void LLVLPropInit(const LLPropInitParm_t* p) {
   g_props.Parm = *p;
@@ -142,10 +192,39 @@ void LLVLPropInit(const LLPropInitParm_t* p) {
   if (!g_props.pSkel) GSLog("victory lane: prop skeleton %u is not usable", unsigned(VLPROP_SKELETON));
   const u32 ids[kNumModels] = {318, 320, p->uTrophyModel, 319, p->uStageModel, p->uGarageModel};
   for (u32 i = 0; i < kNumModels; ++i) LoadPropModel(i, ids[i]);
+  VLPropLoadInfo_t& info = g_props.Info;
+  info = {};
+  LoadTex(g_props.Pedestal, VLPROP_PEDESTAL_TEXTURE);
+  LoadTex(g_props.Trophy, p->uTrophyTexture);
+  LoadTex(g_props.Garage, p->uGarageTexture);
+  // The stage: the track's own textures over the stage's where alike, then
+  // the series sign over its sign slot.
+  if (LoadTex(g_props.Stage, p->uStageTexture)) {
+    if (LoadTex(g_props.Track, p->uStageTrackTexture))
+      info.uTrackCopies = VLPropCopyLibrary(&g_props.Stage.Lib, &g_props.Track.Lib);
+    if (const u32 sign = VLPropSeriesSign(GameGetActiveSeries()); sign && LoadTex(g_props.Sign, sign))
+      info.uSignCopies = VLPropCopySign(&g_props.Stage.Lib, &g_props.Sign.Lib);
+  }
+  // The hat dresses from the crew's uniform, the tire from the garage's library.
+  BuildPropMaterials(0, {LLVLCrewObjGetCrewHatTexInfo()});
+  BuildPropMaterials(1, {LibOf(g_props.Pedestal)});
+  BuildPropMaterials(2, {LibOf(g_props.Trophy)});
+  BuildPropMaterials(3, {LibOf(g_props.Garage)});
+  BuildPropMaterials(4, {LibOf(g_props.Stage)});
+  BuildPropMaterials(5, {LibOf(g_props.Garage)});
+  info.bStageTexture = g_props.Stage.bLoaded;
+  info.bTrackTexture = g_props.Track.bLoaded;
+  info.bSign = g_props.Sign.bLoaded;
+  info.uSignId = g_props.Sign.uId;
+  info.bTrophyTexture = g_props.Trophy.bLoaded;
+  info.bPedestalTexture = g_props.Pedestal.bLoaded;
+  info.bHatFromUniform = LLVLCrewObjGetCrewHatTexInfo() != nullptr;
 }
 
 void LLVLPropShutdown() {
   ResFileT* r = AnimIntf_Resource;
+  for (PropTex* t : {&g_props.Pedestal, &g_props.Trophy, &g_props.Stage, &g_props.Track, &g_props.Sign, &g_props.Garage})
+    FreeTex(*t);
   for (u32 i = 0; i < kNumModels; ++i) {
     if (!g_props.aLoaded[i]) continue;
     TMMaterialListFree(&g_props.aLists[i]);
@@ -213,6 +292,7 @@ void SetCarPose(Car_t* car, const Vec3_t& pos, const Vec3_t axes[3]) {
 }  // namespace
 
 u8 VLPropOwnsType() { return g_props.bOwner; }
+VLPropLoadInfo_t VLPropGetLoadInfo() { return g_props.Info; }
 
 u8 VLPropAddObjType(ObjListHdr_t* list, const LLPropInitParm_t* parm) {
   if (ObjTypeInUse(VLPROP_OBJTYPE)) {

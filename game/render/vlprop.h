@@ -63,6 +63,26 @@ u32 VLPropSeriesSign(s32 series);
 // Whether a source texture may be copied over a target: same size and format.
 struct TMTexture_t;
 u8 VLPropTexturesMatch(const TMTexture_t* a, const TMTexture_t* b);
+// The stage's sign slot (texture and palette) the series sign goes over.
+constexpr u32 kVLPropSignSlot = 7;
+constexpr u32 VLPROP_PEDESTAL_TEXTURE = 321;
+// Copies when alike (size, data size, format, mipmaps; a palette's format
+// and entries), 1 copied, 0 left.
+u8 VLPropCopyTexture(TMTexture_t* dst, const TMTexture_t* src);
+u8 VLPropCopyPalette(TMClut_t* dst, const TMClut_t* src);
+// Every texture and palette of src over dst's of the same index where
+// alike; the number copied.
+u32 VLPropCopyLibrary(TMTexLib_t* dst, const TMTexLib_t* src);
+// The sign's first texture and palette over the stage's sign slot; the
+// number copied.
+u32 VLPropCopySign(TMTexLib_t* stage, const TMTexLib_t* sign);
+// What the props loaded and copied.
+struct VLPropLoadInfo_t {
+  u8 bStageTexture, bTrackTexture, bSign, bTrophyTexture, bPedestalTexture, bHatFromUniform;
+  u32 uSignId;
+  u32 uTrackCopies, uSignCopies;
+};
+VLPropLoadInfo_t VLPropGetLoadInfo();
 s32 VLPropBegin(ObjHdr_t* obj, s32 ticks);
 s32 VLPropEnd(ObjHdr_t* obj, s32 ticks);
 s32 VLPropProcess(ObjHdr_t* obj, s32 ticks);

@@ -114,6 +114,17 @@ texfile::Texture Solid(const char* name, u32 a, u32 b) {
   return t;
 }
 
+// A head library: a face and hair, told apart by skin and hair colour. The
+// drivers' heads name theirs "DRIVERFACE" and "DRIVERHAIR", the crew's
+// "FACE" and "HAIR".
+std::vector<texfile::Texture> HeadTextures(u32 k, bool driver) {
+  static const u32 kSkin[6] = {0xF0C8A8FF, 0xD8A888FF, 0xC08860FF, 0x9C6840FF, 0x74482CFF, 0xE8B898FF};
+  static const u32 kHair[5] = {0x302018FF, 0x6A4020FF, 0xC8A050FF, 0x202020FF, 0x909090FF};
+  const u32 skin = kSkin[k % 6], hair = kHair[(k / 2) % 5];
+  return {Solid(driver ? "DRIVERFACE" : "FACE", skin, skin - 0x10101000u),
+          Solid(driver ? "DRIVERHAIR" : "HAIR", hair, hair + 0x08080800u)};
+}
+
 bool Model(const tmodel::Figure& fig, std::vector<u8>* out, std::string* error) {
   tmodel::Model m;
   return tmodel::BuildFigure(fig, &m, error) && tmodel::Build(m, out, error);
@@ -161,10 +172,23 @@ ScriptActor Actor(const char (&tag)[5], std::vector<Motion> timeline, f32 x, f32
   a.Rot = rot;
   return a;
 }
-ScriptActor Static(const char (&tag)[5]) {
+// A prop: object type 2, its own one-joint poses (root in feet at (x, y, z)),
+// held for `frames`; `rise` feet lifted over the first `riseFrames`.
+ScriptActor Static(const char (&tag)[5], u32 frames, f32 x = 0, f32 y = 0, f32 z = 0, f32 rise = 0,
+                   u32 riseFrames = 0) {
   ScriptActor a;
   a.Tag = Tag(tag);
   a.Static = true;
+  a.ObjectType = 2;
+  const u32 steps = rise != 0.0f && riseFrames > 0 ? riseFrames : 0;
+  for (u32 k = 0; k <= steps; ++k) {
+    Pose p;
+    const f32 lift = steps ? rise * f32(k) / f32(steps) : 0.0f;
+    p.Root[0] = x / kRootUnit, p.Root[1] = (y + lift) / kRootUnit, p.Root[2] = z / kRootUnit;
+    p.Angles.assign(3, 0);
+    a.Poses.push_back(p);
+  }
+  for (u32 k = 0; k < frames; ++k) a.Order.push_back(u16(k < steps ? k : steps));
   return a;
 }
 }  // namespace
@@ -213,13 +237,19 @@ Script VLSceneScript(u32 scene) {
   }
   if (confront) s.Cast.push_back(Actor("CPTF", {M::Walk, M::Point, M::Stand}, 6, 6, 3.14159f));
   if (scene == 2 || scene == 5 || scene == 12) s.Cast.push_back(Actor("COTH", {M::Wave, M::Stand}, 8, 2));
-  if (stage) s.Cast.push_back(Static("VSTG"));
+  // The props hold their places for the driver's frames; the trophy is
+  // lifted onto its pedestal as the scene opens. The stage's floor is 1.5 ft up.
+  const f32 floor = stage ? 1.5f : 0.0f;
+  if (stage) s.Cast.push_back(Static("VSTG", frames));
   if (win) {
-    s.Cast.push_back(Static("VPED"));
-    s.Cast.push_back(Static("VTRY"));
+    s.Cast.push_back(Static("VPED", frames, 4.0f, floor, -2.0f));
+    s.Cast.push_back(Static("VTRY", frames, 4.0f, floor, -2.0f, 1.0f, 30));
   }
-  s.Cast.push_back(Static("VHAT"));
-  if (!stage || scene >= 15) s.Cast.push_back(Static("PCAR"));
+  s.Cast.push_back(Static("VHAT", frames, -4.0f, floor, -2.0f));
+  // The car beside the stage, or behind the driver; scenes with a fixed
+  // place put it there instead.
+  if (!stage || scene >= 15)
+    s.Cast.push_back(stage ? Static("PCAR", frames, -19.5f, 0, 25.5f) : Static("PCAR", frames, -6.0f, 0, -2.0f));
   // Six cameras (a scene uses some): front wide, front close, high, left,
   // right, a slow push in.
   s.Cameras = {Cam({0, 6, 30}, {0, 4, 0}),       Cam({2, 6, 12}, {0, 5, 0}),  Cam({0, 20, 26}, {0, 2, 0}),
@@ -238,6 +268,7 @@ VLEntry VLEntryKind(u32 id) {
     if (id == b + 1) return VLEntry::kModel;
     if (id == b + 2 || id == b + 3) return VLEntry::kTextures;
   }
+  if (id >= kVLFirstGenericHead && id <= kVLLastGenericHead) return VLEntry::kTextures;
   switch (id) {
     case kVLCrewSkeleton: case kVLRaceGirlSkeleton: return VLEntry::kSkeleton;
     case kVLCrewModel: case 318: case 319: case 320: case 351: case 413: case 461: case 463: case 465: case 481:
@@ -250,7 +281,7 @@ VLEntry VLEntryKind(u32 id) {
 
 bool VLCharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
   std::vector<std::vector<u8>>& e = *entries;
-  if (e.size() < 981) e.resize(981);
+  if (e.size() <= kVLLastGenericHead) e.resize(kVLLastGenericHead + 1);
   e[kVLCrewSkeleton] = BuildSkeleton(kVLCrewSkeleton, HumanoidSkeleton());
   e[kVLRaceGirlSkeleton] = BuildSkeleton(kVLRaceGirlSkeleton, HumanoidSkeleton());
   if (!Model(CrewFigure(false), &e[kVLCrewModel], error)) return false;
@@ -258,10 +289,13 @@ bool VLCharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error)
   for (u32 v : kVLDriverSets) {
     const u32 b = 782 + 5 * v;
     e[b] = BuildSkeleton(b, HumanoidSkeleton());
-    if (!Model(CrewFigure(v == 39), &e[b + 1], error) || !Textures(CrewTextures(false), &e[b + 2], error) ||
+    if (!Model(CrewFigure(v == 39), &e[b + 1], error) || !Textures(HeadTextures(v, true), &e[b + 2], error) ||
         !Textures(CrewTextures(v == 39), &e[b + 3], error))
       return false;
   }
+  // The generic drivers' heads (1032 is also driver 246's own).
+  for (u32 id = kVLFirstGenericHead; id <= kVLLastGenericHead; ++id)
+    if (!Textures(HeadTextures(id, true), &e[id], error)) return false;
   // Props: hat, tire, pedestal and its texture, the generic trophy and the
   // champions' trophies, the stage and its textures.
   if (!Model(Hat(), &e[318], error) || !Model(Tire(), &e[319], error) || !Model(Pedestal(), &e[320], error) ||
@@ -275,12 +309,20 @@ bool VLCharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error)
         !Textures({Solid("GENERICTEX", metal[k], metal[k] - 0x20202000u)}, &e[champ[k][1]], error))
       return false;
   if (!Model(Stage(), &e[481], error)) return false;
-  const std::vector<texfile::Texture> stageTex = {
-      Solid("STAGEM", 0x383840FF, 0x404048FF),      Solid("WALL_01_M", 0x102040FF, 0x102848FF),
-      Solid("SIGN_01_M", 0xC02020FF, 0xE0E0E0FF),   Solid("SIGN_02_M", 0x2040C0FF, 0xE0E0E0FF),
-      Solid("BOARD_COLORM", 0xE0B020FF, 0x202020FF), Solid("LIGHTSM", 0xF0F0E0FF, 0x808080FF),
-      Solid("RACE_LOGO_M", 0xF0F0F0FF, 0x20A040FF), Solid("GROUNDM", 0x505050FF, 0x585858FF)};
-  if (!Textures(stageTex, &e[483], error) || !Textures(stageTex, &e[485], error)) return false;
+  // The sign the series' own replaces is the stage's eighth texture (index 7).
+  std::vector<texfile::Texture> stageTex = {
+      Solid("BOARD_COLORM", 0xE0B020FF, 0x202020FF), Solid("RACE_LOGO_M", 0xF0F0F0FF, 0x20A040FF),
+      Solid("STAGEM", 0x383840FF, 0x404048FF),       Solid("WALL_01_M", 0x102040FF, 0x102848FF),
+      Solid("SIGN_02_M", 0x2040C0FF, 0xE0E0E0FF),    Solid("GROUNDM", 0x505050FF, 0x585858FF),
+      Solid("LIGHTSM", 0xF0F0E0FF, 0x808080FF),      Solid("SIGN_01_M", 0xC02020FF, 0xE0E0E0FF)};
+  if (!Textures(stageTex, &e[483], error)) return false;
+  // The track's stage texture: its own logo and ground go over the stage's;
+  // its board is larger than the stage's, so the stage keeps its own.
+  stageTex[1] = Solid("RACE_LOGO_M", 0xF0F0F0FF, 0xC03020FF);
+  stageTex[5] = Solid("GROUNDM", 0x6A5A48FF, 0x625242FF);
+  stageTex[0].Pixels.Width = stageTex[0].Pixels.Height = 32;
+  stageTex[0].Pixels.Rgba.resize(32 * 32 * 4, 0x80);
+  if (!Textures(stageTex, &e[485], error)) return false;
   // Series signs 682-684 (series 1-3): the first texture takes the stage's slot.
   const u32 sign[3] = {0x20A040FF, 0xA02080FF, 0x2080C0FF};
   for (u32 k = 0; k < 3; ++k)
@@ -302,6 +344,15 @@ bool VLCharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error)
     e[id] = c.Sequencer;
     e[id + 1] = c.Motions;
   }
+  return true;
+}
+
+bool VLCharTexEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
+  std::vector<std::vector<u8>>& e = *entries;
+  if (e.size() <= kVLLastCrewHead) e.resize(kVLLastCrewHead + 1);
+  // Shifted by one so that no crew head shares the shown driver's set-0 face.
+  for (u32 id = kVLFirstCrewHead; id <= kVLLastCrewHead; ++id)
+    if (!Textures(HeadTextures(id + 1, false), &e[id], error)) return false;
   return true;
 }
 

@@ -299,6 +299,20 @@ TEST(VictoryLaneResources, IdsMissingFromTheDiscFallBackToGenericSets) {
   g_missing = {1027 + 57 % 19};
   VLChooseResources(in, &out);
   EXPECT_EQ(out.Rival.uHead, 979u);
+  // A created driver needs skeleton 747 and model 758 in the character file;
+  // without either the crew is the generic set.
+  in = Res();
+  in.bCreateADriver = 1, in.uCadModel = VL_CAD_MODEL, in.uCadUniformId = 5, in.uCadFaceId = 2;
+  EXPECT_EQ(VL_CAD_MODEL, 758u);
+  struct Case {
+    std::set<u32> missing;
+    VLCharSet_t crew;
+  } cases[] = {{{}, {747, 758, 17, 42}}, {{747}, VLSetOf(0)}, {{758}, VLSetOf(0)}, {{17, 42}, {747, 758, 17, 42}}};
+  for (const Case& c : cases) {
+    g_missing = c.missing;
+    VLChooseResources(in, &out);
+    EXPECT_TRUE(Eq(out.Crew, c.crew)) << c.missing.size() << ": " << Str(out.Crew);
+  }
   g_missing.clear();
 }
 
@@ -340,6 +354,13 @@ TEST(VictoryLaneLocators, ChunksAreScaledAndBounded) {
   EXPECT_FLOAT_EQ(l[0].Pos.vz, 300 * 0.0328084f);
   EXPECT_EQ(l[0].aRot[0], s32(0.5f * 2670176.8f));
   EXPECT_EQ(l[1].aRot[2], s32(2670176.8f));
+  // An angle past the units' word is taken modulo a turn (2^24 units).
+  const std::vector<u8> wide = Loca(1, {0, 0, 0, 900000.0f, -900000.0f, 800.0f, 0});
+  ASSERT_EQ(VLParseLocators(wide.data(), u32(wide.size()), l, 4), 1u);
+  const f64 big = std::fmod(900000.0 * f64(2670176.8f), 16777216.0);
+  EXPECT_EQ(l[0].aRot[0], s32(big));
+  EXPECT_EQ(l[0].aRot[1], -s32(big));
+  EXPECT_EQ(l[0].aRot[2], s32(800.0f * 2670176.8f));  // still within the word
   // The pool's room bounds them; a short chunk or a non-finite value stops.
   EXPECT_EQ(VLParseLocators(two.data(), u32(two.size()), l, 1), 1u);
   EXPECT_EQ(VLParseLocators(two.data(), u32(two.size()) - 1, l, 4), 1u);
@@ -473,6 +494,64 @@ TEST(VictoryLaneScenes, SeriesSignsAndTextureCopiesOnlyWhenAlike) {
   b.uHeight = 32, b.TexObj.format = GX_TF_C4;
   EXPECT_FALSE(VLPropTexturesMatch(&a, &b));
   EXPECT_FALSE(VLPropTexturesMatch(&a, nullptr));
+}
+
+// A stage library of three 8 x 8 C8 textures with palettes, and a track's
+// (or sign's) library whose second texture is larger: only alike textures
+// and palettes are copied, by index; the sign goes over slot 7 only.
+struct FakeLib {
+  std::vector<std::vector<u8>> texels, luts;
+  std::vector<TMTexture_t> tex;
+  std::vector<TMClut_t> cluts;
+  TMTexLib_t lib{};
+  FakeLib(u32 n, u8 fill, u32 bigIndex = 99, u16 entries = 16) {
+    for (u32 i = 0; i < n; ++i) {
+      const u16 side = i == bigIndex ? 16 : 8;
+      texels.emplace_back(u32(side) * side, u8(fill + i));
+      luts.emplace_back(u32(entries) * 2, u8(fill + i));
+    }
+    tex.resize(n);
+    cluts.resize(n);
+    for (u32 i = 0; i < n; ++i) {
+      TMTexture_t& t = tex[i];
+      t.uWidth = t.uHeight = i == bigIndex ? 16 : 8;
+      t.uDataSize = u32(texels[i].size());
+      t.TexObj.image = texels[i].data();
+      t.TexObj.format = GX_TF_C8;
+      cluts[i].Type = TMCLUTTYPE_CLUT16;
+      GXInitTlutObj(&cluts[i].Clut16Obj, luts[i].data(), GX_TL_RGB5A3, entries);
+    }
+    lib.nTextures = lib.nCluts = s32(n);
+    lib.pTextures = tex.data();
+    lib.pCluts = cluts.data();
+  }
+};
+
+TEST(VictoryLaneScenes, TheTracksStageTextureAndTheSeriesSignAreCopiedOnlyWhenAlike) {
+  FakeLib stage(3, 0x10), track(3, 0x80, 1);
+  // Textures 0 and 2 and all three palettes are alike; texture 1 is larger.
+  EXPECT_EQ(VLPropCopyLibrary(&stage.lib, &track.lib), 5u);
+  EXPECT_EQ(stage.texels[0][0], 0x80);
+  EXPECT_EQ(stage.texels[1][0], 0x11) << "a larger texture is not copied";
+  EXPECT_EQ(stage.texels[2][63], 0x82);
+  EXPECT_EQ(stage.luts[1][0], 0x81);
+  // A palette of another length is left alone.
+  FakeLib shortPal(1, 0x40, 99, 8), stage2(1, 0x10);
+  EXPECT_EQ(VLPropCopyPalette(&stage2.cluts[0], &shortPal.cluts[0]), 0u);
+  EXPECT_EQ(stage2.luts[0][0], 0x10);
+  // The sign: its first texture and palette over the stage's slot 7.
+  EXPECT_EQ(kVLPropSignSlot, 7u);
+  FakeLib full(8, 0x20), sign(1, 0xC0);
+  EXPECT_EQ(VLPropCopySign(&full.lib, &sign.lib), 2u);
+  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(full.texels[i][0], i == 7 ? 0xC0 : 0x20 + i) << i;
+  EXPECT_EQ(full.luts[7][0], 0xC0);
+  // A stage without slot 7, or a sign of another size, takes nothing.
+  FakeLib small(7, 0x20), bigSign(1, 0xC0, 0);
+  EXPECT_EQ(VLPropCopySign(&small.lib, &sign.lib), 0u);
+  FakeLib full2(8, 0x20);
+  EXPECT_EQ(VLPropCopySign(&full2.lib, &bigSign.lib), 1u) << "its palette still matches";
+  EXPECT_EQ(full2.texels[7][0], 0x27);
+  EXPECT_EQ(VLPropCopyLibrary(nullptr, &track.lib), 0u);
 }
 
 // ---- crew ---------------------------------------------------------------------------------------------
@@ -804,6 +883,59 @@ TEST_F(VictoryLaneRaceEnd, PedestalAndTrophyStayHiddenInSeries3) {
     VLPropProcess(&o.Mot.Hdr, 1);
     EXPECT_EQ(o.Mot.uObjFlags & 0x2, series == 3 ? 0u : 0x2u) << series;
   }
+}
+
+
+// The rival search on the sample database's respect rows toward slot 0
+// (101: 62/55, 104: 28/34, 107: 81/79): only 104's are both at most the
+// threshold 40, so a confrontation names 104 when he races and none plays
+// when he does not.
+class VictoryLaneSampleDb : public VictoryLaneRaceEnd {
+ protected:
+  static void SetUpTestSuite() { ASSERT_FALSE(TestSampleDbImage().empty()); }
+};
+
+TEST_F(VictoryLaneSampleDb, TheRivalComesFromTheSampleRespectRows) {
+  ASSERT_TRUE(TestSampleDbLoad());
+  GameSetGameMode(GAMEMODE_CAREER);
+  GameSetActiveSeries(0);
+  // The rival search walks the race's cars: five computer cars beside the player.
+  const s32 numCars = _NumCars;
+  _NumCars = 6;
+  for (s32 i = 1; i < 6; ++i) m_cars[i].cPlayerIndex = CAR_PLAYER_AI;
+  struct Case {
+    const char* what;
+    s32 fifthDriver;  // the driver of car 4
+    s32 rival;
+  } cases[] = {{"104 races", 104, 104}, {"104 is not in the race", 199, -1}, {"101 races instead", 101, -1}};
+  for (const Case& c : cases) {
+    m_info[4].iDriverId = c.fifthDriver;
+    u32 confronts = 0, runs = 0;
+    for (u32 seed = 1; seed <= 16; ++seed) {
+      DeInitRand();
+      InitRand(seed);
+      Finish(2);
+      VictoryLaneCalcWinningDriver();
+      const VLState_t* s = VictoryLaneGetState();
+      ++runs;
+      // Third of six: a close loss first; the confrontation (85 %) after it.
+      ASSERT_GE(s->uNumSegments, 1u) << c.what;
+      EXPECT_GE(s->aScenes[0], 4u) << c.what;
+      if (s->bConfront) {
+        ++confronts;
+        EXPECT_EQ(s->iRival, c.rival) << c.what << " seed " << seed;
+        ASSERT_EQ(s->uNumSegments, 2u) << c.what;
+        EXPECT_GE(s->aScenes[1], 18u) << c.what;
+      } else {
+        EXPECT_EQ(s->iRival, -1) << c.what << " seed " << seed;
+      }
+    }
+    if (c.rival >= 0)
+      EXPECT_GT(confronts, runs / 2) << c.what;
+    else
+      EXPECT_EQ(confronts, 0u) << c.what;
+  }
+  _NumCars = numCars;
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   // lane's crew, drivers, hat, tire, pedestal, five trophies, stage and
   // locators.
   EXPECT_EQ(models, 2u + 7u + 3u + 1u + 1u + 7u + 3u + 5u + 2u);
-  EXPECT_EQ(texs, 4u + 14u + 1u + 5u + 2u + 3u);
+  // ... and the victory lane's generic heads 1027-1045.
+  EXPECT_EQ(texs, 4u + 14u + 1u + 5u + 2u + 3u + 19u);
   EXPECT_EQ(scenes, 48u);
   // Waiting 0 and 2, crew 4-114, fumbles 116-238; three intros.
   EXPECT_EQ(seqs, 2u + 56u + 62u + 3u);
