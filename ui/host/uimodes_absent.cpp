@@ -7,10 +7,8 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"MsgGameStatusGetGameProgress", ABSENT_FREE, "Msg"},
-    {"CreateADriverSetSeries", ABSENT_FREE, "CreateADriver"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
 
 u32 MsgGameStatusGetGameProgress() { return g_absent.Call("MsgGameStatusGetGameProgress"); }
-void CreateADriverSetSeries(s32) { g_absent.Call("CreateADriverSetSeries"); }

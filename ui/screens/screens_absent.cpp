@@ -25,7 +25,6 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgKalvonPlate", ABSENT_FREE, "Screens"},
     {"MsgStylePoints", ABSENT_FREE, "Screens"},
     {"MsgSimulation", ABSENT_FREE, "Screens"},
-    {"MsgCreateADriver", ABSENT_FREE, "Screens"},
     {"MsgDravin", ABSENT_FREE, "Screens"},
     {"MsgTrophyRoom", ABSENT_FREE, "Screens"},
     {"MsgAllStar", ABSENT_FREE, "Screens"},
@@ -33,7 +32,6 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgCustomSchedule", ABSENT_FREE, "Screens"},
     {"MsgLightningSelect", ABSENT_FREE, "Screens"},
     {"MsgLightningStart", ABSENT_FREE, "Screens"},
-    {"MsgCreateACar", ABSENT_FREE, "Screens"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/screens", kCalls);
 
@@ -61,7 +59,6 @@ u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage*) { return
 u8 MsgKalvonPlate(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgKalvonPlate", message); }
 u8 MsgStylePoints(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStylePoints", message); }
 u8 MsgSimulation(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSimulation", message); }
-u8 MsgCreateADriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateADriver", message); }
 u8 MsgDravin(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDravin", message); }
 u8 MsgTrophyRoom(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTrophyRoom", message); }
 u8 MsgAllStar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAllStar", message); }
@@ -69,4 +66,3 @@ u8 MsgMerchandise(u16 message, const FenraMessage&, FenraMessage*) { return Unha
 u8 MsgCustomSchedule(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCustomSchedule", message); }
 u8 MsgLightningSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningSelect", message); }
 u8 MsgLightningStart(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningStart", message); }
-u8 MsgCreateACar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateACar", message); }
