@@ -33,6 +33,8 @@
 #include "platform/card.h"
 #include "ui/host/fenramessage.h"
 #include "ui/host/gmhandler.h"
+#include "ui/screens/createadriver.h"
+#include "ui/screens/msgcreateacar.h"
 #include "ui/screens/msgcredits.h"
 #include "ui/screens/msginrace.h"
 #include "ui/screens/msgracesetup.h"
@@ -142,6 +144,8 @@ void Down() {
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();
+  MsgCreateACarRelease();
+  CreateADriverReset();
   flowManager.Shutdown();
   MemCShutdown();
   QDbSQLShutdown();

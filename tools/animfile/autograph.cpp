@@ -1,6 +1,7 @@
 // The autograph scene's fans, garage and their textures.
 #include "animfile/autograph.h"
 
+#include "animfile/fefigure.h"
 #include "animfile/figures.h"
 #include "animfile/humanoid.h"
 #include "resfile/resfile.h"
@@ -349,7 +350,8 @@ bool CharTexEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
   std::vector<std::vector<u8>>& e = *entries;
   e.assign(kCharTexEntries, {});
   return texfile::BuildMaterialFile(FanTextures(false), {}, &e[kMaleFanTextures], error) &&
-         texfile::BuildMaterialFile(FanTextures(true), {}, &e[kFemaleFanTextures], error);
+         texfile::BuildMaterialFile(FanTextures(true), {}, &e[kFemaleFanTextures], error) &&
+         AddFEFigureCharTex(entries, error);
 }
 
 bool WriteCharTex(const std::string& dir, std::string* error) {

@@ -281,6 +281,11 @@ void Shutdown() {
 
 u8 MsgCreateACarIsInited() { return _MsgCAC_pCustomCar != nullptr; }
 
+void MsgCreateACarRelease() {
+  _MsgCAC_pCustomCar = nullptr;
+  CloseSponsors();
+}
+
 // ---- [SECTION] handler ---------------------------------------------------------------------------
 u8 MsgCreateACar(u16 message, const FenraMessage& in, FenraMessage* out) {
   BakeableCarC* car = _MsgCAC_pCustomCar;

@@ -5,6 +5,9 @@
 
 // True between the screen's Init and Shutdown.
 u8 MsgCreateACarIsInited();
+// Forgets the edited car and closes the sponsor page without touching the
+// car (a test's or the fuzzer's reset).
+void MsgCreateACarRelease();
 // The style-points achievement opening the screen outside a career completes.
 inline constexpr s32 kCreateACarAchievement = 2;
 // Car numbers run 0..kCreateACarTopNumber; one round of candidates is tried.

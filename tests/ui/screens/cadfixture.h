@@ -20,6 +20,7 @@
 #include "ui/customcar/bakeable.h"
 #include "ui/host/fenramessage.h"
 #include "ui/screens/createadriver.h"
+#include "ui/screens/msgcreateacar.h"
 #include "ui/screens/msghandlers.h"
 
 namespace cadtest {
@@ -214,10 +215,7 @@ class CadDb : public ::testing::Test {
     return t;
   }
   std::string OutText(u32 i) const { return out.GetText(i); }
-  static void MsgCreateACarLeave() {
-    FenraMessage i, o;
-    MsgCreateACar(1, i, &o);
-  }
+  static void MsgCreateACarLeave() { MsgCreateACarRelease(); }
   FenraMessage in, out;
 };
 
