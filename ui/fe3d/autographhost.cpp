@@ -133,7 +133,12 @@ u8 AutographHostHasScene() { return g_bScene; }
 // heading about Y, roll about Z); a heading of 0 looks along +Z, so the
 // backdrop's 270 looks down -X at the garage. A 45-degree lens.
 void AutographHostLoadView(f32 aspect) {
-  const FE3DSceneCamera_t& c = FE3DScene_Camera;
+  // The scene's camera, which the game writes; without a scene the game's own.
+  struct {
+    f32 afPos[3], afOrient[3];
+  } c{};
+  if (!FE3DSceneGetCamera(c.afPos, c.afOrient))
+    for (u32 i = 0; i < 3; ++i) c.afPos[i] = _Autograph_CamPos[i], c.afOrient[i] = _Autograph_CamOrient[i];
   f32 proj[4][4];
   const f32 n = 0.5f, t = n * 0.41421356f, r = t * aspect;
   MTXFrustum(proj, t, -t, -r, r, n, 2000.0f);
