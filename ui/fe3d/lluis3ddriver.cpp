@@ -9,6 +9,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/Texture/texture.h"
 #include "Source/Common/char/char.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/matrix/matrix.h"
@@ -65,29 +66,41 @@ TMMaterialDefList_T* NewDefs() {
 
 u32 SizeOf(ResFileT* f, u32 id) { return f && id < ResGetNumResources(f) ? ResGetSize(f, id) : 0; }
 
-bool LoadSkeleton(LLUIS3DFigure_t* f, u32 id) {
-  const u32 size = SizeOf(f->pCharDat, id);
-  if (!size) return false;
-  auto* s = static_cast<CharSkel_t*>(ResLoad(f->pCharDat, id, MEM_HEAP_MAIN));
-  if (!s || CharRelocateSkeleton(s, size) != 0) {
-    if (s) ResUnLoad(f->pCharDat, id);
-    return false;
+// A copy of a resource the figure owns: another figure loading the same
+// entry gets its own, and freeing one never frees what the other draws.
+void* LoadOwned(ResFileT* f, u32 id, u32* size) {
+  const u32 n = SizeOf(f, id);
+  if (!n) return nullptr;
+  void* buf = MemHAllocMem(MEM_HEAP_MAIN, n, MEM_FLAG_ALIGN32, 0);
+  if (!buf) return nullptr;
+  if (ResCopyToBuffer(f, id, buf) != 0) {
+    MemFree(buf);
+    return nullptr;
   }
+  *size = n;
+  return buf;
+}
+
+bool LoadSkeleton(LLUIS3DFigure_t* f, u32 id) {
+  u32 size = 0;
+  auto* s = static_cast<CharSkel_t*>(LoadOwned(f->pCharDat, id, &size));
+  if (!s) return false;
   f->pSkel = s;
   f->Res.uSkeleton = id;
-  return true;
+  return CharRelocateSkeleton(s, size) == 0;
 }
 
 bool LoadModel(LLUIS3DFigure_t* f, u32 id) {
-  const u32 size = SizeOf(f->pCharDat, id);
-  if (size < sizeof(TMHeader_t)) return false;
-  auto* h = static_cast<TMHeader_t*>(ResLoad(f->pCharDat, id, MEM_HEAP_MAIN));
+  u32 size = 0;
+  auto* h = static_cast<TMHeader_t*>(LoadOwned(f->pCharDat, id, &size));
   if (!h) return false;
+  f->pModelRes = h;
   f->Res.uModel = id;
-  f->bModel = 1;
+  if (size < sizeof(TMHeader_t)) return false;
   TMModelResRelocate(h, size);
   TMModelReset(&f->Model);
   TMModelBindModelRes(&f->Model, h);
+  f->bModel = 1;
   if (!f->Model.pGeometry || !f->Model.pSkeleton || !f->Model.pClusterList || !f->Model.pMatDefList) return false;
   TMModelAllocChannels(&f->Model);
   TMModelRemapClusters(&f->Model, f->pSkel);
@@ -97,9 +110,8 @@ bool LoadModel(LLUIS3DFigure_t* f, u32 id) {
 }
 
 void* LoadTexture(ResFileT* file, u32 id, TMTexLib_t* lib) {
-  const u32 size = SizeOf(file, id);
-  if (!size) return nullptr;
-  void* data = ResLoad(file, id, MEM_HEAP_MAIN);
+  u32 size = 0;
+  void* data = LoadOwned(file, id, &size);
   if (data) TMTexLibLoad(lib, data, size);
   return data;
 }
@@ -107,13 +119,13 @@ void* LoadTexture(ResFileT* file, u32 id, TMTexLib_t* lib) {
 void UnloadFace(LLUIS3DFigure_t* f) {
   if (!f->pFaceRes) return;
   TMTexLibUnload(&f->FaceLib);
-  ResUnLoad(f->pTexFile, f->Res.uFace);
+  MemFree(f->pFaceRes);
   f->pFaceRes = nullptr;
 }
 void UnloadSuit(LLUIS3DFigure_t* f) {
   if (!f->pSuitRes) return;
   TMTexLibUnload(&f->SuitLib);
-  ResUnLoad(f->pTexFile, f->uSuitLoaded);
+  MemFree(f->pSuitRes);
   f->pSuitRes = nullptr;
 }
 
@@ -130,8 +142,14 @@ void LoadSuit(LLUIS3DFigure_t* f, u32 id) {
     u32 res = id;
     TexMatTypeHdr_t* built = CreateADriverUpdateUniform(f->pTexFile, &res);
     f->uSuitLoaded = res;
-    f->pSuitRes = built;
-    if (built) TMTexLibLoad(&f->SuitLib, built, SizeOf(f->pTexFile, res));
+    if (!built) return;
+    // The built uniform is the file's entry: the figure keeps a copy.
+    const u32 size = SizeOf(f->pTexFile, res);
+    void* own = MemHAllocMem(MEM_HEAP_MAIN, size, MEM_FLAG_ALIGN32, 0);
+    if (own) TexMipmapDuplicate(static_cast<TexMatTypeHdr_t*>(own), built, size);
+    ResUnLoad(f->pTexFile, res);
+    f->pSuitRes = own;
+    if (own) TMTexLibLoad(&f->SuitLib, own, size);
     return;
   }
   f->uSuitLoaded = id;
@@ -154,13 +172,11 @@ void ReleaseAll(LLUIS3DFigure_t* f) {
   UnloadSuit(f);
   UnloadFace(f);
   TMMaterialListFree(&f->MatList);
-  if (f->bModel) {
-    TMModelFreeChannels(&f->Model);
-    ResUnLoad(f->pCharDat, f->Res.uModel);
-  }
+  if (f->bModel) TMModelFreeChannels(&f->Model);
   TMModelReset(&f->Model);
+  if (f->pModelRes) MemFree(f->pModelRes);
   if (f->pMatDefs) MemFree(f->pMatDefs);
-  if (f->pSkel) ResUnLoad(f->pCharDat, f->Res.uSkeleton);
+  if (f->pSkel) MemFree(f->pSkel);
   if (f->pCharDat) ResClose(f->pCharDat);
   if (f->pCharTex) ResClose(f->pCharTex);
   std::memset(static_cast<void*>(f), 0, sizeof *f);

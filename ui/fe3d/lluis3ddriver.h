@@ -51,8 +51,9 @@ struct LLUIS3DFigure_t {
   ResFileT* pCharTex;
   ResFileT* pTexFile;  // where the face and suit came from
   LLUIS3DDriverRes_t Res;  // what is loaded (uSuit: the id asked for)
-  u32 uSuitLoaded;         // the resource held (36 for a built uniform)
+  u32 uSuitLoaded;         // the resource it came from (36 for a built uniform)
   CharSkel_t* pSkel;
+  void* pModelRes;
   TMModel_T Model;
   u8 bModel;
   TMMaterialDefList_T* pMatDefs;
