@@ -22,7 +22,7 @@ tmodel::Material Mat(const char* name, const char* texture) {
   return m;
 }
 
-std::vector<Piece> Build(f32 k) {
+std::vector<Piece> BodyOf(f32 k) {
   std::vector<Piece> v;
   v.push_back(Limb({"hips", "spine", "chest", "neck"}, {0.5f * k, 0.44f * k, 0.56f * k, 0.2f}, "torsoM"));
   for (const char* side : {"_l", "_r"}) {
@@ -118,7 +118,7 @@ tmodel::Figure FEFigure() {
                  Mat("hairM", "DRIVERHAIR"),  Mat("shadowM", nullptr),    Mat("shadesM", "SHADES"),
                  Mat("visorM", "VISOR")};
   f.Nodes.resize(kFEFigNodes);
-  f.Nodes[kFEFigBody] = {"body", {{"slim", Build(0.9f)}, {"regular", Build(1.0f)}, {"heavy", Build(1.2f)}}};
+  f.Nodes[kFEFigBody] = {"body", {{"slim", BodyOf(0.9f)}, {"regular", BodyOf(1.0f)}, {"heavy", BodyOf(1.2f)}}};
   f.Nodes[kFEFigHat] = {
       "hat",
       {{"small", {Ball("head", {0, 0.42f, -0.02f}, {0.4f, 0.3f, 0.43f}, "helmetM")}},
@@ -154,7 +154,7 @@ tmodel::Figure FEFigure() {
                    {"bottle", {Block(j, {0, -0.35f, 0.1f}, {0.05f, 0.14f, 0.05f}, "armM")}},
                    {"none", {}}}};
   }
-  std::vector<Piece> all = Build(1.0f);
+  std::vector<Piece> all = BodyOf(1.0f);
   for (const Piece& p : Arms()) all.push_back(p);
   all.push_back(Ball("head", {0, 0.35f, 0}, {0.4f, 0.5f, 0.42f}, "faceM"));
   f.Nodes[kFEFigShadow] = {"shadow", {{"shadow", tmodel::LowPoly(all, "shadowM")}}};
@@ -181,10 +181,31 @@ std::vector<texfile::Texture> FEFigureTextures(u32 id) {
   return t;
 }
 
+bool FEFigureStateLoops(u32 state) { return state == 20 || (state % 2 == 1 && state < 19); }
+
+File FEFigureMotionFile() {
+  using M = Motion;
+  // Idle, the seven poses by standing and their fidgets, the celebration,
+  // and the walk up with its four fidgets.
+  const std::vector<Motion> motions = {M::Stand, M::Stand, M::Wave,  M::Stand, M::Wave,  M::Clap,   M::Point,
+                                       M::Wave,  M::Clap,  M::ArmsUp, M::Wave, M::Point, M::Carry,  M::Kneel,
+                                       M::Point, M::Carry, M::Reach, M::Wave,  M::ArmsUp, M::Walk,  M::Stand,
+                                       M::Wave,  M::Point, M::Clap,  M::ArmsUp};
+  File f = MotionFile(u16(kFEFigureMotions), motions, true, false);
+  f.ModelNum = kFEFigureObjectType;
+  for (u32 i = 0; i < f.States.size(); ++i) {
+    f.States[i].Id = u16(i);
+    // A clip that ends reports its end; the figure then moves on.
+    if (!FEFigureStateLoops(i) && !f.Anims[i].Words.empty()) f.Anims[i].Words.back() = 0x8000;
+  }
+  return f;
+}
+
 bool AddFEFigureCharDat(std::vector<std::vector<u8>>* entries, std::string* error) {
   std::vector<std::vector<u8>>& e = *entries;
   if (e.size() <= kFEFigureModel) e.resize(kFEFigureModel + 1);
   e[kFEFigureSkeleton] = BuildSkeleton(kFEFigureSkeleton, HumanoidSkeleton());
+  e[kFEFigureMotions] = Build(FEFigureMotionFile());
   tmodel::Model m;
   return tmodel::BuildFigure(FEFigure(), &m, error) && tmodel::Build(m, &e[kFEFigureModel], error);
 }

@@ -15,6 +15,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gsflow.h"
+#include "game/render/animintf.h"
 #include "game/modes/career.h"
 #include "platform/gx.h"
 #include "ui/fe3d/uislight.h"
@@ -403,9 +404,32 @@ u32 FE3DDriverResourceOfDriver(s32 driverId) {
 // ---- [SECTION] object ----------------------------------------------------------------------------
 FE3DObject* FE3DDriverObjNew() { return new (std::nothrow) FE3DDriverObj(); }
 
+namespace {
+// The front end has no scene that starts the animation system: the first
+// figure starts it (unless someone has) and the last one stops it.
+AnimFileSetup_t s_FESetup = {nullptr, 1, 2, 0, 0, 0, 2, nullptr};
+u32 s_uFigures = 0;
+bool s_bStartedAnim = false;
+
+void FigureAnimUp() {
+  if (s_uFigures++ == 0 && !_bAnimIntfInited) {
+    AnimIntfSetupForGame("chardat.dat", &s_FESetup, nullptr, nullptr, AnimExtnRelocateFile);
+    s_bStartedAnim = true;
+  }
+  SetUpObjectType();
+  if (_bAnimIntfInited && AnimFileGetResidentLoadStatus(kFE3DDriverMotions) != ANIMFILE_STATUS_LOADED)
+    AnimIntfLoadResident(kFE3DDriverMotions);
+}
+void FigureAnimDown() {
+  if (s_uFigures == 0 || --s_uFigures != 0) return;
+  if (s_bStartedAnim) AnimIntfShutdownAfterGame();
+  s_bStartedAnim = false;
+}
+}  // namespace
+
 FE3DDriverObj::FE3DDriverObj() {
   m_pCrew = new (std::nothrow) VLCrewObj_t{};
-  SetUpObjectType();
+  FigureAnimUp();
   for (u32 p = 0; p < kFE3DDriverParts; ++p) m_auParts[p] = u8(LoadSwappablePartStateFromDB(p));
   m_aiTexture[1] = s32(LoadTextureStateFromDB(1));
 }
@@ -417,6 +441,7 @@ FE3DDriverObj::~FE3DDriverObj() {
     LLUIS3DDriverObjDel(&m_Figure, GetMotionObject());
   }
   delete m_pCrew;
+  FigureAnimDown();
 }
 
 void FE3DDriverObj::EndAnimation() {

@@ -80,6 +80,8 @@ void LLUIS3DDriverDraw(LLUIS3DFigure_t* f, MotObj_t* m, u8 alpha);
 inline constexpr s32 kFE3DCreatedDriverId = 4321;
 inline constexpr u32 kFE3DDriverStates = 25;
 inline constexpr u32 kFE3DDriverObjType = 7;
+// The figure's motions in the character file, kept resident once loaded.
+inline constexpr u32 kFE3DDriverMotions = 746;
 inline constexpr u32 kFE3DDriverParts = 5;
 // Set in the character's event bits when the current state's clip ends.
 inline constexpr u32 kFE3DDriverClipDone = 0x100;

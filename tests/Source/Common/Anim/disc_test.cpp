@@ -59,7 +59,7 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
       ++models;
     } else if (vl == animfile::VLEntry::kTextures) {
       ++texs;
-    } else if (i >= 769 && i <= 773) {
+    } else if ((i >= 769 && i <= 773) || i == animfile::kFEFigureMotions) {
       auto* f = reinterpret_cast<AnimFileFormat_t*>(p);
       EXPECT_EQ(AnimFileRelocate(f, u32(data.size())), 0u) << i;
       EXPECT_EQ(f->FileNum, i);
@@ -92,7 +92,7 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
     }
     MemFree(p);
   }
-  EXPECT_EQ(anims, 5u);
+  EXPECT_EQ(anims, 5u + 1u);
   // The rig as the crew's 240, the crowd's 776-777, the victory lane's 241,
   // 242 and seven driver sets, the front end's driver 747; the pit props'
   // two and the autograph props' 774-775.
