@@ -422,7 +422,8 @@ void FigureAnimUp() {
 }
 void FigureAnimDown() {
   if (s_uFigures == 0 || --s_uFigures != 0) return;
-  if (s_bStartedAnim) AnimIntfShutdownAfterGame();
+  // Someone who set the system up again since owns it now.
+  if (s_bStartedAnim && _bAnimIntfInited && AnimIntf_Resource == s_FESetup.ResFile) AnimIntfShutdownAfterGame();
   s_bStartedAnim = false;
 }
 }  // namespace
