@@ -410,6 +410,11 @@ void UISCarObjUpLoadTexture(TexMatTypeHdr_t* texture, s32 paintSlot) {
   if (!p.bLoaded) return;
   TMTextureSetWrap(&p.lib.pTextures[0], GX_CLAMP, GX_CLAMP);
   DefineMat(PaintMat(u32(paintSlot)), 1, "cardecal", &p.lib);
+  // Skins and bakes name their image each their own way: the paint is the
+  // library's first texture whatever its name.
+  if (SelectMat(PaintMat(u32(paintSlot))))
+    TMMaterialStateBindTextureClut(0, &p.lib.pTextures[0], p.lib.nCluts > 0 ? &p.lib.pCluts[0] : nullptr);
+  TMMaterialSelect(nullptr);
 }
 
 void UISCarObjSetModel(s32 slot, s32 model) {
