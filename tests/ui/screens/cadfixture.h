@@ -160,6 +160,13 @@ col MANF string 128
 col MANL string 128
 row 4321 "Casey" "Novak"
 row 77 "Orrin" "Vale"
+table TSUC 4
+col SLUC string 256
+col NDRC int 32
+row "Ysolde Paperkite" -2
+table RLPC 1
+col RPLP int 32
+row 0
 table MNTS 8
 col MNTS string 128
 col BATS string 32

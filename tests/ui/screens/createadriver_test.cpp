@@ -135,6 +135,17 @@ TEST_F(CreateADriver, SaveBioCutsTheTextsAndStoresThemForTheDriverAndTheRecord) 
   EXPECT_EQ(OutText(3), "Port Halloway Cross");
   EXPECT_EQ(out.GetIntField(4), 2);
   EXPECT_EQ(OutText(5), "The Very Long Named Racing Ou");
+
+  // A hidden name acts as its code (here the prestige one) and is stored.
+  in.Clear();
+  for (const char* t : {"Ysolde", "Paperkite"}) in.AddStringCopy(t);
+  in.AddInt(1);
+  in.AddStringCopy("Quarrant");
+  in.AddInt(0);
+  in.AddStringCopy("Kite Racing");
+  ASSERT_EQ(MsgCreateADriver(3, in, &out), 1);
+  EXPECT_EQ(Int("select 'RPLP' into \x82 from 'RLPC'"), 2000000);
+  EXPECT_EQ(Text("select 'MANL' into \x88 from 'TDAC'"), "Paperkite");
 }
 
 TEST_F(CreateADriver, UniformPalettesTakeTheGradientsOfTheirResource) {
