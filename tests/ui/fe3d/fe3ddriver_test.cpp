@@ -20,6 +20,7 @@
 #include "support/db_engine.h"
 #include "support/engine_state.h"
 #include "support/tmrender_rig.h"
+#include "ui/customcar/customcartex.h"
 #include "ui/fe3d/fe3dscene.h"
 #include "ui/fe3d/lluis3ddriver.h"
 #include "ui/host/fenramessage.h"
@@ -299,6 +300,38 @@ TEST_F(FE3DDriver, SuitAndFaceChangesReloadOnlyTheCreatedDriversTextures) {
   other->SetTextureState(1, 2);
   EXPECT_EQ(other->GetFigure().Res.uSuit, 790u);
   EXPECT_EQ(other->GetTextureState(1), 2u);
+}
+
+TEST_F(FE3DDriver, TheUniformIsBuiltOnTheBaseInTheDriversColours) {
+  ResFileT* tex = ResOpenDevice("chartex.dat", kLLUIS3DDefaultDevice);
+  ASSERT_NE(tex, nullptr);
+  // Outside a career uniform 4 (resource 41); no car: the prologue's colours.
+  u32 res = kLLUIS3DFirstSuit + CreateADriverGetUniformID();
+  EXPECT_EQ(res, 41u);
+  TexMatTypeHdr_t* base = CreateADriverUpdateUniform(tex, &res);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(res, 36u);
+  ASSERT_EQ(base->NumTextures, 7u);
+  TexTextureChunk_t* arm = TexGetTextureByIndex(base, 0);
+  ASSERT_TRUE(LLCustomCarTexSwizzleTexture(arm->pData.get(), arm->Width, arm->Height, 32, 0));
+  // Texel (0, 0): ramp entry 16, the first colour, opaque (within the
+  // palette's five bits a channel).
+  const u8* p = arm->pData.get();
+  EXPECT_EQ(p[0], 255);
+  EXPECT_NEAR(p[1], 50, 8);
+  EXPECT_NEAR(p[2], 130, 8);
+  EXPECT_NEAR(p[3], 240, 8);
+  ResUnLoad(tex, res);
+  // A uniform past the file: the base (black) under the overlay.
+  res = 999;
+  base = CreateADriverUpdateUniform(tex, &res);
+  ASSERT_NE(base, nullptr);
+  arm = TexGetTextureByIndex(base, 0);
+  ASSERT_TRUE(LLCustomCarTexSwizzleTexture(arm->pData.get(), arm->Width, arm->Height, 32, 0));
+  EXPECT_EQ(arm->pData.get()[0], 255);
+  EXPECT_EQ(arm->pData.get()[1], 0);
+  ResUnLoad(tex, res);
+  ResClose(tex);
 }
 
 TEST_F(FE3DDriver, CreateACarFigurePartsWrapThroughSceneObjectZero) {
