@@ -165,6 +165,42 @@ void LoadMesh(u32 m) {
 
 u32 MeshOfSlot(s32 s) { return ValidSlot(s) ? g_R.aSlots[s].mesh : kUISCarNoMesh; }
 
+// The bytes a relocated texture file spans (its tables and image data), so
+// the library reads it with its true size; 0 when something lies before it
+// or the file is not relocated. Skins and bakes arrive relocated, without
+// their sizes.
+u32 RelocatedExtent(const TexMatTypeHdr_t* h) {
+  if (!h || !(h->Flags & 1)) return 0;
+  const uintptr_t lo = reinterpret_cast<uintptr_t>(h);
+  uintptr_t hi = lo + sizeof(TexMatTypeHdr_t);
+  bool before = false;
+  auto span = [&](u32 raw, u64 len) {
+    if (raw == 0) return;
+    if (raw < lo) before = true;
+    hi = std::max<uintptr_t>(hi, uintptr_t(raw + len));
+  };
+  span(h->pMaterials.raw, u64(h->NumMaterials) * sizeof(TexMaterial_t));
+  span(h->pTextures.raw, u64(h->NumTextures) * sizeof(TexTextureChunk_t));
+  span(h->pPalettes.raw, u64(h->NumPalettes) * sizeof(TexPaletteChunk_t));
+  span(h->pMaterialNames.raw, u64(h->NumMaterials) * sizeof(TexMaterialName_t));
+  if (h->pBlindData) {
+    span(h->pBlindData.raw, sizeof(TexBlindData_t));
+    span(h->pBlindData->Data.raw, h->pBlindData->Size);
+  }
+  const bool cmmp = std::memcmp(h->FileType, "CMMP", 4) == 0;
+  for (u32 i = 0; h->pTextures && i < h->NumTextures; ++i) {
+    const TexTextureChunk_t& t = h->pTextures.get()[i];
+    span(t.pData.raw, t.DataSize);
+    if (cmmp && t.DataSize == 0 && t.pData) {
+      const auto* ext = reinterpret_cast<const TexTextureChunkExt_t*>(t.pData.get());
+      span(t.pData.raw, 8 + u64(ext->NumBlocks) * sizeof(TexTexChunkBlock_t));
+      for (u32 k = 0; k < ext->NumBlocks; ++k) span(ext->Blocks[k].pData.raw, ext->Blocks[k].DataSize);
+    }
+  }
+  for (u32 i = 0; h->pPalettes && i < h->NumPalettes; ++i) span(h->pPalettes.get()[i].pData.raw, h->pPalettes.get()[i].DataSize);
+  return before ? 0 : u32(hi - lo);
+}
+
 // ---- drawing ---------------------------------------------------------------------------
 void LoadPN(u32 slot, const Mat_t& m) {
   f32 r[3][4];
@@ -387,8 +423,7 @@ void UISCarObjInitTexture(TexMatTypeHdr_t* texture, s32 slot) {
   if (slot < 0 || slot >= s32(kUISCarPaintSlots) || !g_R.bUp) return;
   Paint_t& p = g_R.aPaint[slot];
   if (p.bLoaded) UISCarObjShutdownTexture(slot);
-  // Relocated files carry their pointers: the header is all the size asked.
-  if (texture && (texture->Flags & 1)) TMTexLibLoad(&p.lib, texture, sizeof(TexMatTypeHdr_t));
+  if (const u32 size = RelocatedExtent(texture)) TMTexLibLoad(&p.lib, texture, size);
   p.bLoaded = p.lib.nTextures > 0;
 }
 
@@ -400,11 +435,12 @@ void UISCarObjShutdownTexture(s32 slot) {
 }
 
 void UISCarObjUpLoadTexture(TexMatTypeHdr_t* texture, s32 paintSlot) {
-  if (paintSlot < 0 || paintSlot >= s32(kUISCarPaintSlots) || !texture || !(texture->Flags & 1) || !g_R.bUp) return;
+  const u32 size = RelocatedExtent(texture);
+  if (paintSlot < 0 || paintSlot >= s32(kUISCarPaintSlots) || !size || !g_R.bUp) return;
   Paint_t& p = g_R.aPaint[paintSlot];
-  if (!p.bLoaded || !TMTexLibSwap(&p.lib, texture, sizeof(TexMatTypeHdr_t))) {
+  if (!p.bLoaded || !TMTexLibSwap(&p.lib, texture, size)) {
     if (p.bLoaded) TMTexLibUnload(&p.lib);
-    TMTexLibLoad(&p.lib, texture, sizeof(TexMatTypeHdr_t));
+    TMTexLibLoad(&p.lib, texture, size);
     p.bLoaded = p.lib.nTextures > 0;
   }
   if (!p.bLoaded) return;
@@ -491,6 +527,9 @@ void UISCarObjCustomDrawCar(s32 slot, u8 custom) {
   GXSetChanAmbColor(GX_COLOR0A0, LightColor(l0.Ambient));
   GXSetTevKColor(GX_KCOLOR0, LightColor(l0.Specular));
   K1Alpha(s.alpha);
+  // One texture coordinate, from the meshes' first.
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
   if (s.mesh < kUISCarMeshes) {
     Mesh_t& mesh = g_R.aMeshes[s.mesh];
     Shadow(s, mesh, s.mesh);
