@@ -32,6 +32,7 @@
 #include "game/world/carphys.h"
 #include "platform/card.h"
 #include "ui/host/fenramessage.h"
+#include "ui/fe3d/fe3dscene.h"
 #include "ui/host/gmhandler.h"
 #include "ui/screens/msgcredits.h"
 #include "ui/screens/msginrace.h"
@@ -139,6 +140,7 @@ void Up() {
 
 void Down() {
   FieldDown();
+  FE3DScene::Destroy();
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();

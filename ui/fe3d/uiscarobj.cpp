@@ -61,7 +61,8 @@ struct Renderer_t {
   TMMaterialDef_T* pDefs;      // "Universal", "CarDecal", "CarSdw"
   LightParms_t aLights[kUISLightCount];
   GXLightObj aGXLights[kUISLightCount];
-  std::vector<u32> Loaded;     // resources this renderer loaded
+  u32 aLoaded[4 * kUISCarMeshes];  // resources this renderer loaded
+  u32 uLoaded;
 };
 Renderer_t g_R{};
 std::vector<std::string>* g_pJournal = nullptr;
@@ -135,7 +136,9 @@ void* Load(u32 id, u32* size) {
   *size = ResGetSize(f, id);
   if (*size == 0) return nullptr;
   void* p = ResLoad(f, id, MEM_HEAP_MAIN);
-  if (p && std::find(g_R.Loaded.begin(), g_R.Loaded.end(), id) == g_R.Loaded.end()) g_R.Loaded.push_back(id);
+  if (p && std::find(g_R.aLoaded, g_R.aLoaded + g_R.uLoaded, id) == g_R.aLoaded + g_R.uLoaded &&
+      g_R.uLoaded < 4 * kUISCarMeshes)
+    g_R.aLoaded[g_R.uLoaded++] = id;
   return p;
 }
 
@@ -385,10 +388,12 @@ void UISCarObjInitModel() {
   UISCarObjShutdownModel();
   TMMaterialListAlloc(&g_R.Materials, 2 * kUISCarMeshes + kUISCarPaintSlots);
   MakeDefs();
-  std::vector<u32> ids;
-  for (const UISCarMeshRes_t& r : kUISCarMeshRes)
-    ids.insert(ids.end(), {r.uBase, r.uTexture, r.uShadowModel, r.uShadowTexture});
-  std::sort(ids.begin(), ids.end());
+  u32 ids[4 * kUISCarMeshes];
+  for (u32 m = 0; m < kUISCarMeshes; ++m) {
+    const UISCarMeshRes_t& r = kUISCarMeshRes[m];
+    ids[4 * m] = r.uBase, ids[4 * m + 1] = r.uTexture, ids[4 * m + 2] = r.uShadowModel, ids[4 * m + 3] = r.uShadowTexture;
+  }
+  std::sort(ids, ids + 4 * kUISCarMeshes);
   u32 size = 0;
   for (u32 id : ids) Load(id, &size);
   for (u32 m = 0; m < kUISCarMeshes; ++m) LoadMesh(m);
@@ -406,10 +411,9 @@ void UISCarObjShutdownModel() {
     m = Mesh_t{};
   }
   if (ResFileT* f = ResManGetResource(kCarFile))
-    for (u32 id : g_R.Loaded)
-      if (ResIsLoaded(f, id)) ResUnLoad(f, id);
-  g_R.Loaded.clear();
-  g_R.Loaded.shrink_to_fit();
+    for (u32 i = 0; i < g_R.uLoaded; ++i)
+      if (ResIsLoaded(f, g_R.aLoaded[i])) ResUnLoad(f, g_R.aLoaded[i]);
+  g_R.uLoaded = 0;
   TMMaterialListFree(&g_R.Materials);
   g_R.Materials = {};
   FreeDefs();
