@@ -1,5 +1,5 @@
 // Golden pictures of the front-end 3D objects from the sample disc: a stock
-// car at three angles and a custom car, under the default lights and the
+// and a custom car at three angles (and the stock-car body), under the default lights and the
 // hero-or-villain presets of levels -3 and 3, darkened, at alpha 100; and a
 // trophy. Reference rasterizer against GL.
 #include <gtest/gtest.h>
@@ -154,8 +154,11 @@ TEST_F(FE3DGold, AStockCarAtThreeAnglesAndACustomCar) {
   EXPECT_GT(Covered(side), kW * kH / 20);
   EXPECT_GT(Differ(side, front), 50u);
   EXPECT_GT(Differ(front, quarter), 50u);
-  const Pixels custom = Car("custom_225", 9, 225.0f, 1);
+  const Pixels custom = Car("custom_225", 9, 225.0f, 1), customSide = Car("custom_90", 9, 90.0f, 1),
+               customFront = Car("custom_0", 9, 0.0f, 1);
   EXPECT_GT(Differ(custom, quarter), 20u) << "the custom paint slot is drawn";
+  EXPECT_GT(Differ(customSide, side), 20u);
+  EXPECT_GT(Differ(customFront, customSide), 50u);
   const Pixels cup = Car("cup_225", 0, 225.0f);
   EXPECT_GT(Covered(cup), kW * kH / 20);
 }
