@@ -14,6 +14,7 @@
 #include "dbbuild/dbbuild.h"
 #include "fuzz_setup.h"
 #include "game/db/dbutil.h"
+#include "game/render/animintf.h"
 #include "ui/fe3d/fe3dscene.h"
 #include "ui/fe3d/uislight.h"
 #include "ui/host/fenramessage.h"
@@ -47,6 +48,8 @@ void Up() {
 
 void Down() {
   FE3DScene::Destroy();
+  // The mini-game's animation set-up lives on the heap that goes.
+  AnimIntfShutdownAfterGame();
   MatShutdown();
   QDbSQLShutdown();
   QDbShutdown();

@@ -32,6 +32,7 @@
 #include "game/world/carphys.h"
 #include "platform/card.h"
 #include "ui/host/fenramessage.h"
+#include "game/render/animintf.h"
 #include "ui/fe3d/fe3dscene.h"
 #include "ui/host/gmhandler.h"
 #include "ui/screens/msgcredits.h"
@@ -141,6 +142,8 @@ void Up() {
 void Down() {
   FieldDown();
   FE3DScene::Destroy();
+  // The mini-game's animation set-up lives on the heap that goes.
+  AnimIntfShutdownAfterGame();
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();
