@@ -32,6 +32,8 @@
 #include "game/world/carphys.h"
 #include "platform/card.h"
 #include "ui/host/fenramessage.h"
+#include "game/render/animintf.h"
+#include "ui/fe3d/fe3dscene.h"
 #include "ui/host/gmhandler.h"
 #include "ui/screens/createadriver.h"
 #include "ui/screens/msgcreateacar.h"
@@ -141,6 +143,9 @@ void Up() {
 
 void Down() {
   FieldDown();
+  FE3DScene::Destroy();
+  // The mini-game's animation set-up lives on the heap that goes.
+  AnimIntfShutdownAfterGame();
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();

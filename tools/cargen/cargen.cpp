@@ -493,8 +493,8 @@ tmodel::Model FrontEndModel(u32 mesh) {
     // Base material: grille, lights, bumpers, undertray, exhaust.
     Node(m, 3, {{Add(m, Box({-w * 0.7f, 0.6f, -l - 0.1f}, {w * 0.7f, 1.4f, -l}))}});
     Node(m, 4, {{Add(m, Box({-w * 0.8f, 1.4f, -l - 0.08f}, {w * 0.8f, 1.7f, -l}))}});
-    Node(m, 25, {{Add(m, Box({-w, 0.3f, -l - 0.2f}, {w, 0.6f, -l + 0.3f}))}});
-    Node(m, 5, {{Add(m, Box({-w, 0.3f, l - 0.3f}, {w, 0.6f, l + 0.2f}))}});
+    Node(m, 25, {{Add(m, Box({-w - 0.02f, 0.3f, -l - 0.2f}, {w + 0.02f, 0.58f, -l + 0.3f}))}});
+    Node(m, 5, {{Add(m, Box({-w - 0.02f, 0.3f, l - 0.3f}, {w + 0.02f, 0.58f, l + 0.2f}))}});
     Node(m, 6, {{Add(m, Box({-w * 0.9f, 0.2f, -l}, {w * 0.9f, 0.3f, l}))}});
     // Inner parts under the body: cage, seat, dash.
     Node(m, 0, shaped({-w * 0.8f, 0.8f, -l * 0.3f}, {w * 0.8f, h - 0.2f, l * 0.3f}));
@@ -509,19 +509,19 @@ tmodel::Model FrontEndModel(u32 mesh) {
         const f32 x0 = side ? w - 0.2f : -w, x1 = side ? w : -w + 0.2f;
         Node(m, kSides[side][k], {{Add(m, Box({x0, 0.6f, zs[k * 2]}, {x1, r, zs[k * 2 + 2]}, kLeft, kRoof, kRight))}});
       }
-    Node(m, 17, {{Add(m, Box({-w, r - 0.1f, -l}, {w, r, -l * 0.35f}, kLeft, kRoof, kRight))}});
+    Node(m, 17, {{Add(m, Box({-w + 0.01f, r - 0.1f, -l + 0.02f}, {w - 0.01f, r + 0.02f, -l * 0.35f}, kLeft, kRoof, kRight))}});
     Node(m, 19, {{Add(m, Box({-w * 0.85f, h - 0.1f, -l * 0.35f}, {w * 0.85f, h, l * 0.35f}, kLeft, kRoof, kRight))}});
-    Node(m, 11, {{Add(m, Box({-w, r - 0.1f, l * 0.35f}, {w, r, l}, kLeft, kRoof, kRight))}});
-    Node(m, 20, {{Add(m, Box({-w, 0.6f, -l - 0.05f}, {w, r, -l + 0.1f}))}});
-    Node(m, 21, {{Add(m, Box({-w, 0.6f, l - 0.1f}, {w, r, l + 0.05f}))}});
-    Node(m, 22, {{Add(m, Box({-w * 0.85f, r, l * 0.35f}, {w * 0.85f, h - 0.6f, l * 0.45f}))}});
+    Node(m, 11, {{Add(m, Box({-w + 0.01f, r - 0.1f, l * 0.35f}, {w - 0.01f, r + 0.02f, l - 0.02f}, kLeft, kRoof, kRight))}});
+    Node(m, 20, {{Add(m, Box({-w + 0.01f, 0.62f, -l - 0.05f}, {w - 0.01f, r - 0.02f, -l + 0.1f}))}});
+    Node(m, 21, {{Add(m, Box({-w + 0.01f, 0.62f, l - 0.1f}, {w - 0.01f, r - 0.02f, l + 0.05f}))}});
+    Node(m, 22, {{Add(m, Box({-w * 0.85f, r + 0.03f, l * 0.36f}, {w * 0.85f, h - 0.6f, l * 0.45f}))}});
     Node(m, 26, {{Add(m, Box({-w * 0.9f, h - 0.6f, l * 0.8f}, {w * 0.9f, h - 0.4f, l}))}});
     // Wheel wells, seen from inside: drawn with the front faces culled.
-    Node(m, 24, {{Add(m, Box({-w, 0.3f, -l * 0.8f}, {w, 1.5f, -l * 0.5f}))}});
-    Node(m, 23, {{Add(m, Box({-w, 0.3f, l * 0.5f}, {w, 1.5f, l * 0.8f}))}});
+    Node(m, 24, {{Add(m, Box({-w * 0.9f, 0.3f, -l * 0.8f}, {w * 0.9f, 1.5f, -l * 0.5f}))}});
+    Node(m, 23, {{Add(m, Box({-w * 0.9f, 0.3f, l * 0.5f}, {w * 0.9f, 1.5f, l * 0.8f}))}});
     // Windows, one per damage shape.
-    Node(m, 8, shaped({-w * 0.8f, r, -l * 0.36f}, {w * 0.8f, h - 0.1f, -l * 0.3f}, kGlass));
-    Node(m, 9, shaped({-w * 0.8f, r, l * 0.3f}, {w * 0.8f, h - 0.2f, l * 0.36f}, kGlass));
+    Node(m, 8, shaped({-w * 0.8f, r + 0.03f, -l * 0.36f}, {w * 0.8f, h - 0.12f, -l * 0.3f}, kGlass));
+    Node(m, 9, shaped({-w * 0.8f, r + 0.03f, l * 0.3f}, {w * 0.8f, h - 0.2f, l * 0.34f}, kGlass));
     Node(m, 10, {{}});
   } else {
     Node(m, 0, {{Add(m, Box({-w, 0.5f, -l}, {w, r, l}, kLeft, kRoof, kRight))}});

@@ -150,6 +150,7 @@ void UISTrophyDraw(UISTrophy_t* t, const Vec3_t* position, const Vec3_t* angles,
   GXLoadNrmMtxImm(r, GX_PNMTX0);
   GXSetCurrentMtx(GX_PNMTX0);
   GXSetNumTexGens(1);
+  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
   TMRenderBindModel(&t->Model);
   TMRenderBindMaterialList(&t->MatList);
   TMRenderGeomAll();

@@ -61,7 +61,8 @@ struct Renderer_t {
   TMMaterialDef_T* pDefs;      // "Universal", "CarDecal", "CarSdw"
   LightParms_t aLights[kUISLightCount];
   GXLightObj aGXLights[kUISLightCount];
-  std::vector<u32> Loaded;     // resources this renderer loaded
+  u32 aLoaded[4 * kUISCarMeshes];  // resources this renderer loaded
+  u32 uLoaded;
 };
 Renderer_t g_R{};
 std::vector<std::string>* g_pJournal = nullptr;
@@ -135,7 +136,9 @@ void* Load(u32 id, u32* size) {
   *size = ResGetSize(f, id);
   if (*size == 0) return nullptr;
   void* p = ResLoad(f, id, MEM_HEAP_MAIN);
-  if (p && std::find(g_R.Loaded.begin(), g_R.Loaded.end(), id) == g_R.Loaded.end()) g_R.Loaded.push_back(id);
+  if (p && std::find(g_R.aLoaded, g_R.aLoaded + g_R.uLoaded, id) == g_R.aLoaded + g_R.uLoaded &&
+      g_R.uLoaded < 4 * kUISCarMeshes)
+    g_R.aLoaded[g_R.uLoaded++] = id;
   return p;
 }
 
@@ -164,6 +167,42 @@ void LoadMesh(u32 m) {
 }
 
 u32 MeshOfSlot(s32 s) { return ValidSlot(s) ? g_R.aSlots[s].mesh : kUISCarNoMesh; }
+
+// The bytes a relocated texture file spans (its tables and image data), so
+// the library reads it with its true size; 0 when something lies before it
+// or the file is not relocated. Skins and bakes arrive relocated, without
+// their sizes.
+u32 RelocatedExtent(const TexMatTypeHdr_t* h) {
+  if (!h || !(h->Flags & 1)) return 0;
+  const uintptr_t lo = reinterpret_cast<uintptr_t>(h);
+  uintptr_t hi = lo + sizeof(TexMatTypeHdr_t);
+  bool before = false;
+  auto span = [&](u32 raw, u64 len) {
+    if (raw == 0) return;
+    if (raw < lo) before = true;
+    hi = std::max<uintptr_t>(hi, uintptr_t(raw + len));
+  };
+  span(h->pMaterials.raw, u64(h->NumMaterials) * sizeof(TexMaterial_t));
+  span(h->pTextures.raw, u64(h->NumTextures) * sizeof(TexTextureChunk_t));
+  span(h->pPalettes.raw, u64(h->NumPalettes) * sizeof(TexPaletteChunk_t));
+  span(h->pMaterialNames.raw, u64(h->NumMaterials) * sizeof(TexMaterialName_t));
+  if (h->pBlindData) {
+    span(h->pBlindData.raw, sizeof(TexBlindData_t));
+    span(h->pBlindData->Data.raw, h->pBlindData->Size);
+  }
+  const bool cmmp = std::memcmp(h->FileType, "CMMP", 4) == 0;
+  for (u32 i = 0; h->pTextures && i < h->NumTextures; ++i) {
+    const TexTextureChunk_t& t = h->pTextures.get()[i];
+    span(t.pData.raw, t.DataSize);
+    if (cmmp && t.DataSize == 0 && t.pData) {
+      const auto* ext = reinterpret_cast<const TexTextureChunkExt_t*>(t.pData.get());
+      span(t.pData.raw, 8 + u64(ext->NumBlocks) * sizeof(TexTexChunkBlock_t));
+      for (u32 k = 0; k < ext->NumBlocks; ++k) span(ext->Blocks[k].pData.raw, ext->Blocks[k].DataSize);
+    }
+  }
+  for (u32 i = 0; h->pPalettes && i < h->NumPalettes; ++i) span(h->pPalettes.get()[i].pData.raw, h->pPalettes.get()[i].DataSize);
+  return before ? 0 : u32(hi - lo);
+}
 
 // ---- drawing ---------------------------------------------------------------------------
 void LoadPN(u32 slot, const Mat_t& m) {
@@ -349,10 +388,12 @@ void UISCarObjInitModel() {
   UISCarObjShutdownModel();
   TMMaterialListAlloc(&g_R.Materials, 2 * kUISCarMeshes + kUISCarPaintSlots);
   MakeDefs();
-  std::vector<u32> ids;
-  for (const UISCarMeshRes_t& r : kUISCarMeshRes)
-    ids.insert(ids.end(), {r.uBase, r.uTexture, r.uShadowModel, r.uShadowTexture});
-  std::sort(ids.begin(), ids.end());
+  u32 ids[4 * kUISCarMeshes];
+  for (u32 m = 0; m < kUISCarMeshes; ++m) {
+    const UISCarMeshRes_t& r = kUISCarMeshRes[m];
+    ids[4 * m] = r.uBase, ids[4 * m + 1] = r.uTexture, ids[4 * m + 2] = r.uShadowModel, ids[4 * m + 3] = r.uShadowTexture;
+  }
+  std::sort(ids, ids + 4 * kUISCarMeshes);
   u32 size = 0;
   for (u32 id : ids) Load(id, &size);
   for (u32 m = 0; m < kUISCarMeshes; ++m) LoadMesh(m);
@@ -370,10 +411,9 @@ void UISCarObjShutdownModel() {
     m = Mesh_t{};
   }
   if (ResFileT* f = ResManGetResource(kCarFile))
-    for (u32 id : g_R.Loaded)
-      if (ResIsLoaded(f, id)) ResUnLoad(f, id);
-  g_R.Loaded.clear();
-  g_R.Loaded.shrink_to_fit();
+    for (u32 i = 0; i < g_R.uLoaded; ++i)
+      if (ResIsLoaded(f, g_R.aLoaded[i])) ResUnLoad(f, g_R.aLoaded[i]);
+  g_R.uLoaded = 0;
   TMMaterialListFree(&g_R.Materials);
   g_R.Materials = {};
   FreeDefs();
@@ -387,8 +427,7 @@ void UISCarObjInitTexture(TexMatTypeHdr_t* texture, s32 slot) {
   if (slot < 0 || slot >= s32(kUISCarPaintSlots) || !g_R.bUp) return;
   Paint_t& p = g_R.aPaint[slot];
   if (p.bLoaded) UISCarObjShutdownTexture(slot);
-  // Relocated files carry their pointers: the header is all the size asked.
-  if (texture && (texture->Flags & 1)) TMTexLibLoad(&p.lib, texture, sizeof(TexMatTypeHdr_t));
+  if (const u32 size = RelocatedExtent(texture)) TMTexLibLoad(&p.lib, texture, size);
   p.bLoaded = p.lib.nTextures > 0;
 }
 
@@ -400,11 +439,12 @@ void UISCarObjShutdownTexture(s32 slot) {
 }
 
 void UISCarObjUpLoadTexture(TexMatTypeHdr_t* texture, s32 paintSlot) {
-  if (paintSlot < 0 || paintSlot >= s32(kUISCarPaintSlots) || !texture || !(texture->Flags & 1) || !g_R.bUp) return;
+  const u32 size = RelocatedExtent(texture);
+  if (paintSlot < 0 || paintSlot >= s32(kUISCarPaintSlots) || !size || !g_R.bUp) return;
   Paint_t& p = g_R.aPaint[paintSlot];
-  if (!p.bLoaded || !TMTexLibSwap(&p.lib, texture, sizeof(TexMatTypeHdr_t))) {
+  if (!p.bLoaded || !TMTexLibSwap(&p.lib, texture, size)) {
     if (p.bLoaded) TMTexLibUnload(&p.lib);
-    TMTexLibLoad(&p.lib, texture, sizeof(TexMatTypeHdr_t));
+    TMTexLibLoad(&p.lib, texture, size);
     p.bLoaded = p.lib.nTextures > 0;
   }
   if (!p.bLoaded) return;
@@ -491,6 +531,9 @@ void UISCarObjCustomDrawCar(s32 slot, u8 custom) {
   GXSetChanAmbColor(GX_COLOR0A0, LightColor(l0.Ambient));
   GXSetTevKColor(GX_KCOLOR0, LightColor(l0.Specular));
   K1Alpha(s.alpha);
+  // One texture coordinate, from the meshes' first.
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
   if (s.mesh < kUISCarMeshes) {
     Mesh_t& mesh = g_R.aMeshes[s.mesh];
     Shadow(s, mesh, s.mesh);
