@@ -33,7 +33,11 @@
 #include "game/world/carphys.h"
 #include "platform/card.h"
 #include "ui/host/fenramessage.h"
+#include "game/render/animintf.h"
+#include "ui/fe3d/fe3dscene.h"
 #include "ui/host/gmhandler.h"
+#include "ui/screens/createadriver.h"
+#include "ui/screens/msgcreateacar.h"
 #include "ui/screens/msgcredits.h"
 #include "ui/screens/msginrace.h"
 #include "ui/screens/msgracesetup.h"
@@ -144,6 +148,9 @@ void Up() {
 
 void Down() {
   FieldDown();
+  FE3DScene::Destroy();
+  // The mini-game's animation set-up lives on the heap that goes.
+  AnimIntfShutdownAfterGame();
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();
@@ -151,6 +158,8 @@ void Down() {
   CareerScreensRelease();
   MsgStylePointsRelease();
   StylePointsManagerC::Destroy();
+  MsgCreateACarRelease();
+  CreateADriverReset();
   flowManager.Shutdown();
   MemCShutdown();
   QDbSQLShutdown();

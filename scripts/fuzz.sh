@@ -45,7 +45,7 @@ timeout=${FUZZ_TIMEOUT:-5}
 max_len() {
   case "$1" in
     fuzz_ivox_classes | fuzz_ivox_input | fuzz_ivox_savedinput | fuzz_qkl | fuzz_script | fuzz_silog | \
-      fuzz_spchbank | fuzz_timestretch | fuzz_vmv_stage | fuzz_qdb_stmt) echo 1024 ;;
+      fuzz_spchbank | fuzz_timestretch | fuzz_vmv_stage | fuzz_qdb_stmt | fuzz_fe3d_messages) echo 1024 ;;
     fuzz_animfile | fuzz_animtex | fuzz_animplay | fuzz_gx_displaylist | fuzz_gx_texture | fuzz_ivox_strings | \
       fuzz_spchdb | fuzz_font | fuzz_partparm | fuzz_vui_project | fuzz_fenra_props) echo 4096 ;;
     fuzz_animextn | fuzz_bigfile | fuzz_charskel | fuzz_chunkstream | fuzz_ivox_objects | fuzz_kmv | fuzz_movie | fuzz_ptrack | \

@@ -1,6 +1,7 @@
 // Flow modules: user interface.
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/Resource/resman.h"
+#include "Source/Common/Texture/texture.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/q7db/q7db_sql.h"
@@ -309,6 +310,8 @@ u32 FlowModuleUISCarObjC::GSStart() {
   UISCarObjInitModel();
   BakeableCarC::InitCars(0, 1);
   TexMatTypeHdr_t* t = static_cast<TexMatTypeHdr_t*>(ResLoad(ResManGetResource(1), 0, 1));
+  // The renderer takes relocated texture files.
+  if (t) TexMipmapRelocate(t, ResGetSize(ResManGetResource(1), 0));
   for (s32 slot = 0; slot < 4; ++slot) UISCarObjInitTexture(t, slot);
   CustomCarMemGetCustomTextureSlot(0, &t);
   for (s32 slot = 4; slot < 8; ++slot) UISCarObjInitTexture(t, slot);

@@ -3,11 +3,12 @@
 // props' skeletons, models and textures (240-255, 781, 786), the resident
 // animation files (769-772), the autograph crowd's motions (773) and
 // locators (778), the autograph scene's prop and crowd skeletons (774-777),
-// fans (779, 780) and garage (482, 484), and the victory lane's figures,
-// props and scenes.
+// fans (779, 780) and garage (482, 484), the front end's driver figure
+// (747, 758), and the victory lane's figures, props and scenes.
 #include "animfile/animfile.h"
 #include "animfile/autograph.h"
 #include "animfile/crowd.h"
+#include "animfile/fefigure.h"
 #include "animfile/figures.h"
 #include "animfile/humanoid.h"
 #include "animfile/pitchoreo.h"
@@ -54,6 +55,7 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error, c
   e[kCrowdMotionFile] = Build(CrowdMotionFile());
   if (!CrowdLocatorModel(GarageCrowd(), &e[kCrowdLocatorModel], error)) return false;
   if (!AddAutographCharDat(entries, error)) return false;
+  if (!AddFEFigureCharDat(entries, error)) return false;
   return VLCharDatEntries(entries, error);
 }
 

@@ -2,6 +2,7 @@
 #include "animfile/autograph.h"
 #include "animfile/vldisc.h"
 
+#include "animfile/fefigure.h"
 #include "animfile/figures.h"
 #include "animfile/humanoid.h"
 #include "resfile/resfile.h"
@@ -351,7 +352,7 @@ bool CharTexEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
   e.assign(kCharTexEntries, {});
   return texfile::BuildMaterialFile(FanTextures(false), {}, &e[kMaleFanTextures], error) &&
          texfile::BuildMaterialFile(FanTextures(true), {}, &e[kFemaleFanTextures], error) &&
-         VLCharTexEntries(entries, error);
+         VLCharTexEntries(entries, error) && AddFEFigureCharTex(entries, error);
 }
 
 bool WriteCharTex(const std::string& dir, std::string* error) {

@@ -472,6 +472,75 @@ tmodel::Model UndersideModel(u32 seriesClass, u32 lod) {
   return m;
 }
 
+// ---- front-end meshes -----------------------------------------------------------------------
+// The front end's stock-car (cup) body and modified-series body: their own
+// node layouts, drawn node by node by the front-end car renderer (its other
+// meshes are the race bodies at level 0). The cup car's inner parts and
+// windows take one state per damage shape, like the race bodies' variants.
+tmodel::Model FrontEndModel(u32 mesh) {
+  tmodel::Model m;
+  m.Info = "fecar";
+  const Shape s = ShapeOf(mesh == kFrontEndCupMesh ? 0 : 8);
+  const f32 w = s.halfWidth, l = s.halfLength, h = s.height, r = s.roof;
+  const u16 tyre = Add(m, Box({-0.5f, -1.2f, -1.2f}, {0.5f, 1.2f, 1.2f}));
+  if (mesh == kFrontEndCupMesh) {
+    auto shaped = [&](tmodel::Vec3 lo, tmodel::Vec3 hi, Rect side = kPlain) {
+      std::vector<std::vector<u16>> states;
+      for (u32 v = 0; v < 4; ++v)
+        states.push_back({Add(m, Box({lo[0], lo[1], lo[2] - 0.05f * f32(v)}, hi, side, side, side, side))});
+      return states;
+    };
+    // Base material: grille, lights, bumpers, undertray, exhaust.
+    Node(m, 3, {{Add(m, Box({-w * 0.7f, 0.6f, -l - 0.1f}, {w * 0.7f, 1.4f, -l}))}});
+    Node(m, 4, {{Add(m, Box({-w * 0.8f, 1.4f, -l - 0.08f}, {w * 0.8f, 1.7f, -l}))}});
+    Node(m, 25, {{Add(m, Box({-w - 0.02f, 0.3f, -l - 0.2f}, {w + 0.02f, 0.58f, -l + 0.3f}))}});
+    Node(m, 5, {{Add(m, Box({-w - 0.02f, 0.3f, l - 0.3f}, {w + 0.02f, 0.58f, l + 0.2f}))}});
+    Node(m, 6, {{Add(m, Box({-w * 0.9f, 0.2f, -l}, {w * 0.9f, 0.3f, l}))}});
+    // Inner parts under the body: cage, seat, dash.
+    Node(m, 0, shaped({-w * 0.8f, 0.8f, -l * 0.3f}, {w * 0.8f, h - 0.2f, l * 0.3f}));
+    Node(m, 1, shaped({0.2f, 0.8f, -0.2f}, {1.2f, r, 0.9f}));
+    Node(m, 2, shaped({-w * 0.8f, 1.6f, -l * 0.35f}, {w * 0.8f, 2.2f, -l * 0.25f}));
+    Node(m, 7, {{tyre}});
+    // Painted panels: hood, roof, doors, quarters, fenders, nose, tail, deck.
+    const f32 zs[7] = {-l, -l * 0.6f, -l * 0.2f, l * 0.2f, l * 0.6f, l, l};
+    static constexpr u32 kSides[2][3] = {{12, 13, 14}, {15, 16, 18}};
+    for (u32 side = 0; side < 2; ++side)
+      for (u32 k = 0; k < 3; ++k) {
+        const f32 x0 = side ? w - 0.2f : -w, x1 = side ? w : -w + 0.2f;
+        Node(m, kSides[side][k], {{Add(m, Box({x0, 0.6f, zs[k * 2]}, {x1, r, zs[k * 2 + 2]}, kLeft, kRoof, kRight))}});
+      }
+    Node(m, 17, {{Add(m, Box({-w + 0.01f, r - 0.1f, -l + 0.02f}, {w - 0.01f, r + 0.02f, -l * 0.35f}, kLeft, kRoof, kRight))}});
+    Node(m, 19, {{Add(m, Box({-w * 0.85f, h - 0.1f, -l * 0.35f}, {w * 0.85f, h, l * 0.35f}, kLeft, kRoof, kRight))}});
+    Node(m, 11, {{Add(m, Box({-w + 0.01f, r - 0.1f, l * 0.35f}, {w - 0.01f, r + 0.02f, l - 0.02f}, kLeft, kRoof, kRight))}});
+    Node(m, 20, {{Add(m, Box({-w + 0.01f, 0.62f, -l - 0.05f}, {w - 0.01f, r - 0.02f, -l + 0.1f}))}});
+    Node(m, 21, {{Add(m, Box({-w + 0.01f, 0.62f, l - 0.1f}, {w - 0.01f, r - 0.02f, l + 0.05f}))}});
+    Node(m, 22, {{Add(m, Box({-w * 0.85f, r + 0.03f, l * 0.36f}, {w * 0.85f, h - 0.6f, l * 0.45f}))}});
+    Node(m, 26, {{Add(m, Box({-w * 0.9f, h - 0.6f, l * 0.8f}, {w * 0.9f, h - 0.4f, l}))}});
+    // Wheel wells, seen from inside: drawn with the front faces culled.
+    Node(m, 24, {{Add(m, Box({-w * 0.9f, 0.3f, -l * 0.8f}, {w * 0.9f, 1.5f, -l * 0.5f}))}});
+    Node(m, 23, {{Add(m, Box({-w * 0.9f, 0.3f, l * 0.5f}, {w * 0.9f, 1.5f, l * 0.8f}))}});
+    // Windows, one per damage shape.
+    Node(m, 8, shaped({-w * 0.8f, r + 0.03f, -l * 0.36f}, {w * 0.8f, h - 0.12f, -l * 0.3f}, kGlass));
+    Node(m, 9, shaped({-w * 0.8f, r + 0.03f, l * 0.3f}, {w * 0.8f, h - 0.2f, l * 0.34f}, kGlass));
+    Node(m, 10, {{}});
+  } else {
+    Node(m, 0, {{Add(m, Box({-w, 0.5f, -l}, {w, r, l}, kLeft, kRoof, kRight))}});
+    Node(m, 1, {{Add(m, Box({-w * 0.8f, r, -l * 0.3f}, {w * 0.8f, h, l * 0.3f}))}});
+    Node(m, 2, {{Add(m, Box({-w, h - 0.2f, l - 1.0f}, {w, h + 0.6f, l}, kLeft, kRoof, kRight))}});
+    Node(m, 3, {{tyre}});
+  }
+  for (tmodel::SwapNode& n : m.Swaps)
+    if (n.Name.empty()) n = {"empty", {{"v0", {}}}};
+  m.Extents.push_back({{-w, 0, -l, 1}, {w, h, l, 1}});
+  return m;
+}
+
+bool FrontEndMeshOfResource(u32 id, u32* mesh) {
+  if (id == kFrontEndCupResource) return *mesh = kFrontEndCupMesh, true;
+  if (id == kFrontEndModifiedResource) return *mesh = kFrontEndModifiedMesh, true;
+  return false;
+}
+
 namespace {
 struct ModelRes {
   u32 id, model, lod;
@@ -823,6 +892,8 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
     } else if (bool tex = false; ShadowOfResource(id, &model, &tex)) {
       if (!(tex ? ShadowLibrary(model, &e.Data, error) : BuildShadowModel(ShadowModelOf(model), &e.Data, error)))
         return false;
+    } else if (u32 mesh = 0; FrontEndMeshOfResource(id, &mesh)) {
+      if (!tmodel::Build(FrontEndModel(mesh), &e.Data, error)) return false;
     } else if (ModelOfResource(id, &model, &lod, &under)) {
       const tmodel::Model m = under ? UndersideModel(model, lod) : BodyModel(model, lod);
       if (!tmodel::Build(m, &e.Data, error)) return false;

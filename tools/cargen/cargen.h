@@ -1,7 +1,8 @@
 // Car generator: the cars' models, textures and liveries of the sample disc.
 // cardata.dat holds one livery library per paint-scheme texture id, the
 // template livery (382), the body models of every car model and level of
-// detail with their undersides and the pace car (383-454), the common car
+// detail with their undersides and the pace car (383-454; 388 and 416 the
+// front end's stock-car and modified bodies), the common car
 // textures (457-483) and the rookie-stripe copies (484 + the rookie index of
 // a scheme); a paint-scheme id keeps clear of 382-483 and of every copy's id
 // (the sample's sit below 382 and past the copies, 546 on). The banner
@@ -85,6 +86,15 @@ inline constexpr s32 kShapeSelectors = 3;
 DentTargets DentTargetsOf(u32 seriesClass, bool underside);
 // Which car model and level a body resource id holds; false for other ids.
 bool ModelOfResource(u32 id, u32* carModel, u32* lod, bool* underside);
+
+// The front end's own body meshes (its other meshes are the race bodies at
+// level 0): the stock-car body (mesh 0, resource 388) and the modified
+// series' body (mesh 2, resource 416), in the node layouts the front-end car
+// renderer draws.
+inline constexpr u32 kFrontEndCupMesh = 0, kFrontEndModifiedMesh = 2;
+inline constexpr u32 kFrontEndCupResource = 388, kFrontEndModifiedResource = 416;
+tmodel::Model FrontEndModel(u32 mesh);
+bool FrontEndMeshOfResource(u32 id, u32* mesh);
 
 // Car shadows: a shadow model ("MSDW": thirteen templates, each a strip
 // round the car's footprint with stretch weights at the end the light

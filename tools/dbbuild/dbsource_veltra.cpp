@@ -438,9 +438,19 @@ row "Wren Lockhollow" -4
 table NOPS 16
 col DIPS int 32
 col AVAI uint 8
-row 1 0
-row 2 0
-row 3 1
+col PYTS int 8            # the custom car's sponsor slot the sponsor is offered for (0..4)
+row 1 0 0
+row 2 0 0
+row 3 1 0
+row 9 1 0
+row 10 1 1
+row 17 1 1
+row 18 1 2
+row 25 1 2
+row 26 1 3
+row 27 1 3
+row 28 1 4
+row 29 1 4
 table SRCC 32             # paint schemes of created cars by series: kit id, series, open, scheme, colours taken, name
 col DIKS int 32
 col SRES int 8
@@ -521,24 +531,51 @@ row 108 0 "9" 9
 row 109 0 "10" 10
 row 110 0 "11" 11
 row 111 0 "12" 12
-table TDAC 1              # the created driver: home town, state row, names, age
+table TDAC 1              # the created driver: home town, state row, names, age; driver, team, looks
 col YTIC string 160
 col DITS int 32
 col MANF string 128
 col MANL string 128
 col ADAC int 32
-row "Lowmarsh" 0 "Casey" "Novak" 24
-table MNTS 64             # states: name, abbreviation
+col DIRD int 32
+col MNMT string 256
+col WDAC uint 8
+col SDAC uint 8
+col FDAC uint 8
+col SFDC uint 8
+col BDAC uint 8
+row "Lowmarsh" 0 "Casey" "Novak" 24 4321 "Novak Racing" 0 0 0 0 1
+table GDAC 8              # the created driver's looks by series: byte, hat, byte, uniform, shades
+col SRES int 8
+col CDAC uint 8
+col THDC uint 8
+col DHDC uint 8
+col DDAC uint 8
+col GSDC uint 8
+row 0 0 1 0 0 0
+row 1 0 1 0 1 0
+row 2 0 1 0 2 0
+row 3 0 1 0 3 0
+row 4 0 3 0 4 1
+table MNTS 64             # states: name, abbreviation, id (-1 not offered)
 col MNTS string 128
 col BATS string 32
-row "Quarrant" "FV"
-row "Junquel" "JQ"
-row "Fenvale" "QR"
-row "Balmere" "VX"
-row "Corstow" "WQ"
-row "Dunholm" "XT"
-row "Emberrant" "YD"
-row "Halquel" "ZN"
+col DITS int 32
+row "Quarrant" "FV" 0
+row "Junquel" "JQ" 1
+row "Fenvale" "QR" 2
+row "Balmere" "VX" 3
+row "Corstow" "WQ" 4
+row "Dunholm" "XT" 5
+row "Emberrant" "YD" 6
+row "Halquel" "ZN" 7
+table KTSE 4              # sticker sets of a created car (enum display)
+col LAVE int 8
+col SIDE string 256
+row 0 "No Stickers"
+row 1 "Track Stickers"
+row 2 "Shop Stickers"
+row 3 "All Stickers"
 table FNIG 1              # game info: race, track, players, local players, series, race type
 col DIAR uint 16
 col DIRT int 32

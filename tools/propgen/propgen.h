@@ -74,4 +74,11 @@ bool WriteSeeds(const std::string& dir, std::string* error);
 // Writes every file of the generator into dir.
 bool WriteDiscFiles(const std::string& dir, std::string* error);
 
+// uis_modl.dat and uis_text.dat: the front end's trophies, model and
+// texture of trophy i at entry i of each.
+inline constexpr u32 kTrophyEntries = 72;
+tmodel::Model TrophyModel(u32 i);
+bool TrophyEntries(std::vector<std::vector<u8>>* models, std::vector<std::vector<u8>>* textures, std::string* error);
+bool WriteTrophyFiles(const std::string& dir, std::string* error);
+
 }  // namespace propgen

@@ -100,6 +100,8 @@ bool WriteDiscFiles(const std::string& Dir, std::string* error) {
     if (!Write(Dir + "/" + f.name, f.entries, opt, error)) return false;
   // The sky's domes and clouds.
   if (!propgen::WriteDiscFiles(Dir, error)) return false;
+  // The front end's trophies.
+  if (!propgen::WriteTrophyFiles(Dir, error)) return false;
   // The create-a-car art: layer images, skins and bake buffers.
   if (!carart::WriteDiscFiles(Dir, error)) return false;
   // The cars' models, textures and liveries.

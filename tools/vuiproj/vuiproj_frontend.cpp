@@ -7,6 +7,7 @@
 
 #include "vmvc/vmvc.h"
 #include "vuiproj/vuiproj.h"
+#include "vuiproj/vuiproj_createacar.h"
 
 namespace vuiproj {
 
@@ -278,7 +279,7 @@ const char* kPicturesScript =
 // rows, a help bar, and the start screen's own texts. _global.MasterFlow
 // keeps the stack of shown screens; B pops, A acts on the focused row.
 const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPicturesScript + SeasonScreensScript() +
-    RewardScreensScript() +
+    RewardScreensScript() + kCreateACarScript +
     "extern.Loading = \"0\"; var listStage = this;\n"
     "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
     "screenTitle.start = \"\"; screenRows.start = new Array(); screenHelp.start = \"\";\n"
@@ -321,6 +322,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "screenTitle.favorite = \"Favorite Driver\"; screenRows.favorite = new Array(); screenHelp.favorite = \"A Select   B Back\";\n"
     "screenTitle.events = \"Events\"; screenRows.events = new Array(); screenHelp.events = \"A Select   B Back\";\n"
     "screenTitle.setup = \"Car Setup\"; screenRows.setup = new Array(); screenHelp.setup = \"A Change   B Back\";\n"
+    "screenTitle.cac = \"Create-a-Car\"; screenRows.cac = new Array(); screenHelp.cac = \"< > Change   A Save   B Back\";\n"
     "var trackIds = new Array(); var trackRaces = new Array(); var numPlayers = 1; var dselPlayer = 0;\n"
     "var setupNow = new Object();\n"
     "function showScreen(name) {\n"
@@ -405,6 +407,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "setupNames.standings = true; setupNames.szones = true; setupNames.szlevels = true;\n"
     "addModeScreens();\n"
     "setupNames.plates = true; setupNames.tasks = true;\n"
+    "setupNames.cac = true;\n"
     "function dynamicRows(name) {\n"
     "  var modeList = modeRows(name); if (modeList != null) { return modeList; }\n"
     "  if (name == \"track\") { return trackRows(); }\n"
@@ -417,6 +420,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  if (name == \"szones\") { return zoneRows(); }\n"
     "  if (name == \"szlevels\") { return levelRows(); }\n"
     "  if (rewardNames[name] == true) { return rewardRows(name); }\n"
+    "  if (name == \"cac\") { return cacRows(); }\n"
     "  return settingRows(name);\n"
     "}\n"
     "function trackRows() {\n"
@@ -713,6 +717,9 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    if (item == \"Extras\") { _global.MasterFlow.push(\"extras\"); }\n"
     "    if (item == \"Season\") { _global.MasterFlow.push(\"season\"); }\n"
     "    if (item == \"Speed Zone\") { _global.MasterFlow.push(\"szones\"); }\n"
+    "    if (item == \"Create-a-Car\") { cacOpen(); }\n"
+    "  } else if (name == \"cac\") {\n"
+    "    cacChoose(row);\n"
     "  } else if (name == \"season\") {\n"
     "    _global.MasterFlow.push(\"standings\");\n"
     "  } else if (name == \"szones\") {\n"
@@ -788,6 +795,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  else if (top == \"drivers\" && (code == 37 || code == 39)) { stepScheme(code == 37 ? -1 : 1); }\n"
     "  else if (top == \"drivers\" && code == 305) { switchCategory(); }\n"
     "  else if (top == \"plates\" && (code == 37 || code == 39)) { platePage(code == 37 ? -1 : 1); }\n"
+    "  else if (top == \"cac\" && (code == 37 || code == 39)) { cacStep(focusAt, code == 37 ? -1 : 1); }\n"
     "  else if (top == \"drivers\" && code == 303 && rowCount > 0) { driverFocus(); _global.MasterFlow.push(\"driverinfo\"); }\n"
     "  else if (code == 304 && top == \"saves\" && cardSteps.length > 0) { return; }\n"
     "  else if (code == 304 && top != \"main\") {\n"
@@ -798,6 +806,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    if (top == \"drivers\") { leaveScheme(); shownRow = -1; Msg.start(8, 4); Msg.send(dselPlayer); Msg.end(); }\n"
     "    if (top == \"driverinfo\") { Msg.start(50, 2); Msg.send(); Msg.end(); }\n"
     "    if (top == \"favorite\") { Msg.start(53, 1); Msg.send(); Msg.end(); }\n"
+    "    if (top == \"cac\") { cacClose(); }\n"
     "  }\n"
     "};\n"
     "Key.addListener(keys);\n"

@@ -64,18 +64,32 @@ void Apply(const Words& a) {
   g_due->push_back(a);
 }
 
+// The scene object of the mini-game: in the current scene when one has room
+// (a screen's), else in a scene of its own.
+s32 g_iObject = -1;
+
+FE3DObject* Object() {
+  FE3DScene* s = FE3DScene::Current();
+  FE3DObject* o = s && g_iObject >= 0 ? s->GetObject(u32(g_iObject)) : nullptr;
+  return o && o->GetFE3DType() == FE3D_AUTOGRAPH ? o : nullptr;
+}
+
 void Destroy() {
   if (!g_bScene) return;
-  AutographShutdown();
+  // No message destroys one object: the scene that holds it goes.
+  if (Object()) FE3DScene::Destroy();
+  g_iObject = -1;
   g_bScene = 0;
 }
 
 void Run(const Words& a) {
   const std::string& w = a[0];
   if (w == "start") {
-    if (g_bScene) return;
-    AutographAnimInit();
-    AutographInit();
+    if (g_bScene && Object()) return;
+    FE3DScene* scene = FE3DScene::Current();
+    if (!scene || scene->GetObjectCount() >= scene->GetCapacity()) scene = FE3DScene::Create(1);
+    g_iObject = s32(scene->GetObjectCount());
+    if (!scene->CreateObject(FE3D_AUTOGRAPH, 0, 0)) return;
     g_bScene = 1;
     GSLog("autograph: scene object created (%u fans placed)", unsigned(_AutographGarage_uMaxCrowdSize));
   } else if (w == "stop") {
@@ -109,11 +123,11 @@ void Run(const Words& a) {
   }
 }
 
-void Draw() {
+void Draw(FE3DObject* o) {
   if (!AutographIsIntroDone()) return;
   MatPush();
   AutographHostLoadView(640.0f / 448.0f);
-  AutographDraw();
+  o->Render();
   MatPop();
 }
 }  // namespace
@@ -127,13 +141,18 @@ bool AutographHostRun(const Words& a, std::string* error) {
   return true;
 }
 
-u8 AutographHostHasScene() { return g_bScene; }
+u8 AutographHostHasScene() { return g_bScene && Object() ? 1 : 0; }
 
 // The scene camera's position (feet) and angles (degrees: pitch about X,
 // heading about Y, roll about Z); a heading of 0 looks along +Z, so the
 // backdrop's 270 looks down -X at the garage. A 45-degree lens.
 void AutographHostLoadView(f32 aspect) {
-  const FE3DSceneCamera_t& c = FE3DScene_Camera;
+  // The scene's camera, which the game writes; without a scene the game's own.
+  struct {
+    f32 afPos[3], afOrient[3];
+  } c{};
+  if (!FE3DSceneGetCamera(c.afPos, c.afOrient))
+    for (u32 i = 0; i < 3; ++i) c.afPos[i] = _Autograph_CamPos[i], c.afOrient[i] = _Autograph_CamOrient[i];
   f32 proj[4][4];
   const f32 n = 0.5f, t = n * 0.41421356f, r = t * aspect;
   MTXFrustum(proj, t, -t, -r, r, n, 2000.0f);
@@ -162,14 +181,25 @@ void AutographHostFrame() {
     due.shrink_to_fit();
   }
   if (!g_bScene) return;
-  AutographProcess();
-  if (PlatGXDrawsPictures()) Draw();
+  FE3DObject* o = Object();
+  if (!o) {
+    // The scene went (a script destroyed it): so did the game.
+    g_bScene = 0;
+    g_iObject = -1;
+    return;
+  }
+  o->Update();
+  if (PlatGXDrawsPictures() && o->GetIsVisible()) Draw(o);
 }
 
-void AutographHostDestroyScene() { Destroy(); }
+void AutographHostDestroyScene() {
+  Destroy();
+  FE3DScene::Destroy();
+}
 
 void AutographHostShutdown() {
   Destroy();
+  FE3DScene::Destroy();
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> l(g_lock);
   delete g_due;

@@ -1,11 +1,12 @@
-// The autograph mini-game's front-end host, in place of the front-end 3D
-// scene until that is built: the `autograph` script device creates and
-// destroys the scene object and sends the interface's messages; the front
+// The autograph mini-game's front-end host: the `autograph` script device
+// creates the mini-game's object in the front-end 3D scene (the current one
+// when it has room, else a scene of its own) and sends the interface's
+// messages; until the autograph screen leaves a window for it, the front
 // end's frame updates the object and draws it behind the interface.
 //
 //   N autograph start              create the scene object (the mini-game's
 //                                  animation set-up, then its init)
-//   N autograph stop               destroy it
+//   N autograph stop               destroy it with the scene that holds it
 //   N autograph settings           log the settings for the fan support
 //   N autograph level L            stop the running level, start level L
 //   N autograph score H A M L      store hits, attempts, multiplier of level L
@@ -32,7 +33,8 @@ bool AutographHostRun(const std::vector<std::string>& words, std::string* error)
 // Loads the backdrop's projection (a 45-degree lens of this aspect) and its
 // view from the scene camera onto the current matrix.
 void AutographHostLoadView(f32 aspect);
-// Destroys the scene object, if any (the front end is being left).
+// Destroys the scene object and the front-end 3D scene, if any (the front
+// end is being left).
 void AutographHostDestroyScene();
 // Destroys the scene object and forgets lines not yet carried out.
 void AutographHostShutdown();

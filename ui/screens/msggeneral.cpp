@@ -23,6 +23,7 @@
 #include "ui/host/fenramessage.h"
 #include "ui/host/transition.h"
 #include "ui/host/vui.h"
+#include "ui/screens/createadriver.h"
 #include "ui/screens/msghandlers.h"
 #include "ui/screens/uirand.h"
 
@@ -90,8 +91,8 @@ u8 MsgGeneral(u16 message, const FenraMessage& in, FenraMessage* out) {
     case 4: _bStartPressed = in.GetIntField(0) != 0 ? 1 : 0; return 1;
     case 5: AddBool(out, _bStartPressed); return 1;
     case 6: AddBool(out, VuiIsWidescreen()); return 1;
-    case 7:
-    case 8: return 1;  // the name keyboard is the keyboard service's
+    case 7: RegisterNameKeyboard(); return 1;
+    case 8: UnregisterNameKeyboard(); return 1;
     case 9: AddInt(out, SupportedPads()); return 1;
     case 10:
       AddInt(out, 2);

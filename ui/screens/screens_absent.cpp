@@ -16,12 +16,10 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgPitCrew", ABSENT_FREE, "Screens"},
     {"MsgRevenueReport", ABSENT_FREE, "Screens"},
     {"MsgLightningResults", ABSENT_FREE, "Screens"},
-    {"MsgCreateADriver", ABSENT_FREE, "Screens"},
     {"MsgAllStar", ABSENT_FREE, "Screens"},
     {"MsgMerchandise", ABSENT_FREE, "Screens"},
     {"MsgLightningSelect", ABSENT_FREE, "Screens"},
     {"MsgLightningStart", ABSENT_FREE, "Screens"},
-    {"MsgCreateACar", ABSENT_FREE, "Screens"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/screens", kCalls);
 
@@ -40,9 +38,7 @@ u8 MsgTuneup(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled
 u8 MsgPitCrew(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPitCrew", message); }
 u8 MsgRevenueReport(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRevenueReport", message); }
 u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningResults", message); }
-u8 MsgCreateADriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateADriver", message); }
 u8 MsgAllStar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAllStar", message); }
 u8 MsgMerchandise(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMerchandise", message); }
 u8 MsgLightningSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningSelect", message); }
 u8 MsgLightningStart(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningStart", message); }
-u8 MsgCreateACar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateACar", message); }

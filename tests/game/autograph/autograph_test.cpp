@@ -50,8 +50,11 @@ TEST_F(AutographTest, ASecondInitClearsLevelZeroOnlyAndShutdownWhileInactiveOnly
 }
 
 TEST_F(AutographTest, TheIntroCountsDownSixtyFramesDrawingNothing) {
+  // The game writes its camera into the front-end scene that hosts it.
+  ASSERT_NE(FE3DScene::Create(1), nullptr);
   AutographInit();
-  const u32 drawn = _AG_uFramesDrawn, sets = FE3DScene_Camera.uSets;
+  const u32 drawn = _AG_uFramesDrawn;
+  f32 pos[3] = {}, orient[3] = {};
   for (u32 f = 1; f <= 60; ++f) {
     EXPECT_FALSE(AutographIsIntroDone()) << f;
     AutographDraw();
@@ -59,19 +62,25 @@ TEST_F(AutographTest, TheIntroCountsDownSixtyFramesDrawingNothing) {
     EXPECT_EQ(_Autograph_uIntroTimeLeft, 60u - f);
   }
   EXPECT_EQ(_AG_uFramesDrawn, drawn);
-  EXPECT_EQ(FE3DScene_Camera.uSets, sets);
+  ASSERT_TRUE(FE3DSceneGetCamera(pos, orient));
+  EXPECT_EQ(pos[2], 10.0f);  // the scene's own camera still
+  EXPECT_EQ(orient[1], 0.0f);
   EXPECT_EQ(_AG_uLevelTicks, 0u);
   ASSERT_TRUE(AutographIsIntroDone());
   AutographDraw();
   AutographProcess();
   EXPECT_EQ(_AG_uFramesDrawn, drawn + 1);
   EXPECT_EQ(_AG_uLevelTicks, 1u);
-  EXPECT_EQ(FE3DScene_Camera.uSets, sets + 1);
-  const f32 pos[3] = {7.5f, 5.0f, 0.0f}, orient[3] = {-4.5f, 270.0f, 0.0f};
+  ASSERT_TRUE(FE3DSceneGetCamera(pos, orient));
+  const f32 wantPos[3] = {7.5f, 5.0f, 0.0f}, wantOrient[3] = {-4.5f, 270.0f, 0.0f};
   for (u32 i = 0; i < 3; ++i) {
-    EXPECT_EQ(FE3DScene_Camera.afPos[i], pos[i]);
-    EXPECT_EQ(FE3DScene_Camera.afOrient[i], orient[i]);
+    EXPECT_EQ(pos[i], wantPos[i]);
+    EXPECT_EQ(orient[i], wantOrient[i]);
   }
+  AutographShutdown();
+  FE3DScene::Destroy();
+  // Without a scene nothing is written and nothing is read.
+  EXPECT_FALSE(FE3DSceneGetCamera(pos, orient));
 }
 
 TEST(AutographScore, SuccessPercentageTable) {

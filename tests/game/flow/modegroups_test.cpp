@@ -17,6 +17,7 @@
 #include "game/modes/szscenario.h"
 #include "game/time/gametime.h"
 #include "platform/memmap.h"
+#include "ui/screens/createadriver.h"
 
 namespace {
 
@@ -62,13 +63,10 @@ TEST_F(ModeGroups, SpeedZoneLeavesOnceItsScenarioIsOverAndTheExitTimeHasPassed) 
 
 TEST_F(ModeGroups, CareerFrontEndSeriesIsKeptAndPassedToTheScreens) {
   for (s32 series : {3, 0, 4}) {
-    AbsentClearJournal();
     CareerSetFESeries(series);
     EXPECT_EQ(CareerGetFESeries(), series);
-    AbsentJournalEntryT j[8];
-    const u32 n = AbsentGetJournal(j, 8);
-    ASSERT_EQ(n, 1u);
-    EXPECT_STREQ(j[0].pCall, "CreateADriverSetSeries");
+    EXPECT_EQ(_CreateADriverGetInfo()->series, u32(series));
+    EXPECT_EQ(_CreateADriverGetInfo()->seriesSet, 1);
     EXPECT_EQ(BakeableCarC::GetSeriesAll(), series);
   }
 }

@@ -9,6 +9,7 @@
 #include "Source/Common/tmrender/tmrender.h"
 #include "animfile/autograph.h"
 #include "animfile/crowd.h"
+#include "animfile/fefigure.h"
 #include "animfile/figures.h"
 #include "animfile/vldisc.h"
 
@@ -26,7 +27,8 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   ASSERT_TRUE(resfile::List(img, list));
   auto isModel = [](u32 i) {
     if (i == animfile::kCrewModel || i == animfile::kCrewSponsorModel || i == animfile::kMaleFanModel ||
-        i == animfile::kFemaleFanModel || i == animfile::kGarageModel || i == animfile::kCrowdLocatorModel)
+        i == animfile::kFemaleFanModel || i == animfile::kGarageModel || i == animfile::kCrowdLocatorModel ||
+        i == animfile::kFEFigureModel)
       return true;
     for (u32 m : animfile::kPropModels)
       if (m == i) return true;
@@ -57,7 +59,7 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
       ++models;
     } else if (vl == animfile::VLEntry::kTextures) {
       ++texs;
-    } else if (i >= 769 && i <= 773) {
+    } else if ((i >= 769 && i <= 773) || i == animfile::kFEFigureMotions) {
       auto* f = reinterpret_cast<AnimFileFormat_t*>(p);
       EXPECT_EQ(AnimFileRelocate(f, u32(data.size())), 0u) << i;
       EXPECT_EQ(f->FileNum, i);
@@ -90,15 +92,15 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
     }
     MemFree(p);
   }
-  EXPECT_EQ(anims, 5u);
+  EXPECT_EQ(anims, 5u + 1u);
   // The rig as the crew's 240, the crowd's 776-777, the victory lane's 241,
-  // 242 and seven driver sets; the pit props' two and the autograph props'
-  // 774-775.
-  EXPECT_EQ(skels, 1u + 2u + 2u + 7u + 2u + 2u);
+  // 242 and seven driver sets, the front end's driver 747; the pit props'
+  // two and the autograph props' 774-775.
+  EXPECT_EQ(skels, 1u + 2u + 2u + 7u + 1u + 2u + 2u);
   // Pit crew, pit props, fans, garage and the crowd's locators; the victory
   // lane's crew, drivers, hat, tire, pedestal, five trophies, stage and
-  // locators.
-  EXPECT_EQ(models, 2u + 7u + 3u + 1u + 1u + 7u + 3u + 5u + 2u);
+  // locators; the front end's driver.
+  EXPECT_EQ(models, 2u + 7u + 3u + 1u + 1u + 7u + 3u + 5u + 2u + 1u);
   // ... and the victory lane's generic heads 1027-1045.
   EXPECT_EQ(texs, 4u + 14u + 1u + 5u + 2u + 3u + 19u);
   EXPECT_EQ(scenes, 48u);

@@ -1,0 +1,3 @@
+// The picture back-end harness the figure tests stand on, compiled into
+// this binary as well.
+#include "platform/gx_gl/golden_fixture.cpp"

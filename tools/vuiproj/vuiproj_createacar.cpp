@@ -1,0 +1,77 @@
+// The create-a-car screen's script (handler 2500); an answer of one field
+// is the value itself. Colours step their hue
+// by 16 through the HSV picker's conversions.
+#include "vuiproj/vuiproj_createacar.h"
+
+namespace vuiproj {
+
+const char kCreateACarScript[] =
+    "var cacLabels = new Array(\"Make\", \"Paint Scheme\", \"Colour 1\", \"Colour 2\", \"Colour 3\", \"Colour 4\",\n"
+    "  \"Sponsor 1\", \"Sponsor 2\", \"Sponsor 3\", \"Sponsor 4\", \"Sponsor 5\", \"Number\", \"Number Font\", \"Stickers\",\n"
+    "  \"Kit Car\", \"Helmet\", \"Suit\", \"Shades\", \"Save\");\n"
+    "var cacKit = false;\n"
+    "function cacHex(c) {\n"
+    "  var h = \"0123456789ABCDEF\"; var s = \"#\";\n"
+    "  for (var i = 20; i >= 0; i = i - 4) { s = s + h.charAt((c >> i) & 15); }\n"
+    "  return s;\n"
+    "}\n"
+    // A row's value: each step message with step 0 answers it.
+    "function cacValue(row) {\n"
+    "  if (row == 0) { Msg.start(2500, 25); Msg.send(0); return Msg.end(\"v\"); }\n"
+    "  if (row == 1) { Msg.start(2500, 14); Msg.send(0); return Msg.end(\"v\"); }\n"
+    "  if (row >= 2 && row <= 5) { Msg.start(2500, 7); Msg.send(row - 2); return cacHex(Msg.end(\"v\")); }\n"
+    "  if (row >= 6 && row <= 10) { Msg.start(2500, 10); Msg.send(row - 6, 0); var a = Msg.end(\"v\"); return a == \"\" ? \"None\" : a; }\n"
+    "  if (row == 11) { Msg.start(2500, 16); Msg.send(0); return \"#\" + Msg.end(\"v\"); }\n"
+    "  if (row == 12) { Msg.start(2500, 18); Msg.send(0); return Msg.end(\"v\"); }\n"
+    "  if (row == 13) { Msg.start(2500, 20); Msg.send(0); return Msg.end(\"v\"); }\n"
+    "  if (row == 14) { return cacKit ? \"On\" : \"Off\"; }\n"
+    "  if (row >= 15 && row <= 17) { Msg.start(2500, 6 + row); Msg.send(0); return Msg.end(\"v\"); }\n"
+    "  return \"\";\n"
+    "}\n"
+    "function cacRows() {\n"
+    "  var rows = new Array();\n"
+    "  for (var i = 0; i < cacLabels.length; i++) { rows.push(i == 18 ? cacLabels[i] : cacLabels[i] + \": \" + cacValue(i)); }\n"
+    "  return rows;\n"
+    "}\n"
+    "function cacOpen() {\n"
+    "  Msg.start(2500, 0); Msg.send(); var r = Msg.end(\"career\", \"series\");\n"
+    // Outside a career the first series' free design (skin slot 5; slot 0
+    // is the career's own car, which driver select does not offer) is edited.
+    "  if (!r.career) { Msg.start(2500, 12); Msg.send(0); Msg.end(); Msg.start(2500, 2); Msg.send(5); Msg.end(); }\n"
+    "  Msg.start(2500, 3); Msg.send(); Msg.end();\n"
+    "  cacKit = false; trace(\"create-a-car career \" + r.career + \" series \" + r.series);\n"
+    "  _global.MasterFlow.push(\"cac\");\n"
+    "}\n"
+    "function cacClose() {\n"
+    "  Msg.start(2500, 4); Msg.send(); Msg.end();\n"
+    "  Msg.start(2500, 24); Msg.send(); Msg.end();\n"
+    "  Msg.start(2500, 1); Msg.send(); Msg.end();\n"
+    "  trace(\"create-a-car saved\");\n"
+    "}\n"
+    // Colours: to HSV, the hue a step of 16 on, back to RGB, stored.
+    "function cacColour(i, step) {\n"
+    "  Msg.start(2500, 7); Msg.send(i); var c = Msg.end(\"v\");\n"
+    "  Msg.start(2500, 6); Msg.send(c); var hsv = Msg.end(\"h\", \"s\", \"v\");\n"
+    "  var h = (hsv.h + 16 * step + 256) % 256; var s = hsv.s < 128 ? 200 : hsv.s; var v = hsv.v < 96 ? 200 : hsv.v;\n"
+    "  Msg.start(2500, 5); Msg.send(h, s, v); var rgb = Msg.end(\"v\");\n"
+    "  Msg.start(2500, 8); Msg.send(i, rgb); Msg.end();\n"
+    "}\n"
+    "function cacStep(row, step) {\n"
+    "  if (row == 0) { Msg.start(2500, 25); Msg.send(step); Msg.end(); }\n"
+    "  else if (row == 1) { Msg.start(2500, 14); Msg.send(step); Msg.end(); }\n"
+    "  else if (row >= 2 && row <= 5) { cacColour(row - 2, step); }\n"
+    "  else if (row >= 6 && row <= 10) { Msg.start(2500, 10); Msg.send(row - 6, step); Msg.end(); }\n"
+    "  else if (row == 11) { Msg.start(2500, 16); Msg.send(step); Msg.end(); }\n"
+    "  else if (row == 12) { Msg.start(2500, 18); Msg.send(step); Msg.end(); }\n"
+    "  else if (row == 13) { Msg.start(2500, 20); Msg.send(step); Msg.end(); }\n"
+    "  else if (row == 14) { cacKit = !cacKit; Msg.start(2500, 27); Msg.send(cacKit); Msg.end(); }\n"
+    "  else if (row >= 15 && row <= 17) { Msg.start(2500, 6 + row); Msg.send(step); Msg.end(); }\n"
+    "  else { return; }\n"
+    "  trace(\"create-a-car \" + cacLabels[row] + \" \" + cacValue(row));\n"
+    "  var keep = focusAt; showScreen(\"cac\"); focusAt = keep; showFocus();\n"
+    "}\n"
+    "function cacChoose(row) {\n"
+    "  if (row == 18) { Msg.start(2500, 24); Msg.send(); Msg.end(); trace(\"create-a-car saved\"); }\n"
+    "}\n";
+
+}  // namespace vuiproj
