@@ -8,31 +8,19 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"MsgStoryModeGeneric", ABSENT_FREE, "Screens"},
-    {"MsgPhoneMessages", ABSENT_FREE, "Screens"},
-    {"MsgSponsor", ABSENT_FREE, "Screens"},
-    {"MsgContract", ABSENT_FREE, "Screens"},
     {"MsgSillySeason", ABSENT_FREE, "Screens"},
     {"MsgGameStatus", ABSENT_FREE, "Screens"},
-    {"MsgTuneup", ABSENT_FREE, "Screens"},
-    {"MsgPitCrew", ABSENT_FREE, "Screens"},
     {"MsgSeason", ABSENT_FREE, "Screens"},
     {"MsgRaceShop", ABSENT_FREE, "Screens"},
     {"MsgGrudgesAlliances", ABSENT_FREE, "Screens"},
-    {"MsgRevenueReport", ABSENT_FREE, "Screens"},
     {"MsgCareerStats", ABSENT_FREE, "Screens"},
-    {"MsgLightningResults", ABSENT_FREE, "Screens"},
     {"MsgKalvonPlate", ABSENT_FREE, "Screens"},
     {"MsgStylePoints", ABSENT_FREE, "Screens"},
     {"MsgSimulation", ABSENT_FREE, "Screens"},
     {"MsgCreateADriver", ABSENT_FREE, "Screens"},
     {"MsgDravin", ABSENT_FREE, "Screens"},
     {"MsgTrophyRoom", ABSENT_FREE, "Screens"},
-    {"MsgAllStar", ABSENT_FREE, "Screens"},
-    {"MsgMerchandise", ABSENT_FREE, "Screens"},
     {"MsgCustomSchedule", ABSENT_FREE, "Screens"},
-    {"MsgLightningSelect", ABSENT_FREE, "Screens"},
-    {"MsgLightningStart", ABSENT_FREE, "Screens"},
     {"MsgCreateACar", ABSENT_FREE, "Screens"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/screens", kCalls);
@@ -44,29 +32,17 @@ u8 Unhandled(const char* handler, u32 message) {
 }
 }  // namespace
 
-u8 MsgStoryModeGeneric(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStoryModeGeneric", message); }
-u8 MsgPhoneMessages(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPhoneMessages", message); }
-u8 MsgSponsor(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSponsor", message); }
-u8 MsgContract(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgContract", message); }
 u8 MsgSillySeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSillySeason", message); }
 u8 MsgGameStatus(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGameStatus", message); }
-u8 MsgTuneup(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTuneup", message); }
-u8 MsgPitCrew(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPitCrew", message); }
 u8 MsgSeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeason", message); }
 u8 MsgRaceShop(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceShop", message); }
 u8 MsgGrudgesAlliances(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGrudgesAlliances", message); }
-u8 MsgRevenueReport(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRevenueReport", message); }
 u8 MsgCareerStats(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCareerStats", message); }
-u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningResults", message); }
 u8 MsgKalvonPlate(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgKalvonPlate", message); }
 u8 MsgStylePoints(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStylePoints", message); }
 u8 MsgSimulation(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSimulation", message); }
 u8 MsgCreateADriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateADriver", message); }
 u8 MsgDravin(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDravin", message); }
 u8 MsgTrophyRoom(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTrophyRoom", message); }
-u8 MsgAllStar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAllStar", message); }
-u8 MsgMerchandise(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMerchandise", message); }
 u8 MsgCustomSchedule(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCustomSchedule", message); }
-u8 MsgLightningSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningSelect", message); }
-u8 MsgLightningStart(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningStart", message); }
 u8 MsgCreateACar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateACar", message); }
