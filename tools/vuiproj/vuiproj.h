@@ -55,6 +55,8 @@ std::string InGameContractAsm();
 // A script compiled to assembly text; a script that does not translate gives
 // an instruction the assembler refuses, with the reason.
 std::string Js(const std::string& script);
+// The career's and the lightning challenges' screens, a piece of the front-end root's script.
+const char* CareerScreensScript();
 
 // The in-game menus (pause, pit options, pit now, black flag, race weekend,
 // replay, capture and the results screens): the characters, their placing

@@ -260,6 +260,7 @@ const char* kPicturesScript =
     "    showPictures(-1, pic, logo, new Array()); return;\n"
     "  }\n"
     "  if (top == \"standings\") { showPictures(-1, -1, -1, standingLines); return; }\n"
+    "  if (careerNames[top] == true && careerFocus(top)) { return; }\n"
     "  if (top == \"szlevels\" && rowCount > 0) {\n"
     "    var c = zoneCards[focusAt];\n"
     "    showPictures(-1, -1, -1, new Array(c.goal != 0 ? \"Timed\" : \"Points\", c.medal > 0 ? medalName(c.medal) : \"No medal\",\n"
@@ -273,7 +274,7 @@ const char* kPicturesScript =
 // The screens are data on one stage: a header, a focus list of up to nine
 // rows, a help bar, and the start screen's own texts. _global.MasterFlow
 // keeps the stack of shown screens; B pops, A acts on the focused row.
-const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPicturesScript +
+const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPicturesScript + CareerScreensScript() +
     "extern.Loading = \"0\"; var listStage = this;\n"
     "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
     "screenTitle.start = \"\"; screenRows.start = new Array(); screenHelp.start = \"\";\n"
@@ -294,6 +295,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "screenHelp.extras = \"A Select   B Back\";\n"
     "screenTitle.credits = \"Credits\"; screenRows.credits = new Array(); screenHelp.credits = \"B Back\";\n"
     "addSettingScreens();\n"
+    "addCareerScreens();\n"
     // Quick race set-up: series, difficulty, length, track, players, drivers, car set-up.
     "screenTitle.series = \"Series\"; screenHelp.series = \"A Select   B Back\";\n"
     "screenRows.series = new Array(\"Crown Circuit\", \"Contender Circuit\", \"Hauler Circuit\", \"Roadster Tour\",\n"
@@ -403,6 +405,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  if (name == \"setup\") { return setupRows(); }\n"
     "  if (name == \"driverinfo\") { return driverInfoRows(); }\n"
     "  if (name == \"favorite\") { return favoriteRows(); }\n"
+    "  if (careerNames[name] == true) { return careerRows(name); }\n"
     "  if (name == \"standings\") { return standingRows(); }\n"
     "  if (name == \"szones\") { return zoneRows(); }\n"
     "  if (name == \"szlevels\") { return levelRows(); }\n"
@@ -644,7 +647,10 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    if (item == \"Memory Card\") { Msg.start(302, 0); Msg.send(); Msg.end(); _global.MasterFlow.push(\"card\"); }\n"
     "    if (item == \"Extras\") { _global.MasterFlow.push(\"extras\"); }\n"
     "    if (item == \"Season\") { _global.MasterFlow.push(\"season\"); }\n"
+    "    careerOpen(item);\n"
     "    if (item == \"Speed Zone\") { _global.MasterFlow.push(\"szones\"); }\n"
+    "  } else if (careerNames[name] == true) {\n"
+    "    careerChoose(name, row);\n"
     "  } else if (name == \"season\") {\n"
     "    _global.MasterFlow.push(\"standings\");\n"
     "  } else if (name == \"szones\") {\n"
@@ -710,6 +716,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    }\n"
     "    return;\n"
     "  }\n"
+    "  if (careerNames[top] == true && careerKey(top, code)) { return; }\n"
     "  if (code == 38 && focusAt > 0) { focusAt = focusAt - 1; showFocus(); }\n"
     "  else if (code == 40 && focusAt < rowCount - 1) { focusAt = focusAt + 1; showFocus(); }\n"
     "  else if (code == 302 && rowCount > 0) { choose(top, focusAt); }\n"
@@ -721,6 +728,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    _global.MasterFlow.pop();\n"
     "    if (top == \"card\") { Msg.start(302, 1); Msg.send(); Msg.end(); }\n"
     "    closeSetting(top);\n"
+    "    if (careerNames[top] == true) { careerClosed(top); }\n"
     "    if (top == \"drivers\") { leaveScheme(); shownRow = -1; Msg.start(8, 4); Msg.send(dselPlayer); Msg.end(); }\n"
     "    if (top == \"driverinfo\") { Msg.start(50, 2); Msg.send(); Msg.end(); }\n"
     "    if (top == \"favorite\") { Msg.start(53, 1); Msg.send(); Msg.end(); }\n"
