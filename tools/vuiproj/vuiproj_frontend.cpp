@@ -295,7 +295,6 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "screenHelp.extras = \"A Select   B Back\";\n"
     "screenTitle.credits = \"Credits\"; screenRows.credits = new Array(); screenHelp.credits = \"B Back\";\n"
     "addSettingScreens();\n"
-    "addCareerScreens();\n"
     // Quick race set-up: series, difficulty, length, track, players, drivers, car set-up.
     "screenTitle.series = \"Series\"; screenHelp.series = \"A Select   B Back\";\n"
     "screenRows.series = new Array(\"Crown Circuit\", \"Contender Circuit\", \"Hauler Circuit\", \"Roadster Tour\",\n"
@@ -399,6 +398,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "setupNames.track = true; setupNames.drivers = true; setupNames.setup = true;\n"
     "setupNames.driverinfo = true; setupNames.favorite = true;\n"
     "setupNames.standings = true; setupNames.szones = true; setupNames.szlevels = true;\n"
+    "addCareerScreens();\n"
     "function dynamicRows(name) {\n"
     "  if (name == \"track\") { return trackRows(); }\n"
     "  if (name == \"drivers\") { return driverRows(); }\n"
