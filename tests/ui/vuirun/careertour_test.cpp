@@ -1,16 +1,19 @@
 // The career and lightning screens' tour (tours/modes_career): the career
 // starts from the main menu, every page of its hub is opened by pad, and
 // the lightning browser is paged both ways into a briefing. Two runs log
-// the same.
+// the same, and the calls left to the absent career and modes entries
+// match the checked-in journal.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
 #include "build_paths.h"
+#include "platform/hostalloc.h"
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
 
@@ -19,9 +22,27 @@ namespace {
 constexpr s64 kFrames = 980;
 
 struct RunT {
-  std::string log;
+  std::string log, journal;
   int rc = -1;
 };
+
+// The career and modes subsystem's absent calls, sampled every frame (the
+// journal keeps only the latest calls).
+constexpr char kModes[] = "Career, season and game modes";
+std::string* g_journal = nullptr;
+u64 g_lastSerial = 0;
+void SampleJournal(s64) {
+  static AbsentJournalEntryT journal[4096];
+  const u32 n = AbsentGetJournal(journal, 4096);
+  plat::HostAllocScope host;
+  for (u32 i = 0; i < n; ++i) {
+    if (journal[i].uSerial <= g_lastSerial || std::strcmp(journal[i].pSubsystem, kModes) != 0) continue;
+    *g_journal += journal[i].pCall;
+    if (journal[i].aArg[0]) *g_journal += std::string(" ") + journal[i].aArg;
+    *g_journal += "\n";
+  }
+  if (n) g_lastSerial = journal[n - 1].uSerial;
+}
 
 RunT RunTourInChild(const char* tag) {
   const std::string file = TestTempFolder("careertour") + "/" + tag + ".txt";
@@ -37,8 +58,14 @@ RunT RunTourInChild(const char* tag) {
     o.cardA = card;
     std::ifstream s(std::string(VELTRA_SOURCE_DIR) + "/tours/modes_career");
     const std::string script((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
+    std::string journal;
+    g_journal = &journal;
+    g_lastSerial = 0;
+    o.frameHook = SampleJournal;
     int rc = -1;
     const std::string log = TestRunVeltra(o, script, &rc);
+    g_journal = nullptr;
+    std::ofstream(file + ".journal") << journal;
     std::ofstream out(file);
     out << rc << "\n" << log;
     return true;
@@ -48,6 +75,8 @@ RunT RunTourInChild(const char* tag) {
   i >> r.rc;
   i.get();
   r.log.assign(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
+  std::ifstream j(file + ".journal");
+  r.journal.assign(std::istreambuf_iterator<char>(j), std::istreambuf_iterator<char>());
   return r;
 }
 
@@ -68,8 +97,12 @@ TEST(CareerTour, EveryCareerAndLightningScreenOpensByPadAndRepeats) {
                              &missing))
       << missing << "\n"
       << a.log;
+  std::ifstream f(std::string(VELTRA_SOURCE_DIR) + "/tests/data/tours/modes_career.journal");
+  const std::string expected((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(a.journal, expected);
   const RunT b = RunTourInChild("second");
   EXPECT_EQ(a.log, b.log);
+  EXPECT_EQ(a.journal, b.journal);
 }
 
 }  // namespace
