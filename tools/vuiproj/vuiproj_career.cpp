@@ -42,7 +42,7 @@ const char* CareerScreensScript() {
       "    if (a.n1 != \"\") { rows.push(dayNames[d] + \"  \" + a.n1 + (a.o1 ? \"\" : \"  done\")); calDays.push(d); calSlots.push(1); }\n"
       "  }\n"
       "  if (rows.length == 0) { rows.push(\"No events this week\"); }\n"
-      "  careerLines = new Array(\"Week \" + (calWeek + 1), \"Bank \" + m0(1, 9));\n"
+      "  careerLines = new Array(\"Week \" + (calWeek + 1), \"$\" + Math.floor(m0(1, 9) / 1000) + \"K\");\n"
       "  trace(\"calendar week \" + calWeek + \", \" + calDays.length + \" events\");\n"
       "  return rows;\n"
       "}\n"
