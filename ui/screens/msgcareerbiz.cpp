@@ -17,6 +17,7 @@
 #include "ui/customcar/bakeable.h"
 #include "ui/host/fenramessage.h"
 #include "ui/screens/msghandlers.h"
+#include "ui/screens/msgsink.h"
 #include "ui/screens/uisutils.h"
 
 namespace {
@@ -139,17 +140,10 @@ void ItemSales(s32 index, FenraMessage* out) {
   out->AddStringCopy(advice);
 }
 
-FenraMessage* Sink(FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (out) return out;
-  s_discard.Clear();
-  return &s_discard;
-}
-
 }  // namespace
 
 u8 MsgAllStar(u16 message, const FenraMessage& in, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   switch (message) {
     case 0: out->AddInt(AllStarGetCurRaceAllStarType()); return 1;
     case 1: Description(out); return 1;
@@ -167,7 +161,7 @@ u8 MsgAllStar(u16 message, const FenraMessage& in, FenraMessage* out) {
 }
 
 u8 MsgMerchandise(u16 message, const FenraMessage& in, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   const s32 a0 = in.GetIntField(0);
   switch (message) {
     case 0: OpenMerchandise(); return 1;
@@ -196,7 +190,7 @@ u8 MsgMerchandise(u16 message, const FenraMessage& in, FenraMessage* out) {
 }
 
 u8 MsgPitCrew(u16 message, const FenraMessage& in, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   const s32 a0 = in.GetIntField(0), a1 = in.GetIntField(1);
   switch (message) {
     case 0: out->AddInt(CareerTeamMgrGetStarPrice(a0, a1)); return 1;
@@ -218,7 +212,7 @@ u8 MsgPitCrew(u16 message, const FenraMessage& in, FenraMessage* out) {
 }
 
 u8 MsgTuneup(u16 message, const FenraMessage& in, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   const s32 series = CareerGetFESeries();
   const s32 a0 = in.GetIntField(0), a1 = in.GetIntField(1);
   switch (message) {
@@ -238,7 +232,7 @@ u8 MsgTuneup(u16 message, const FenraMessage& in, FenraMessage* out) {
 }
 
 u8 MsgRevenueReport(u16 message, const FenraMessage&, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   if (message != 0) return 0;
   s32 before = 0, sponsor = 0, merchandise = 0, winnings = 0, team = 0, salary = 0;
   if (QDbCompilePerformOp(nullptr, kSqlRevenue, &before, &sponsor, &merchandise, &winnings, &team, &salary) !=

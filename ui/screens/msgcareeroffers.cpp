@@ -10,6 +10,7 @@
 #include "ui/customcar/bakeable.h"
 #include "ui/host/fenramessage.h"
 #include "ui/screens/msghandlers.h"
+#include "ui/screens/msgsink.h"
 
 namespace {
 
@@ -169,17 +170,10 @@ s32 ModelInit(BakeableCarC** car) {
   return id;
 }
 
-FenraMessage* Sink(FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (out) return out;
-  s_discard.Clear();
-  return &s_discard;
-}
-
 }  // namespace
 
 u8 MsgContract(u16 message, const FenraMessage& in, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   const s32 series = CareerGetFESeries();
   const s32 a0 = in.GetIntField(0), a1 = in.GetIntField(1);
   switch (message) {
@@ -215,7 +209,7 @@ u8 MsgContract(u16 message, const FenraMessage& in, FenraMessage* out) {
 }
 
 u8 MsgSponsor(u16 message, const FenraMessage& in, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   const s32 series = CareerGetFESeries();
   const s32 a0 = in.GetIntField(0);
   switch (message) {

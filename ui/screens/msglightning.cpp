@@ -20,6 +20,7 @@
 #include "ui/host/fenramessage.h"
 #include "ui/host/uiglibrary.h"
 #include "ui/screens/msghandlers.h"
+#include "ui/screens/msgsink.h"
 
 namespace {
 
@@ -224,17 +225,10 @@ void Score(FenraMessage* out) {
   out->AddInt(earlier);
 }
 
-FenraMessage* Sink(FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (out) return out;
-  s_discard.Clear();
-  return &s_discard;
-}
-
 }  // namespace
 
 u8 MsgLightningSelect(u16 message, const FenraMessage& in, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   const s32 a0 = in.GetIntField(0);
   switch (message) {
     case 0:
@@ -328,7 +322,7 @@ u8 MsgLightningSelect(u16 message, const FenraMessage& in, FenraMessage* out) {
 }
 
 u8 MsgLightningStart(u16 message, const FenraMessage&, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   if (message != 0) return 0;
   char name[300] = {};
   if (QDbCompilePerformOp(nullptr, kSqlName, name, ScenarioGetChallengeID()) != QDB_ERROR_NONE) name[0] = 0;
@@ -345,7 +339,7 @@ u8 MsgLightningStart(u16 message, const FenraMessage&, FenraMessage* out) {
 }
 
 u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   switch (message) {
     case 0: {
       const s32 count = ScenarioGetNumTasks();

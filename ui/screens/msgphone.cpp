@@ -11,6 +11,7 @@
 #include "ui/host/fenramessage.h"
 #include "ui/host/kivbrell.h"
 #include "ui/screens/msghandlers.h"
+#include "ui/screens/msgsink.h"
 
 namespace {
 
@@ -98,17 +99,10 @@ s16 FirstUnread() {
   return s16(best);
 }
 
-FenraMessage* Sink(FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (out) return out;
-  s_discard.Clear();
-  return &s_discard;
-}
-
 }  // namespace
 
 u8 MsgPhoneMessages(u16 message, const FenraMessage& in, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   const s32 a0 = in.GetIntField(0);
   switch (message) {
     case 0: MessageInfo(AgentGetMessageID(a0), out); return 1;

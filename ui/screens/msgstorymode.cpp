@@ -23,6 +23,7 @@
 #include "game/world/track.h"
 #include "ui/host/fenramessage.h"
 #include "ui/screens/msghandlers.h"
+#include "ui/screens/msgsink.h"
 #include "ui/screens/uisutils.h"
 
 // The career manager's "show the phone" mark, set when a new career begins.
@@ -491,13 +492,6 @@ bool CanHireOrFire() {
   return finished == 0 || finished == days;
 }
 
-FenraMessage* Sink(FenraMessage* out) {
-  static FenraMessage s_discard;
-  if (out) return out;
-  s_discard.Clear();
-  return &s_discard;
-}
-
 s32 FirstOrLastWeek(bool last) {
   SeasonDateC d(0, 0, 0);
   if (last) SeasonScheduleC::GetDateOfLastAppointment(&d);
@@ -508,7 +502,7 @@ s32 FirstOrLastWeek(bool last) {
 }  // namespace
 
 u8 MsgStoryModeGeneric(u16 message, const FenraMessage& in, FenraMessage* out) {
-  out = Sink(out);
+  out = MsgSink(out);
   const s32 a0 = in.GetIntField(0), a1 = in.GetIntField(1), a2 = in.GetIntField(2);
   switch (message) {
     case 0: out->AddInt(s32(TrackGetTrackID())); return 1;

@@ -1,25 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "Source/Common/FlowMan/flowman.h"
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/QDbExt/qdbext.h"
-#include "Source/Common/absent/absent.h"
-#include "Source/Common/q7db/q7db.h"
-#include "Source/Common/q7db/q7db_sql.h"
-#include "game/flow/gsflow.h"
-#include "game/modes/career.h"
-#include "game/modes/modesdb_local.h"
-#include "game/modes/seasonmgr.h"
-#include "support/db_engine.h"
-#include "ui/host/fenramessage.h"
+#include "ui/screens/modescreen_fixture.h"
 #include "ui/screens/msghandlers.h"
 
 void MsgCareerBizResetForTest();
-
-#define Run(sql) ASSERT_EQ(QDbCompilePerformOp(nullptr, modesdb::Tokenise(sql).text), QDB_ERROR_NONE) << sql
 
 namespace {
 
@@ -74,36 +56,16 @@ row 2 "Cap"
 row 5 "Bobblehead"
 )";
 
-class CareerBiz : public ::testing::Test {
+class CareerBiz : public ModeScreenTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(TestGameDbUp(0xC00000));
-    ASSERT_TRUE(TestDbLoadSource(kSource));
-    AbsentResetAll();
-    flowManager.Init();
-    SeasonModesSetGroupQuery([](int group) -> u8 { return group == FG_CAREER; });
+    Up(kSource);
     MsgCareerBizResetForTest();
   }
   void TearDown() override {
     MsgCareerBizResetForTest();
-    SeasonModesSetGroupQuery(nullptr);
-    CareerSetFESeries(0);
-    flowManager.Shutdown();
-    AbsentClearAnswers();
-    QDbSQLShutdown();
-    QDbShutdown();
-    QDbExtShutdown();
-    MemShutdownHeap(MEM_HEAP_DB);
+    ModeScreenTest::TearDown();
   }
-  template <typename F>
-  u8 Send(F handler, u16 message, std::vector<int> ints = {}) {
-    in.Clear();
-    out.Clear();
-    for (int v : ints) in.AddInt(v);
-    return handler(message, in, &out);
-  }
-  std::string Text(u32 i) const { return out.GetText(i); }
-  FenraMessage in, out;
 };
 
 TEST_F(CareerBiz, RevenueReportOfAnOwnerAndOfAContractedDriver) {

@@ -1,26 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "Source/Common/FlowMan/flowman.h"
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/QDbExt/qdbext.h"
-#include "Source/Common/absent/absent.h"
-#include "Source/Common/q7db/q7db.h"
-#include "Source/Common/q7db/q7db_sql.h"
-#include "game/flow/gsflow.h"
-#include "game/modes/career.h"
-#include "game/modes/modesdb_local.h"
-#include "game/modes/seasonmgr.h"
-#include "support/db_engine.h"
-#include "ui/host/fenramessage.h"
+#include "ui/screens/modescreen_fixture.h"
 #include "ui/screens/msghandlers.h"
 
 void MsgPhoneResetForTest();
 s32 MsgPhoneRingsLeftForTest();
-
-#define Run(sql) ASSERT_EQ(QDbCompilePerformOp(nullptr, modesdb::Tokenise(sql).text), QDB_ERROR_NONE) << sql
 
 namespace {
 
@@ -80,36 +62,16 @@ row 3 1 0 7 1 0 2 1 2 0 0 0
 row 5 2 0 15 1 0 2 0 0 0 0 0
 )";
 
-class CareerOffers : public ::testing::Test {
+class CareerOffers : public ModeScreenTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(TestGameDbUp(0xC00000));
-    ASSERT_TRUE(TestDbLoadSource(kSource));
-    AbsentResetAll();
-    flowManager.Init();
-    SeasonModesSetGroupQuery([](int group) -> u8 { return group == FG_CAREER; });
+    Up(kSource);
     MsgPhoneResetForTest();
   }
   void TearDown() override {
     MsgPhoneResetForTest();
-    SeasonModesSetGroupQuery(nullptr);
-    CareerSetFESeries(0);
-    flowManager.Shutdown();
-    AbsentClearAnswers();
-    QDbSQLShutdown();
-    QDbShutdown();
-    QDbExtShutdown();
-    MemShutdownHeap(MEM_HEAP_DB);
+    ModeScreenTest::TearDown();
   }
-  template <typename F>
-  u8 Send(F handler, u16 message, std::vector<int> ints = {}) {
-    in.Clear();
-    out.Clear();
-    for (int v : ints) in.AddInt(v);
-    return handler(message, in, &out);
-  }
-  std::string Text(u32 i) const { return out.GetText(i); }
-  FenraMessage in, out;
 };
 
 TEST_F(CareerOffers, ContractAndSponsorOfTheSeriesShown) {
@@ -130,7 +92,7 @@ TEST_F(CareerOffers, ContractAndSponsorOfTheSeriesShown) {
   Send(MsgContract, 5);
   EXPECT_EQ(out.GetIntField(0), 2006);
   EXPECT_EQ(out.GetIntField(1), 0);
-  Run("insert into 'HTNC' set 'RAEY' = 2004 and 'SRES' = 1 and 'ITNC' = 5 and 'SERP' = 30 and 'NRAE' = 900 and 'CARN' = 4 and 'NIWN' = 1 and 'FTMN' = 2 and 'TTMN' = 3");
+  RunSql("insert into 'HTNC' set 'RAEY' = 2004 and 'SRES' = 1 and 'ITNC' = 5 and 'SERP' = 30 and 'NRAE' = 900 and 'CARN' = 4 and 'NIWN' = 1 and 'FTMN' = 2 and 'TTMN' = 3");
   Send(MsgContract, 5);
   EXPECT_EQ(out.GetIntField(0), 2004);
   EXPECT_EQ(out.GetIntField(1), 3);
@@ -161,7 +123,7 @@ TEST_F(CareerOffers, PhoneAnswersAndTheFirstUnread) {
   ASSERT_EQ(out.GetNumFields(), 4u);
   EXPECT_EQ(out.GetIntField(0), 0);
   EXPECT_EQ(Text(1), "");
-  Run("update 'GSMA' set 'TSRA' = 1");
+  RunSql("update 'GSMA' set 'TSRA' = 1");
   Send(MsgPhoneMessages, 5);
   EXPECT_EQ(out.GetIntField(0), 3);  // the lower id first
   EXPECT_EQ(out.GetIntField(3), 1);
@@ -185,12 +147,12 @@ TEST_F(CareerOffers, ANewMessageRingsFourTimesAndAFallRingsNone) {
   // vibration setting and without rumble.
   Send(MsgPhoneMessages, 9);
   EXPECT_EQ(MsgPhoneRingsLeftForTest(), 0);
-  Run("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 3");
+  RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 3");
   Send(MsgPhoneMessages, 9);
   EXPECT_EQ(MsgPhoneRingsLeftForTest(), 3);
   // A second new message between two calls starts the four rings again,
   // never eight.
-  Run("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 5");
+  RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 5");
   Send(MsgPhoneMessages, 9);
   EXPECT_EQ(MsgPhoneRingsLeftForTest(), 3);
   for (int i = 0; i < 3; ++i) Send(MsgPhoneMessages, 9);
@@ -198,7 +160,7 @@ TEST_F(CareerOffers, ANewMessageRingsFourTimesAndAFallRingsNone) {
   Send(MsgPhoneMessages, 9);
   EXPECT_EQ(MsgPhoneRingsLeftForTest(), 0);
   // Answering lowers the unread count: no ring.
-  Run("update 'GSMA' set 'TSRA' = 2 where 'DIMA' = 5");
+  RunSql("update 'GSMA' set 'TSRA' = 2 where 'DIMA' = 5");
   Send(MsgPhoneMessages, 9);
   EXPECT_EQ(MsgPhoneRingsLeftForTest(), 0);
   // A channel without a supported pad never becomes the ringing channel.

@@ -1,19 +1,6 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "Source/Common/FlowMan/flowman.h"
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/QDbExt/qdbext.h"
-#include "Source/Common/absent/absent.h"
-#include "Source/Common/q7db/q7db.h"
-#include "Source/Common/q7db/q7db_sql.h"
 #include "game/modes/lightning_local.h"
-#include "game/modes/modesdb_local.h"
 #include "game/modes/stylepoints.h"
-#include "support/db_engine.h"
-#include "ui/host/fenramessage.h"
+#include "ui/screens/modescreen_fixture.h"
 #include "ui/screens/msghandlers.h"
 
 void MsgLightningResetForTest();
@@ -75,31 +62,16 @@ col MNRT string 128
 row 7 "Saltmere Oval"
 )";
 
-class Lightning : public ::testing::Test {
+class Lightning : public ModeScreenTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(TestGameDbUp(0xC00000));
-    ASSERT_TRUE(TestDbLoadSource(kSource));
-    AbsentResetAll();
-    flowManager.Init();
+    Up(kSource);
     MsgLightningResetForTest();
     Send(MsgLightningSelect, 1);
   }
   void TearDown() override {
     MsgLightningResetForTest();
-    flowManager.Shutdown();
-    AbsentClearAnswers();
-    QDbSQLShutdown();
-    QDbShutdown();
-    QDbExtShutdown();
-    MemShutdownHeap(MEM_HEAP_DB);
-  }
-  template <typename F>
-  u8 Send(F handler, u16 message, std::vector<int> ints = {}) {
-    in.Clear();
-    out.Clear();
-    for (int v : ints) in.AddInt(v);
-    return handler(message, in, &out);
+    ModeScreenTest::TearDown();
   }
   // The pictures of the strip's three entries.
   std::vector<int> Strip() {
@@ -110,8 +82,6 @@ class Lightning : public ::testing::Test {
     }
     return p;
   }
-  std::string Text(u32 i) const { return out.GetText(i); }
-  FenraMessage in, out;
 };
 
 TEST_F(Lightning, PagingWrapsBothWaysAndTheStripFollows) {

@@ -1,23 +1,6 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "Source/Common/FlowMan/flowman.h"
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/QDbExt/qdbext.h"
-#include "Source/Common/absent/absent.h"
-#include "Source/Common/q7db/q7db.h"
-#include "Source/Common/q7db/q7db_sql.h"
-#include "game/flow/gsflow.h"
-#include "game/modes/modesdb_local.h"
-#include "game/modes/seasonmgr.h"
-#include "support/db_engine.h"
-#include "ui/host/fenramessage.h"
+#include "ui/screens/modescreen_fixture.h"
 #include "ui/screens/msghandlers.h"
 
-// Statements with literal numbers are tokenised at compile time.
-#define Run(sql) ASSERT_EQ(QDbCompilePerformOp(nullptr, modesdb::Tokenise(sql).text), QDB_ERROR_NONE) << sql
 
 namespace {
 
@@ -72,33 +55,12 @@ row 130 -1 -1 -1 0
 row 141 -1 4 4 25000
 )";
 
-class StoryMode : public ::testing::Test {
+class StoryMode : public ModeScreenTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(TestGameDbUp(0xC00000));
-    ASSERT_TRUE(TestDbLoadSource(kSource));
-    AbsentResetAll();
-    flowManager.Init();
-    // The season modules see a career running (its date is the table's).
-    SeasonModesSetGroupQuery([](int group) -> u8 { return group == FG_CAREER; });
+    Up(kSource);
   }
-  void TearDown() override {
-    SeasonModesSetGroupQuery(nullptr);
-    flowManager.Shutdown();
-    AbsentClearAnswers();
-    QDbSQLShutdown();
-    QDbShutdown();
-    QDbExtShutdown();
-    MemShutdownHeap(MEM_HEAP_DB);
-  }
-  u8 Send(u16 message, std::vector<int> ints = {}) {
-    in.Clear();
-    out.Clear();
-    for (int v : ints) in.AddInt(v);
-    return MsgStoryModeGeneric(message, in, &out);
-  }
-  std::string Text(u32 i) const { return out.GetText(i); }
-  FenraMessage in, out;
+  u8 Send(u16 message, std::vector<int> ints = {}) { return ModeScreenTest::Send(MsgStoryModeGeneric, message, ints); }
 };
 
 TEST_F(StoryMode, DayInfoFillsBothSlotsAndAnEmptySecond) {
@@ -112,14 +74,14 @@ TEST_F(StoryMode, DayInfoFillsBothSlotsAndAnEmptySecond) {
   EXPECT_EQ(out.GetBoolField(5), 0);
   // A backup driver hired for series 0 is offered; a shoot-out and a
   // testing session never take one.
-  Run("update 'DHAC' set 'SRES' = 0 where 'DIRD' = 130");
+  RunSql("update 'DHAC' set 'SRES' = 0 where 'DIRD' = 130");
   Send(3, {3, 2});
   EXPECT_EQ(out.GetIntField(0), 130);
   Send(3, {3, 3});
   EXPECT_EQ(out.GetIntField(0), -1);
   EXPECT_EQ(out.GetIntField(1), -1);
   // An attended appointment is closed.
-  Run("update 'DHCS' set 'ETTA' = 2 where 'DIAR' = 1");
+  RunSql("update 'DHCS' set 'ETTA' = 2 where 'DIAR' = 1");
   Send(3, {3, 2});
   EXPECT_EQ(out.GetIntField(0), 0);
   EXPECT_EQ(out.GetBoolField(4), 0);
@@ -151,11 +113,11 @@ TEST_F(StoryMode, EventInfoLapsFollowTheLengthAndTheFormat) {
     EXPECT_EQ(Text(4), c.race_name);
   }
   // The all-star race runs at least 25 %; qualifying alone 2 laps.
-  Run("update 'ECAR' set 'YTSA' = 1 where 'DIAR' = 1");
-  Run("update 'LPGC' set 'NLRS' = 10");
+  RunSql("update 'ECAR' set 'YTSA' = 1 where 'DIAR' = 1");
+  RunSql("update 'LPGC' set 'NLRS' = 10");
   Send(4, {2, 0});
   EXPECT_EQ(out.GetIntField(1), 75);
-  Run("update 'DHCS' set 'SCAR' = 2 where 'DIAR' = 5");
+  RunSql("update 'DHCS' set 'SCAR' = 2 where 'DIAR' = 5");
   Send(3, {3, 5});
   Send(4, {5, 0});
   EXPECT_EQ(out.GetIntField(1), 2);
@@ -194,7 +156,7 @@ TEST_F(StoryMode, SlotsOutsideTheWeekAnswerPlaceholdersAndWriteNothing) {
 
 TEST_F(StoryMode, SimulationIsNeededOnlyBeforeALaterAppointment) {
   // Today's appointment (Wednesday, made today) needs no simulation.
-  Run("update 'TDES' set 'YYAD' = 2");
+  RunSql("update 'TDES' set 'YYAD' = 2");
   Send(3, {3, 2});
   Send(23, {2, 0});
   EXPECT_EQ(out.GetBoolField(0), 0);
@@ -206,13 +168,13 @@ TEST_F(StoryMode, SimulationIsNeededOnlyBeforeALaterAppointment) {
   EXPECT_EQ(out.GetBoolField(0), 1);
   EXPECT_EQ(out.GetBoolField(1), 1);
   // With the backup driver hired every day can be simulated.
-  Run("update 'DHAC' set 'SRES' = 0 where 'DIRD' = 130");
+  RunSql("update 'DHAC' set 'SRES' = 0 where 'DIRD' = 130");
   Send(23, {4, 0});
   EXPECT_EQ(out.GetBoolField(0), 1);
   EXPECT_EQ(out.GetBoolField(1), 0);
   // Thursday's second race alone does not count on its own day.
-  Run("update 'DHCS' set 'ETTA' = 2 where 'DIAR' = 1");
-  Run("update 'DHCS' set 'ETTA' = 2 where 'DIAR' = 2");
+  RunSql("update 'DHCS' set 'ETTA' = 2 where 'DIAR' = 1");
+  RunSql("update 'DHCS' set 'ETTA' = 2 where 'DIAR' = 2");
   Send(3, {3, 3});
   Send(23, {3, 1});
   EXPECT_EQ(out.GetBoolField(0), 0);
@@ -235,18 +197,18 @@ TEST_F(StoryMode, SimulateOnlyLeavesNoNextAppointment) {
 }
 
 TEST_F(StoryMode, TheBackupDriverChangesBeforeOrAfterTheWholeWeek) {
-  Run("delete from 'DHCS'");
-  Run("insert into 'DHCS' set 'DIAR' = 1 and 'SCAR' = 32 and 'KEEW' = 3 and 'YYAD' = 1 and 'ETTA' = 2");  // Tuesday, attended
-  Run("insert into 'DHCS' set 'DIAR' = 4 and 'SCAR' = 32 and 'KEEW' = 3 and 'YYAD' = 6 and 'ETTA' = 0");  // Sunday, not
+  RunSql("delete from 'DHCS'");
+  RunSql("insert into 'DHCS' set 'DIAR' = 1 and 'SCAR' = 32 and 'KEEW' = 3 and 'YYAD' = 1 and 'ETTA' = 2");  // Tuesday, attended
+  RunSql("insert into 'DHCS' set 'DIAR' = 4 and 'SCAR' = 32 and 'KEEW' = 3 and 'YYAD' = 6 and 'ETTA' = 0");  // Sunday, not
   Send(119);
   EXPECT_EQ(out.GetBoolField(0), 0);
-  Run("update 'DHCS' set 'ETTA' = 0");
+  RunSql("update 'DHCS' set 'ETTA' = 0");
   Send(119);
   EXPECT_EQ(out.GetBoolField(0), 1);
-  Run("update 'DHCS' set 'ETTA' = 3");
+  RunSql("update 'DHCS' set 'ETTA' = 3");
   Send(119);
   EXPECT_EQ(out.GetBoolField(0), 1);
-  Run("update 'DHCS' set 'ETTA' = 1 where 'DIAR' = 1");  // under way
+  RunSql("update 'DHCS' set 'ETTA' = 1 where 'DIAR' = 1");  // under way
   Send(119);
   EXPECT_EQ(out.GetBoolField(0), 0);
 }
@@ -271,7 +233,7 @@ TEST_F(StoryMode, FixedAnswersAndTheBackupDriversPages) {
   EXPECT_EQ(out.GetIntField(3), 25000);
   Send(107, {130});
   EXPECT_EQ(Text(1), "AVAILABLE");
-  Run("update 'DHAC' set 'SRES' = 2 where 'DIRD' = 130");
+  RunSql("update 'DHAC' set 'SRES' = 2 where 'DIRD' = 130");
   Send(107, {130});
   EXPECT_EQ(Text(1), "ACTIVE (HAULER)");
   Send(117, {9999});
