@@ -35,6 +35,7 @@
 #include "ui/host/gmhandler.h"
 #include "ui/screens/msgcredits.h"
 #include "ui/screens/msginrace.h"
+#include "ui/screens/msglightning.h"
 #include "ui/screens/msgracesetup.h"
 
 namespace {
@@ -143,6 +144,7 @@ void Down() {
   MsgCreditsRelease();
   MsgTrackSelectRelease();
   MsgDriverSelectRelease();
+  MsgLightningSelectRelease();
   flowManager.Shutdown();
   MemCShutdown();
   QDbSQLShutdown();

@@ -20,6 +20,7 @@
 #include "ui/host/fenramessage.h"
 #include "ui/host/uiglibrary.h"
 #include "ui/screens/msghandlers.h"
+#include "ui/screens/msglightning.h"
 #include "ui/screens/msgsink.h"
 
 namespace {
@@ -360,6 +361,10 @@ u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage* out) {
     case 3: Score(out); return 1;
     default: return 0;
   }
+}
+
+void MsgLightningSelectRelease() {
+  for (s32 t = 0; t < kTiers; ++t) CloseCursor(t);
 }
 
 // Test access: the browser's state back to a fresh program's.
