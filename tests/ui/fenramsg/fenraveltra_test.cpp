@@ -203,12 +203,12 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   AbsentResetAll();
   FenraMessage in, out;
   in.AddInt(2);
-  // Handler 5, message 3 reaches the sponsor screen with message 3.
-  AbsentSetAnswer("MsgSponsor", 1);
-  EXPECT_EQ(GMHandler(5, 3, in, &out), 1u);
-  EXPECT_EQ(LastJournal("MsgSponsor"), "3");
+  // Handler 64, message 3 reaches the create-a-driver screen with message 3.
+  AbsentSetAnswer("MsgCreateADriver", 1);
+  EXPECT_EQ(GMHandler(64, 3, in, &out), 1u);
+  EXPECT_EQ(LastJournal("MsgCreateADriver"), "3");
   AbsentClearAnswers();
-  EXPECT_EQ(GMHandler(5, 3, in, &out), 0u) << "absent screens leave the message unhandled";
+  EXPECT_EQ(GMHandler(64, 3, in, &out), 0u) << "absent screens leave the message unhandled";
   // Handler 4 (the HUD) is built: message 3 answers the frame-rate text.
   out.Clear();
   EXPECT_EQ(GMHandler(4, 3, in, &out), 1u);
@@ -235,7 +235,8 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   // journaled by their absent entries.
   const std::set<u32> built = {0,  4,  7,  8,  12, 13, 14, 15, 16, 19, 22, 23, 24, 28, 29, 30,  31,  32,  34,  38,  41,
                                48, 50, 51, 52, 53, 54, 55, 56, 57, 58, 60, 61, 65, 66, 68, 70, 110, 120, 301,
-                               302, 303, 304, 998, 999, 15564};
+                               302, 303, 304, 998, 999, 15564,
+                               1, 3, 5, 6, 18, 21, 35, 37, 71, 100, 200, 201};
   const u32 kIds[] = {0,  1,  3,  4,  5,  6,  7,  8,  9,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,
                       22, 23, 24, 25, 26, 28, 29, 30, 31, 32,  33,  34,  35,  36,  37,  38,  39,  41,  48,
                       49, 50, 51, 52, 53, 54, 55, 56, 57, 58,  60,  61,  62,  63,  64,  65,  66,  67,  68,
