@@ -89,7 +89,7 @@ void FGLightningC::GSProcess() {
 }
 u8 FGLightningC::GSTransition(int from, int to) {
   GSNoteUnlistedTransition(FG_LIGHTNING, GSGetTransitionList(), from, to);
-  // The results report a won challenge once.
-  if (to == FS_LIGHTNING_RESULTS) ScenarioReportResult();
+  // The tasks' last judgement, at the finish; the results screen scores it.
+  if (to == FS_LIGHTNING_RESULTS) ScenarioMonitorTasks();
   return 1;
 }

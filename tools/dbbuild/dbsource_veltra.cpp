@@ -508,6 +508,40 @@ row 4 "Turn your fastest lap for" "the crew chief." "The car is set up for you."
 table SRHC 32             # lightning challenges won: one row each
 col DILC int 32
 
+# ---- Career and mode screens: display names and the all-star formats' descriptions -----
+table SRSE 8              # series display names (enum display)
+col LAVE int 8
+col SIDE string 256
+row 0 "Crown Circuit"
+row 1 "Contender Circuit"
+row 2 "Hauler Circuit"
+row 3 "Roadster Tour"
+row 4 "Showroom Circuit"
+table CRME 8              # merchandise kinds (enum display)
+col LAVE int 8
+col SIDE string 256
+row 0 "T-Shirts"
+row 1 "Keychains"
+row 2 "Caps"
+row 3 "Flags"
+row 4 "Diecast Cars"
+row 5 "Bobbleheads"
+table CDSA 8              # all-star formats: six description texts by all-star type
+col YTSA int 8
+col 1SDC string 256
+col 2SDC string 256
+col 3SDC string 256
+col 4SDC string 256
+col 5SDC string 256
+col 6SDC string 256
+row 0 "A points race" "of the season." "" "" "" ""
+row 1 "The all-star race:" "three segments," "the field cut" "after each one." "Winners only." ""
+row 2 "The shoot-out:" "pole winners of" "last season race" "a short sprint." "" ""
+row 3 "Qualifying duels" "set the grid" "for the opener." "" "" ""
+row 4 "The open: the" "winner joins the" "all-star field." "" "" ""
+row 5 "A showdown:" "one on one" "against your" "challenger." "" ""
+row 6 "A testing session" "for your team." "" "" "" ""
+
 # ---- Game info and settings --------------------------------------------------------
 table CDVF 1              # favourite driver
 col DIRD int 32
@@ -6422,26 +6456,32 @@ col 4STC int 8
 col 4VTC float 32
 col 5STC int 8
 col 5VTC float 32
-row 0 "Late Charge" 1 0 4 45 50 0 0 3 0 1 1 0 0 0 9 5 2 0 -1 0 -1 0 -1 0
-row 1 "Restart Shootout" 1 0 8 95 100 1 1 3 0 1 1 1 1 1 9 3 5 0 -1 0 -1 0 -1 0
-row 2 "Desert Duel" 2 0 12 180 200 0 0 2 1 1 0 0 2 2 9 1 11 0 -1 0 -1 0 -1 0
-row 3 "Mountain Comeback" 2 0 16 60 75 2 1 2 1 1 0 1 3 3 10 20 13 0 9 10 -1 0 -1 0
-row 4 "Harbor Fuel Run" 3 0 20 80 100 0 0 2 2 1 0 0 4 4 9 2 2 0 -1 0 -1 0 -1 0
-row 5 "Capital Stampede" 3 0 24 8 10 1 1 2 3 1 0 0 5 5 14 8 12 3 9 2 -1 0 -1 0
-row 6 "Short Track Scramble" 1 0 3 40 45 2 0 4 0 1 0 2 0 0 9 3 2 0 -1 0 -1 0 -1 0
-row 7 "Fresh Tire Gamble" 1 0 7 20 25 0 1 4 0 1 0 3 1 1 9 2 5 0 -1 0 -1 0 -1 0
-row 8 "Oil On The Apron" 1 0 11 30 34 1 0 3 0 1 0 4 2 2 9 2 11 0 -1 0 -1 0 -1 0
-row 9 "Teammate Escort" 2 0 6 60 66 0 0 4 1 0 0 2 3 3 12 3 9 4 -1 0 -1 0 -1 0
-row 10 "Draft Partners" 2 0 10 12 18 2 0 3 1 0 0 3 4 4 14 1 9 3 -1 0 -1 0 -1 0
-row 11 "Hold The Lead Lap" 2 0 14 100 106 1 0 4 1 0 0 4 5 5 13 0 9 4 -1 0 -1 0 -1 0
-row 12 "Late Caution Chaos" 2 0 15 50 56 0 0 4 2 0 0 1 0 0 9 2 13 1 -1 0 -1 0 -1 0
-row 13 "Slick Mountain Pass" 3 0 17 20 24 2 0 3 2 0 0 2 1 1 5 0 9 2 -1 0 -1 0 -1 0
-row 14 "Front Row Defense" 3 0 18 70 74 1 1 4 2 0 0 3 2 2 10 2 2 0 -1 0 -1 0 -1 0
-row 15 "Worn Tires Home" 3 0 19 8 12 0 0 3 2 0 0 4 3 3 9 1 11 0 -1 0 -1 0 -1 0
-row 16 "Last Lap Lunge" 3 0 21 48 50 1 0 3 3 0 0 1 4 4 9 1 2 0 5 0 -1 0 -1 0
-row 17 "Ally Under Fire" 3 0 22 90 96 2 0 4 3 0 0 2 5 5 12 2 13 0 -1 0 -1 0 -1 0
-row 18 "Spinout Survivor" 3 0 23 15 20 0 1 4 3 0 0 3 0 0 9 3 11 0 5 0 -1 0 -1 0
-row 19 "Champion's Gauntlet" 3 0 24 140 150 1 0 5 3 0 0 4 1 1 9 1 10 3 13 0 2 0 -1 0
+col 1SDC string 256       # six description lines
+col 2SDC string 256
+col 3SDC string 256
+col 4SDC string 256
+col 5SDC string 256
+col 6SDC string 256
+row 0 "Late Charge" 1 0 4 45 50 0 0 3 0 1 1 0 0 0 9 5 2 0 -1 0 -1 0 -1 0 "Twelve laps left and you are" "back in 14th. Carve through" "the field and take the lead" "before the white flag flies." "" ""
+row 1 "Restart Shootout" 1 0 8 95 100 1 1 3 0 1 1 1 1 1 9 3 5 0 -1 0 -1 0 -1 0 "Challenge: Restart Shootout." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 2 "Desert Duel" 2 0 12 180 200 0 0 2 1 1 0 0 2 2 9 1 11 0 -1 0 -1 0 -1 0 "Challenge: Desert Duel." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 3 "Mountain Comeback" 2 0 16 60 75 2 1 2 1 1 0 1 3 3 10 20 13 0 9 10 -1 0 -1 0 "Challenge: Mountain Comeback." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 4 "Harbor Fuel Run" 3 0 20 80 100 0 0 2 2 1 0 0 4 4 9 2 2 0 -1 0 -1 0 -1 0 "Challenge: Harbor Fuel Run." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 5 "Capital Stampede" 3 0 24 8 10 1 1 2 3 1 0 0 5 5 14 8 12 3 9 2 -1 0 -1 0 "Challenge: Capital Stampede." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 6 "Short Track Scramble" 1 0 3 40 45 2 0 4 0 1 0 2 0 0 9 3 2 0 -1 0 -1 0 -1 0 "Challenge: Short Track Scramble." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 7 "Fresh Tire Gamble" 1 0 7 20 25 0 1 4 0 1 0 3 1 1 9 2 5 0 -1 0 -1 0 -1 0 "Challenge: Fresh Tire Gamble." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 8 "Oil On The Apron" 1 0 11 30 34 1 0 3 0 1 0 4 2 2 9 2 11 0 -1 0 -1 0 -1 0 "Challenge: Oil On The Apron." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 9 "Teammate Escort" 2 0 6 60 66 0 0 4 1 0 0 2 3 3 12 3 9 4 -1 0 -1 0 -1 0 "Challenge: Teammate Escort." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 10 "Draft Partners" 2 0 10 12 18 2 0 3 1 0 0 3 4 4 14 1 9 3 -1 0 -1 0 -1 0 "Challenge: Draft Partners." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 11 "Hold The Lead Lap" 2 0 14 100 106 1 0 4 1 0 0 4 5 5 13 0 9 4 -1 0 -1 0 -1 0 "Challenge: Hold The Lead Lap." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 12 "Late Caution Chaos" 2 0 15 50 56 0 0 4 2 0 0 1 0 0 9 2 13 1 -1 0 -1 0 -1 0 "Challenge: Late Caution Chaos." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 13 "Slick Mountain Pass" 3 0 17 20 24 2 0 3 2 0 0 2 1 1 5 0 9 2 -1 0 -1 0 -1 0 "Challenge: Slick Mountain Pass." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 14 "Front Row Defense" 3 0 18 70 74 1 1 4 2 0 0 3 2 2 10 2 2 0 -1 0 -1 0 -1 0 "Challenge: Front Row Defense." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 15 "Worn Tires Home" 3 0 19 8 12 0 0 3 2 0 0 4 3 3 9 1 11 0 -1 0 -1 0 -1 0 "Challenge: Worn Tires Home." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 16 "Last Lap Lunge" 3 0 21 48 50 1 0 3 3 0 0 1 4 4 9 1 2 0 5 0 -1 0 -1 0 "Challenge: Last Lap Lunge." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 17 "Ally Under Fire" 3 0 22 90 96 2 0 4 3 0 0 2 5 5 12 2 13 0 -1 0 -1 0 -1 0 "Challenge: Ally Under Fire." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 18 "Spinout Survivor" 3 0 23 15 20 0 1 4 3 0 0 3 0 0 9 3 11 0 5 0 -1 0 -1 0 "Challenge: Spinout Survivor." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 19 "Champion's Gauntlet" 3 0 24 140 150 1 0 5 3 0 0 4 1 1 9 1 10 3 13 0 2 0 -1 0 "Challenge: Champion's Gauntlet." "Meet every task to win." "Each win earns" "skill points." "" ""
 index XLID unique DILC
 table CAHC 128            # challenge cars, by challenge and scenario car
 col DILC int 32

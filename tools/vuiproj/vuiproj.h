@@ -61,6 +61,8 @@ std::string Js(const std::string& script);
 // The season and career-status screens' part of the front-end root's script
 // (addModeScreens, modeRows, modeChoose, modeLeave).
 const char* SeasonScreensScript();
+// The career's and the lightning challenges' screens, a piece of the front-end root's script.
+const char* CareerScreensScript();
 
 // The in-game menus (pause, pit options, pit now, black flag, race weekend,
 // replay, capture and the results screens): the characters, their placing

@@ -265,6 +265,7 @@ const char* kPicturesScript =
     "  if (rewardNames[top] == true) { rewardFocus(top); return; }\n"
     "  if (top == \"setup\") { showPictures(-1, -1, -1, new Array(\"Meters\", \"Yours / track\")); showMeterBars(true); return; }\n"
     "  if (top == \"standings\") { showPictures(-1, -1, -1, standingLines); return; }\n"
+    "  if (careerNames[top] == true && careerFocus(top)) { return; }\n"
     "  if (top == \"szlevels\" && rowCount > 0) {\n"
     "    var c = zoneCards[focusAt];\n"
     "    showPictures(-1, -1, -1, new Array(c.goal != 0 ? \"Timed\" : \"Points\", c.medal > 0 ? medalName(c.medal) : \"No medal\",\n"
@@ -279,7 +280,7 @@ const char* kPicturesScript =
 // rows, a help bar, and the start screen's own texts. _global.MasterFlow
 // keeps the stack of shown screens; B pops, A acts on the focused row.
 const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPicturesScript + SeasonScreensScript() +
-    RewardScreensScript() + kCreateACarScript +
+    RewardScreensScript() + kCreateACarScript + CareerScreensScript() +
     "extern.Loading = \"0\"; var listStage = this;\n"
     "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
     "screenTitle.start = \"\"; screenRows.start = new Array(); screenHelp.start = \"\";\n"
@@ -408,6 +409,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "addModeScreens();\n"
     "setupNames.plates = true; setupNames.tasks = true;\n"
     "setupNames.cac = true;\n"
+    "addCareerScreens();\n"
     "function dynamicRows(name) {\n"
     "  var modeList = modeRows(name); if (modeList != null) { return modeList; }\n"
     "  if (name == \"track\") { return trackRows(); }\n"
@@ -416,6 +418,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  if (name == \"setup\") { return setupRows(); }\n"
     "  if (name == \"driverinfo\") { return driverInfoRows(); }\n"
     "  if (name == \"favorite\") { return favoriteRows(); }\n"
+    "  if (careerNames[name] == true) { return careerRows(name); }\n"
     "  if (name == \"standings\") { return standingRows(); }\n"
     "  if (name == \"szones\") { return zoneRows(); }\n"
     "  if (name == \"szlevels\") { return levelRows(); }\n"
@@ -716,10 +719,13 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    if (item == \"Memory Card\") { Msg.start(302, 0); Msg.send(); Msg.end(); _global.MasterFlow.push(\"card\"); }\n"
     "    if (item == \"Extras\") { _global.MasterFlow.push(\"extras\"); }\n"
     "    if (item == \"Season\") { _global.MasterFlow.push(\"season\"); }\n"
+    "    careerOpen(item);\n"
     "    if (item == \"Speed Zone\") { _global.MasterFlow.push(\"szones\"); }\n"
     "    if (item == \"Create-a-Car\") { cacOpen(); }\n"
     "  } else if (name == \"cac\") {\n"
     "    cacChoose(row);\n"
+    "  } else if (careerNames[name] == true) {\n"
+    "    careerChoose(name, row);\n"
     "  } else if (name == \"season\") {\n"
     "    _global.MasterFlow.push(\"standings\");\n"
     "  } else if (name == \"szones\") {\n"
@@ -789,6 +795,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    }\n"
     "    return;\n"
     "  }\n"
+    "  if (careerNames[top] == true && careerKey(top, code)) { return; }\n"
     "  if (code == 38 && focusAt > 0) { focusAt = focusAt - 1; showFocus(); }\n"
     "  else if (code == 40 && focusAt < rowCount - 1) { focusAt = focusAt + 1; showFocus(); }\n"
     "  else if (code == 302 && rowCount > 0) { choose(top, focusAt); }\n"
@@ -803,6 +810,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "    if (top == \"card\") { Msg.start(302, 1); Msg.send(); Msg.end(); }\n"
     "    closeSetting(top); rewardLeave(top);\n"
     "    modeLeave(top);\n"
+    "    if (careerNames[top] == true) { careerClosed(top); }\n"
     "    if (top == \"drivers\") { leaveScheme(); shownRow = -1; Msg.start(8, 4); Msg.send(dselPlayer); Msg.end(); }\n"
     "    if (top == \"driverinfo\") { Msg.start(50, 2); Msg.send(); Msg.end(); }\n"
     "    if (top == \"favorite\") { Msg.start(53, 1); Msg.send(); Msg.end(); }\n"

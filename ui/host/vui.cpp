@@ -31,6 +31,7 @@
 #include "ui/host/vuiframe.h"
 #include "ui/screens/msgcredits.h"
 #include "ui/screens/msginrace.h"
+#include "ui/screens/msglightning.h"
 #include "ui/screens/msgracesetup.h"
 #include "ui/screens/msgseason.h"
 #include "ui/screens/uirand.h"
@@ -439,6 +440,7 @@ void VuiStop(s32 mode) {
   MsgResultsRelease();
   SeasonScreensRelease();
   CareerScreensRelease();
+  MsgLightningSelectRelease();
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_scriptLock);
   // Checks stay: the frame's end still answers them (the level is empty).

@@ -36,6 +36,8 @@
 #include "vuiproj/vuiproj.h"
 
 namespace fenradraw {
+// The career and lightning screens' fixed answers (careergold_fixture.cpp).
+bool CareerGoldAnswer(u32 handler, u32 message, const FenraMessage& in, FenraMessage* out);
 namespace {
 
 
@@ -211,6 +213,7 @@ void SetupAnswer(u32 handler, u32 message, const FenraMessage& in, FenraMessage*
 void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
   const u32 handler = id >> 16, message = id & 0xFFFF;
   if (!out) return;
+  if (CareerGoldAnswer(handler, message, in, out)) return;
   if (handler == 66 && message == 0) {
     out->AddStringCopy("Press START");
     out->AddStringCopy("Sample data. Not for sale.");
@@ -413,6 +416,33 @@ TEST_F(FrontEndGold, SeasonStandingsAndSpeedZoneLevels) {
   Tap(IvoxInputType_PadA);  // Speed Zone
   Tap(IvoxInputType_PadA);  // the first type
   Golden("fe_speedzone_levels");
+}
+
+// The career's hub, its calendar, phone and revenue, and the lightning
+// browser with a briefing, from the main menu.
+TEST_F(FrontEndGold, CareerPagesAndTheLightningBrowser) {
+  Tap(IvoxInputType_PadStart);
+  Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Career
+  Golden("fe_career");
+  Tap(IvoxInputType_PadA);  // Calendar
+  Golden("fe_career_calendar");
+  Tap(IvoxInputType(304));
+  for (int i = 0; i < 3; ++i) Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Phone
+  Golden("fe_career_phone");
+  Tap(IvoxInputType(304));
+  for (int i = 0; i < 4; ++i) Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Revenue
+  Golden("fe_career_revenue");
+  Tap(IvoxInputType(304));
+  Tap(IvoxInputType(304));
+  Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Lightning
+  Golden("fe_lightning");
+  Tap(IvoxInputType_PadA);  // the highlighted challenge's briefing
+  Golden("fe_lightning_briefing");
 }
 
 // The settings movie a race's pause menu loads shows the same five screens

@@ -184,14 +184,6 @@ TEST_F(FenraVeltraExterns, ViewportsAreCentredAndClipped) {
 // ---------------------------------------------------------------------------
 // Dispatcher
 // ---------------------------------------------------------------------------
-std::string LastJournal(const char* call) {
-  static AbsentJournalEntryT entries[64];
-  const u32 n = AbsentGetJournal(entries, 64);
-  for (u32 i = n; i-- > 0;)
-    if (std::strcmp(entries[i].pCall, call) == 0) return entries[i].aArg;
-  return "(none)";
-}
-
 bool g_serviceCalled = false;
 bool Module2(u16 message, const FenraMessage*, FenraMessage* out) {
   g_serviceCalled = true;
@@ -203,12 +195,6 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   AbsentResetAll();
   FenraMessage in, out;
   in.AddInt(2);
-  // Handler 5, message 3 reaches the sponsor screen with message 3.
-  AbsentSetAnswer("MsgSponsor", 1);
-  EXPECT_EQ(GMHandler(5, 3, in, &out), 1u);
-  EXPECT_EQ(LastJournal("MsgSponsor"), "3");
-  AbsentClearAnswers();
-  EXPECT_EQ(GMHandler(5, 3, in, &out), 0u) << "absent screens leave the message unhandled";
   // Handler 4 (the HUD) is built: message 3 answers the frame-rate text.
   out.Clear();
   EXPECT_EQ(GMHandler(4, 3, in, &out), 1u);
@@ -231,24 +217,21 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   EXPECT_EQ(GMHandler(16383, 2, in, &out), 0u);
   // Ids outside the table.
   for (u32 id : {2u, 10u, 27u, 300u, 2501u, 16384u, 65535u}) EXPECT_EQ(GMHandler(id, 0, in, &out), 0u) << id;
-  // Every id of the table reaches a handler; those not built yet are
-  // journaled by their absent entries.
-  const std::set<u32> built = {0,  4,  7,  8,  12, 13, 14, 15, 16, 19, 20, 22, 23, 24, 28, 29, 30,  31,  32,  34,  38,  39,
-                               41, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 60, 61, 63, 64, 65, 66, 68, 70, 110, 120, 301,
-                               302, 303, 304, 998, 999, 2500, 15564};
+  // The dispatcher's table: every screen is built, so no id is journaled
+  // by an absent entry.
   const u32 kIds[] = {0,  1,  3,  4,  5,  6,  7,  8,  9,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,
                       22, 23, 24, 25, 26, 28, 29, 30, 31, 32,  33,  34,  35,  36,  37,  38,  39,  41,  48,
                       49, 50, 51, 52, 53, 54, 55, 56, 57, 58,  60,  61,  62,  63,  64,  65,  66,  67,  68,
                       69, 70, 71, 100, 101, 110, 120, 200, 201, 301, 302, 303, 304, 998, 999, 2500, 15564};
   static_assert(sizeof kIds / sizeof kIds[0] == 74);
+  AbsentClearJournal();
   for (u32 id : kIds) {
-    if (built.count(id)) continue;
-    AbsentClearJournal();
-    GMHandler(id, 7, in, &out);
-    static AbsentJournalEntryT e[4];
-    ASSERT_EQ(AbsentGetJournal(e, 4), 1u) << id;
-    EXPECT_STREQ(e[0].aArg, "7") << id << " " << e[0].pCall;
+    FenraMessage none;
+    GMHandler(id, 60000, in, &none);
   }
+  static AbsentJournalEntryT e[8];
+  const u32 n = AbsentGetJournal(e, 8);
+  for (u32 i = 0; i < n; ++i) EXPECT_NE(std::strncmp(e[i].pCall, "Msg", 3), 0) << e[i].pCall;
   EXPECT_EQ(out.GetNumFields(), 0u);
 }
 

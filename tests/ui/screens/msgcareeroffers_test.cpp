@@ -1,0 +1,172 @@
+#include "ui/screens/modescreen_fixture.h"
+#include "ui/screens/msghandlers.h"
+
+void MsgPhoneResetForTest();
+s32 MsgPhoneRingsLeftForTest();
+
+namespace {
+
+// Year 2006. The player owns his team in series 0 (status 2) and drives
+// under contract in series 1 (status 1). Series 0's team has no sponsor
+// (map -1, the series' no-sponsor id); series 1's has map 12. The inbox holds
+// a charity invitation (answered only by the plain acknowledgement) and a
+// text message, both read.
+constexpr char kSource[] = R"(table TDES 1
+col RAEY uint 16
+col KEEW uint 8
+col YYAD uint 8
+row 2006 4 0
+table TSRS 4
+col SRES int 8
+col TTSD int 8
+row 0 2
+row 1 1
+row 2 0
+row 3 0
+table TNCC 4
+col SRES int 8
+col ITNC int 32
+col SERP int 8
+row 0 -1 0
+row 1 5 40
+table HTNC 8
+col RAEY int 32
+col SRES int 8
+col ITNC int 32
+col SERP int 8
+col NRAE int 32
+col CARN int 32
+col NIWN int 32
+col FTMN int 32
+col TTMN int 32
+table RCPS 4
+col SRES int 8
+col DIPS int 32
+col SERP int 32
+row 0 -1 0
+row 1 12 50
+table GSMA 8
+col DIMA uint 16
+col KEEW uint 8
+col YYAD uint 8
+col YTMA uint 8
+col TSMA uint 8
+col ISMA uint 16
+col TSRA int 8
+col 1PMA float 32
+col 2PMA float 32
+col 3PMA float 32
+col 4PMA float 32
+col 5PMA float 32
+row 3 1 0 7 1 0 2 1 2 0 0 0
+row 5 2 0 15 1 0 2 0 0 0 0 0
+)";
+
+class CareerOffers : public ModeScreenTest {
+ protected:
+  void SetUp() override {
+    Up(kSource);
+    MsgPhoneResetForTest();
+  }
+  void TearDown() override {
+    MsgPhoneResetForTest();
+    ModeScreenTest::TearDown();
+  }
+};
+
+TEST_F(CareerOffers, ContractAndSponsorOfTheSeriesShown) {
+  struct Case {
+    int series, contract, sponsor;
+  };
+  // An owner has no contract; a driver under contract shows his. A team
+  // without a sponsor reports -1, as does the no-sponsor id.
+  const Case cases[] = {{0, -1, -1}, {1, 5, 12}, {2, -1, 0}};  // series 2: no team row, the manager reads map 0
+  for (const Case& c : cases) {
+    CareerSetFESeries(c.series);
+    ASSERT_EQ(Send(MsgContract, 7), 1);
+    EXPECT_EQ(out.GetIntField(0), c.contract) << c.series;
+    ASSERT_EQ(Send(MsgSponsor, 5), 1);
+    EXPECT_EQ(out.GetIntField(0), c.sponsor) << c.series;
+  }
+  // No history: the current year and no years.
+  Send(MsgContract, 5);
+  EXPECT_EQ(out.GetIntField(0), 2006);
+  EXPECT_EQ(out.GetIntField(1), 0);
+  RunSql("insert into 'HTNC' set 'RAEY' = 2004 and 'SRES' = 1 and 'ITNC' = 5 and 'SERP' = 30 and 'NRAE' = 900 and 'CARN' = 4 and 'NIWN' = 1 and 'FTMN' = 2 and 'TTMN' = 3");
+  Send(MsgContract, 5);
+  EXPECT_EQ(out.GetIntField(0), 2004);
+  EXPECT_EQ(out.GetIntField(1), 3);
+  // History rows past the year's count answer an empty row.
+  Send(MsgContract, 1, {1, 2004});
+  ASSERT_EQ(out.GetNumFields(), 12u);
+  EXPECT_EQ(out.GetIntField(0), -1);
+  Send(MsgContract, 1, {0, 2004});
+  EXPECT_EQ(out.GetIntField(0), 5);
+  EXPECT_EQ(out.GetIntField(8), 4);
+  EXPECT_EQ(out.GetIntField(11), 3);
+  // Offer rows past the offers answer an empty row; the item names.
+  Send(MsgContract, 3, {0});
+  ASSERT_EQ(out.GetNumFields(), 10u);
+  EXPECT_EQ(out.GetIntField(0), -1);
+  const char* items[] = {"Shirts", "Keychains", "Hats", "Flags", "Diecasts", "Bobbleheads", "INVALID", "INVALID"};
+  for (int kind = -1; kind < 7; ++kind) {
+    Send(MsgContract, 6, {5, 1, 2004, kind});
+    EXPECT_EQ(Text(0), items[kind < 0 ? 6 : kind]) << kind;
+  }
+  EXPECT_EQ(Send(MsgContract, 12), 0);
+  EXPECT_EQ(Send(MsgSponsor, 9), 0);
+}
+
+TEST_F(CareerOffers, PhoneAnswersAndTheFirstUnread) {
+  // Nothing unread: id 0 and empty texts.
+  ASSERT_EQ(Send(MsgPhoneMessages, 5), 1);
+  ASSERT_EQ(out.GetNumFields(), 4u);
+  EXPECT_EQ(out.GetIntField(0), 0);
+  EXPECT_EQ(Text(1), "");
+  RunSql("update 'GSMA' set 'TSRA' = 1");
+  Send(MsgPhoneMessages, 5);
+  EXPECT_EQ(out.GetIntField(0), 3);  // the lower id first
+  EXPECT_EQ(out.GetIntField(3), 1);
+  // The invitation takes only the plain acknowledgement: an answer the
+  // phone does not know becomes it, a known one is passed as it is.
+  Send(MsgPhoneMessages, 4, {3, 2});
+  Send(MsgPhoneMessages, 0, {0});
+  EXPECT_EQ(out.GetIntField(3), 1);
+  Send(MsgPhoneMessages, 4, {3, 3});
+  Send(MsgPhoneMessages, 0, {0});
+  EXPECT_EQ(out.GetIntField(0), 3);
+  EXPECT_EQ(out.GetIntField(3), 2);
+  Send(MsgPhoneMessages, 1);
+  EXPECT_EQ(out.GetIntField(0), 2);
+  EXPECT_EQ(out.GetIntField(1), 1);
+  EXPECT_EQ(Send(MsgPhoneMessages, 12), 0);
+}
+
+TEST_F(CareerOffers, ANewMessageRingsFourTimesAndAFallRingsNone) {
+  // No pad is plugged in: the phone rings without reading any channel's
+  // vibration setting and without rumble.
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(MsgPhoneRingsLeftForTest(), 0);
+  RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 3");
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(MsgPhoneRingsLeftForTest(), 3);
+  // A second new message between two calls starts the four rings again,
+  // never eight.
+  RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 5");
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(MsgPhoneRingsLeftForTest(), 3);
+  for (int i = 0; i < 3; ++i) Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(MsgPhoneRingsLeftForTest(), 0);
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(MsgPhoneRingsLeftForTest(), 0);
+  // Answering lowers the unread count: no ring.
+  RunSql("update 'GSMA' set 'TSRA' = 2 where 'DIMA' = 5");
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(MsgPhoneRingsLeftForTest(), 0);
+  // A channel without a supported pad never becomes the ringing channel.
+  Send(MsgPhoneMessages, 11, {-1});
+  Send(MsgPhoneMessages, 10);
+  EXPECT_EQ(MsgPhoneRingsLeftForTest(), 0);
+}
+
+}  // namespace
