@@ -266,6 +266,8 @@ const char* kPicturesScript =
     "  if (top == \"setup\") { showPictures(-1, -1, -1, new Array(\"Meters\", \"Yours / track\")); showMeterBars(true); return; }\n"
     "  if (top == \"standings\") { showPictures(-1, -1, -1, standingLines); return; }\n"
     "  if (careerNames[top] == true && careerFocus(top)) { return; }\n"
+    "  if (top == \"garage\" && rowCount > 0) { showPictures(-1, -1, -1, new Array()); showCar(focusAt); return; }\n"
+    "  if (top == \"trophyview\" && rowCount > 0) { showPictures(-1, -1, -1, new Array()); showTrophy(viewTrophyIds[focusAt]); return; }\n"
     "  if (top == \"szlevels\" && rowCount > 0) {\n"
     "    var c = zoneCards[focusAt];\n"
     "    showPictures(-1, -1, -1, new Array(c.goal != 0 ? \"Timed\" : \"Points\", c.medal > 0 ? medalName(c.medal) : \"No medal\",\n"
@@ -275,12 +277,49 @@ const char* kPicturesScript =
     "  showPictures(-1, -1, -1, new Array());\n"
     "}\n";
 
+// The front-end 3D scene beside the list: a car (object 0) and a trophy
+// (object 1) drawn by the placeholders "3DModel_0" and "3DModel_1"; a car's
+// paint is polled every 100 ms until it has arrived, then used.
+const char* kScene3DScript =
+    "var scene3d = false; var carPoll = 0; var carTimed = false; var carWant = -1;\n"
+    "function scene3dUp() {\n"
+    "  if (scene3d) { return; }\n"
+    "  Msg.start(63, 0); Msg.send(2); Msg.end();\n"
+    "  Msg.start(20, 0); Msg.send(1, 0, 0); Msg.end(); Msg.start(20, 0); Msg.send(4, 0, 0); Msg.end();\n"
+    "  Msg.start(63, 2); Msg.send(0, 3, 20); Msg.end(); Msg.start(63, 3); Msg.send(8, 0, 0); Msg.end();\n"
+    "  Msg.start(20, 4); Msg.send(0, 5.5, 0, 0); Msg.end(); Msg.start(20, 5); Msg.send(0, 0, 225, 0); Msg.end();\n"
+    "  Msg.start(20, 4); Msg.send(1, 4.5, 0, 0); Msg.end();\n"
+    "  scene3d = true; trace(\"scene 3d up\");\n"
+    "}\n"
+    "function scene3dDown() {\n"
+    "  if (!scene3d) { return; }\n"
+    "  if (carTimed) { clearInterval(carPoll); carTimed = false; }\n"
+    "  Msg.start(63, 1); Msg.send(); Msg.end(); scene3d = false; trace(\"scene 3d down\");\n"
+    "}\n"
+    "function showObject(k) { Msg.start(20, 3); Msg.send(0, k == 0); Msg.end(); Msg.start(20, 3); Msg.send(1, k == 1); Msg.end(); }\n"
+    "function showCar(res) {\n"
+    "  scene3dUp(); showObject(0); carWant = res;\n"
+    "  Msg.start(20, 23); Msg.send(0, res); Msg.end();\n"
+    "  if (!carTimed) { carPoll = setInterval(pollCar, 100); carTimed = true; }\n"
+    "}\n"
+    "function pollCar() {\n"
+    // One name answers the value itself.
+    "  Msg.start(20, 24); Msg.send(0); var loaded = Msg.end(\"loaded\");\n"
+    "  if (!loaded) { return; }\n"
+    "  Msg.start(20, 25); Msg.send(0); Msg.end(); clearInterval(carPoll); carTimed = false;\n"
+    "  trace(\"car shown \" + carWant);\n"
+    "}\n"
+    "function showTrophy(id) {\n"
+    "  scene3dUp(); showObject(1);\n"
+    "  Msg.start(20, 23); Msg.send(1, id); Msg.end(); trace(\"trophy shown \" + id);\n"
+    "}\n";
+
 // ---- front-end root -------------------------------------------------------------------------
 // The screens are data on one stage: a header, a focus list of up to nine
 // rows, a help bar, and the start screen's own texts. _global.MasterFlow
 // keeps the stack of shown screens; B pops, A acts on the focused row.
 const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPicturesScript + SeasonScreensScript() +
-    RewardScreensScript() + kCreateACarScript + CareerScreensScript() +
+    RewardScreensScript() + kCreateACarScript + CareerScreensScript() + kScene3DScript +
     "extern.Loading = \"0\"; var listStage = this;\n"
     "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
     "screenTitle.start = \"\"; screenRows.start = new Array(); screenHelp.start = \"\";\n"
@@ -297,7 +336,14 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "screenHelp.card = \"A Select   B Back\";\n"
     "screenTitle.saves = \"Saved Games\"; screenRows.saves = new Array(); screenHelp.saves = \"A Choose   B Back\";\n"
     "screenTitle.extras = \"Extras\";\n"
-    "screenRows.extras = new Array(\"Credits\", \"Reward Cards\", \"Style Tasks\");\n"
+    "screenRows.extras = new Array(\"Credits\", \"Reward Cards\", \"Style Tasks\", \"Garage\", \"Trophies\");\n"
+    "screenTitle.garage = \"Garage\"; screenHelp.garage = \"B Back\";\n"
+    "screenRows.garage = new Array(\"Paint 1\", \"Paint 2\", \"Paint 3\", \"Paint 4\", \"Paint 5\", \"Paint 6\",\n"
+    "  \"Paint 7\", \"Paint 8\", \"Paint 9\");\n"
+    "screenTitle.trophyview = \"Trophies\"; screenHelp.trophyview = \"B Back\";\n"
+    "var viewTrophyIds = new Array(40, 6, 41, 84, 106, 10, 11, 12, 13);\n"
+    "screenRows.trophyview = new Array(\"Trophy 1\", \"Trophy 2\", \"Trophy 3\", \"Trophy 4\", \"Trophy 5\",\n"
+    "  \"Trophy 6\", \"Trophy 7\", \"Trophy 8\", \"Trophy 9\");\n"
     "screenHelp.extras = \"A Select   B Back\";\n"
     "screenTitle.credits = \"Credits\"; screenRows.credits = new Array(); screenHelp.credits = \"B Back\";\n"
     "addSettingScreens(); addRewardScreens();\n"
@@ -334,6 +380,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  else if (setupNames[name] == true || settingNames[name] == true) { screenRows[name] = dynamicRows(name); showRows(screenRows[name]); header = screenTitle[name]; }\n"
     "  else { showRows(screenRows[name]); }\n"
     "  if (name == \"credits\") { startCredits(); } else if (creditsOn) { stopCredits(); }\n"
+    "  if (name != \"garage\" && name != \"trophyview\" && name != \"drivers\") { scene3dDown(); }\n"
     "  trace(\"screen \" + name);\n"
     "}\n"
     // The stack keeps each screen's focus, so going back lands where it was.
@@ -493,6 +540,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "function showScheme() {\n"
     "  Msg.start(8, 7); Msg.send(dselPlayer, shown.driver, schemeAt); scheme = Msg.end(\"locked\", \"name\", \"short\", \"id\");\n"
     "  var many = shown.schemes > 1 ? \"Paint \" + (schemeAt + 1) + \" of \" + shown.schemes : \"Paint\";\n"
+    "  if (inCustom) { showCar(300000000); } else if (scheme.id >= 0) { showCar(scheme.id); }\n"
     "  showPictures(shown.model >= 0 ? shown.model % 8 : -1, -1, -1,\n"
     "    new Array(many, scheme.name, scheme.locked ? \"Locked\" : \" \", inCustom ? \"Custom Cars\" : \"Drivers\"));\n"
     "}\n"
@@ -767,7 +815,10 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  } else if (name == \"display\" || name == \"controller\" || name == \"audio\" || name == \"assists\") {\n"
     "    chooseSetting(name, row);\n"
     "  } else if (name == \"extras\") {\n"
-    "    if (item == \"Credits\") { _global.MasterFlow.push(\"credits\"); } else { rewardOpen(item); }\n"
+    "    if (item == \"Credits\") { _global.MasterFlow.push(\"credits\"); }\n"
+    "    else if (item == \"Garage\") { _global.MasterFlow.push(\"garage\"); }\n"
+    "    else if (item == \"Trophies\") { _global.MasterFlow.push(\"trophyview\"); }\n"
+    "    else { rewardOpen(item); }\n"
     "  } else if (rewardNames[name] == true) {\n"
     "    rewardChoose(name, row);\n"
     "  }\n"
@@ -872,7 +923,11 @@ std::string Root(const std::string& name) {
   s += "shape picShape rect 0 0 128 64 fill #FFFFFF\n"
        "control carPicture \"fenraImage\" picShape { _nLib 11; _nItem 65535 }\n"
        "control trackPicture \"fenraImage\" picShape { _nLib 4; _nItem 65535 }\n"
-       "control logoPicture \"fenraImage\" picShape { _nLib 2; _nItem 65535 }\n";
+       "control logoPicture \"fenraImage\" picShape { _nLib 2; _nItem 65535 }\n"
+       // The 3D objects' placeholders show nothing of their own.
+       "shape clearShape rect 0 0 8 8 fill #00000000\n"
+       "control car3D \"3DModel_0\" clearShape\n"
+       "control trophy3D \"3DModel_1\" clearShape\n";
   for (int i = 0; i < 4; ++i)
     s += "text sideText" + std::to_string(i) + " box 0 0 150 28 font body height 20 color #FFC0C8D8 var \"side" +
          std::to_string(i) + "\" init \"\"\n";
@@ -901,7 +956,9 @@ std::string Root(const std::string& name) {
        "  place brellField depth 21 at 327 394\n"
        "  place carPicture depth 22 name \"carPic\" at 600 100\n"
        "  place trackPicture depth 23 name \"trackPic\" at 600 100\n"
-       "  place logoPicture depth 24 name \"logoPic\" at 600 180\n";
+       "  place logoPicture depth 24 name \"logoPic\" at 600 180\n"
+       "  place car3D depth 29 name \"car3DModel\" at 600 100\n"
+       "  place trophy3D depth 19 name \"trophy3DModel\" at 600 100\n";
   for (int i = 0; i < 4; ++i)
     s += "  place sideText" + std::to_string(i) + " depth " + std::to_string(25 + i) + " at 600 " +
          std::to_string(184 + i * 30) + "\n";

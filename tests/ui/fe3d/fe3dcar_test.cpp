@@ -13,7 +13,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "cargen/cargen.h"
 #include "propgen/propgen.h"
-#include "support/db_engine.h"
+#include "fe3d_fixture.h"
 #include "tmodel/tmodel.h"
 #include "ui/customcar/fecarskinmgr.h"
 #include "ui/fe3d/fe3dcarobj.h"
@@ -25,26 +25,16 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
-class FE3DCar : public ::testing::Test {
+class FE3DCar : public fe3dtest::Fixture {
  protected:
-  static void SetUpTestSuite() { TestSampleDbImage(); }
   void SetUp() override {
-    ASSERT_TRUE(TestGameDbUp(0xC00000));
-    ASSERT_TRUE(TestSampleDbLoad());
-    ASSERT_EQ(MatInit(3), 0u);
-    ASSERT_EQ(MatNewStack(MAT_NUM_RESERVED_STACKS, 16), 0u);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatResetStack();
+    Fixture::SetUp();
     UISLightRestoreDefaults();
     for (s32 s = 0; s < 4; ++s) {
       UISCarObjSetModel(s, 0);
       UISCarObjSetAlpha(s, 255);
       UISCarObjSetDarken(s, 0);
     }
-  }
-  void TearDown() override {
-    UISCarObjSetJournal(nullptr);
-    MatShutdown();
   }
   static Journal Draw(s32 slot, s32 model, u8 custom = 0, u8 alpha = 255) {
     Journal j;

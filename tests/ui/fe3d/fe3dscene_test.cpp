@@ -6,7 +6,7 @@
 
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/viewport/viewport.h"
-#include "support/db_engine.h"
+#include "fe3d_fixture.h"
 #include "ui/fe3d/fe3dcarobj.h"
 #include "ui/fe3d/fe3dscene.h"
 #include "ui/fe3d/uiscarobj.h"
@@ -35,22 +35,13 @@ struct Probe final : FE3DObject {
   void UseLoadedModel() override {}
 };
 
-class FE3DSceneTest : public ::testing::Test {
+class FE3DSceneTest : public fe3dtest::Fixture {
  protected:
-  static void SetUpTestSuite() { TestSampleDbImage(); }
-  void SetUp() override {
-    ASSERT_TRUE(TestGameDbUp(0xC00000));
-    ASSERT_TRUE(TestSampleDbLoad());
-    ASSERT_EQ(MatInit(3), 0u);
-    ASSERT_EQ(MatNewStack(MAT_NUM_RESERVED_STACKS, 16), 0u);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatResetStack();
-  }
   void TearDown() override {
     FE3DScene::Destroy();
     FenraVeltraCustom3DC::Destroy();
     if (vpt) VptShutdown();
-    MatShutdown();
+    Fixture::TearDown();
   }
   void ViewportsUp() {
     VptInitBlock_t vb{8, 4, 0, u8(MAT_NUM_RESERVED_STACKS + 1), 16, nullptr};
