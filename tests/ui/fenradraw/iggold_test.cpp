@@ -55,6 +55,30 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
     out->AddInt(7);
     out->AddInt(150000);
     texts({"4 for 25 laps", "12", "1.750", "1:00:00.500", "145.20 MPH", "Harvest 300"});
+  } else if (handler == 48 && message == 0) {
+    out->AddInt(1);
+    out->AddInt(3);
+  } else if (handler == 48 && message == 1) {
+    static const char* kCars[3][2] = {{"T. Orlay", "Leader"}, {"C. Hallowick", "-0.412"}, {"B. Ostler", "-1 Lap"}};
+    const int r = in.GetIntField(0);
+    out->AddInt(r + 10);
+    out->AddInt(0);
+    for (const char* t : kCars[r >= 0 && r < 3 ? r : 0]) out->AddStringCopy(t);
+  } else if (handler == 51 && message == 0) {
+    out->AddInt(2);
+  } else if (handler == 51 && message == 2) {
+    static const char* kLaps[2][4] = {{"Ridgeback Speedway", "T. Orlay", "17.412", "03/14/2004"},
+                                      {"Oval Park Speedway", "C. Hallowick", "15.906", "06/02/2004"}};
+    const int r = in.GetIntField(0);
+    for (const char* t : kLaps[r == 1 ? 1 : 0]) out->AddStringCopy(t);
+    out->AddInt(r == 1 ? 1 : 0);
+  } else if (handler == 55 && message == 0) {
+    for (int v : {2, 5, 3}) out->AddInt(v);
+  } else if (handler == 55 && message == 2) {
+    const int r = in.GetIntField(0);
+    out->AddStringCopy(r == 1 ? "Ridgeback Speedway" : "Oval Park Speedway");
+    out->AddInt(r == 1 ? 2 : 3);
+    out->AddStringCopy(r == 1 ? "C. Hallowick" : "T. Orlay");
   } else if (handler == 61 && message == 0) {
     out->AddInt(5);
     out->AddInt(0);
@@ -139,6 +163,38 @@ TEST_F(InGameGold, RaceStatisticsThenTheWinnerBanner) {
   Run(2);
   EXPECT_EQ(Shown(), "winner");
   Golden("ig_winner");
+}
+
+// The post-race menu's Leaderboard, Best Laps and Pole Awards, each opened
+// by pad and left with B; leaving a table releases its cursor.
+TEST_F(InGameGold, PostRaceLeaderboardBestLapsAndPoleAwards) {
+  Show("postrace");
+  struct Step {
+    int row;           // the post-race menu's row
+    const char* menu;  // the screen it opens
+    const char* golden;
+    const char* asked;     // a request the screen makes
+    const char* released;  // the request that releases its cursor ("" none)
+  } steps[] = {{2, "leaderboard", "ig_leaderboard", "48/1 2", ""},
+               {3, "bestlaps", "ig_best_laps", "51/2 1", "51/1"},
+               {4, "poles", "ig_pole_awards", "55/2 1", "55/1"}};
+  int at = 0;
+  for (const Step& st : steps) {
+    while (at < st.row) {
+      Tap(IvoxInputType_Down);
+      ++at;
+    }
+    Tap(IvoxInputType_PadA);
+    EXPECT_EQ(Shown(), st.menu);
+    EXPECT_TRUE(Asked(st.asked)) << st.menu << ": " << testing::PrintToString(g_requests);
+    Golden(st.golden);
+    Tap(IvoxInputType_PadX);
+    EXPECT_EQ(Shown(), "postrace") << st.menu;
+    if (*st.released) {
+      EXPECT_TRUE(Asked(st.released)) << st.menu;
+    }
+    at = 0;
+  }
 }
 
 }  // namespace
