@@ -86,13 +86,21 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
   }
 }
 
+// The HUD movie, whose pit hints open the menus' pit popups.
+std::string HudMovie() {
+  for (const auto& group : vuiproj::InGameGroups())
+    for (const std::string& movie : group.second)
+      if (movie.find("movie \"screens/ig/gauges\"") == 0) return movie;
+  return "";
+}
+
 class InGameGold : public StageGold {
  protected:
   void SetUp() override {
     StageGold::SetUp();
     g_requests.clear();
     itf.onMessage = Answer;
-    Project({vuiproj::InGameMenus()});
+    Project({vuiproj::InGameMenus(), HudMovie()});
     fenra->LoadAnimation("screens/ig/menus", "_level0");
     Run(3);
   }
@@ -195,6 +203,33 @@ TEST_F(InGameGold, PostRaceLeaderboardBestLapsAndPoleAwards) {
     }
     at = 0;
   }
+}
+
+// The HUD's pit popups belong to the player the hint names: player 2's
+// "Pit This Lap?" answers for player 2's car, player 1's for player 1's.
+TEST_F(InGameGold, PitPopupsAnswerForThePlayerTheHintNames) {
+  ASSERT_FALSE(HudMovie().empty());
+  fenra->LoadAnimation("screens/ig/gauges", "_level4");
+  Run(3);
+  struct Case {
+    const char* player;
+    bool yes;
+    const char* answer;
+  } cases[] = {{"1", true, "19/0 1 1"}, {"0", false, "19/0 0 0"}, {"3", true, "19/0 3 1"}};
+  for (const Case& c : cases) {
+    IvoxCallFunction("Broadcast", nullptr, "_global.Hint.Gauges.ShowPitNowPopUp", 2, c.player, "1");
+    Run(2);
+    EXPECT_EQ(Shown(), "pitnow") << c.player;
+    if (!c.yes) Tap(IvoxInputType_Down);
+    Tap(IvoxInputType_PadA);
+    EXPECT_TRUE(Asked(c.answer)) << c.player << ": " << testing::PrintToString(g_requests);
+    EXPECT_EQ(Shown(), "") << c.player;
+  }
+  // The pit options of player 2 ask for player 2's stop.
+  IvoxCallFunction("Broadcast", nullptr, "_global.Hint.Gauges.ShowPitOptions", 2, "1", "1");
+  Run(2);
+  EXPECT_EQ(Shown(), "pitoptions");
+  EXPECT_TRUE(Asked("34/1 1"));
 }
 
 }  // namespace
