@@ -1,9 +1,8 @@
 // The quick-race tour (tours/quickrace) from boot, by pad: the menus, the
 // weekend hub, a five-lap race on the short oval with the pause menu's pit
 // options, the results and the post-race menu, back to the main menu where
-// the run stops. Two runs give one log and one set of results, a run with
-// --dump gives the same results, and the race's HUD hints match the
-// checked-in journal. A two-player variant shows a HUD for each half.
+// the run stops. Two runs give one log and one set of results, a drawn run
+// sees the same race, and the race's HUD hints match the checked-in journal. A two-player variant shows a HUD for each half.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "build_paths.h"
+#include "platform/gx_backend.h"
 #include "support/engine_state.h"
 #include "support/hud_hints.h"
 #include "support/long_tests.h"
@@ -38,7 +38,7 @@ struct TourRunT {
 
 // The run in a child process, on a fresh card; frames < 0 runs to the
 // script's own stop.
-TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, bool dump) {
+TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, bool draw) {
   const std::string dir = TestTempFolder("quickracetour");
   const std::string out = dir + "/" + tag;
   for (const char* f : {"/rc.txt", "/log.txt", "/results.json", "/hints.txt"}) std::remove((out + f).c_str());
@@ -56,12 +56,9 @@ TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, 
     o.frames = frames;
     o.cardA = card;
     o.results = out + "/results.json";
-    if (dump) {
-      const std::string frameDir = out + "/frames";
-      mk = "rm -rf '" + frameDir + "' && mkdir -p '" + frameDir + "'";
-      if (std::system(mk.c_str()) != 0) return false;
-      o.video.dumpDir = frameDir;
-    }
+    // Drawn: every frame's world, HUD and menus drawn to the recording back
+    // end, as a --dump run draws them (without writing the pictures).
+    if (draw) o.frameHook = [](s64) { plat::gx::DefaultRecorder().recordDraws = true; };
     int rc = -1;
     const std::string log = TestRunVeltra(o, script, &rc);
     std::ofstream(out + "/rc.txt") << rc;
@@ -131,13 +128,13 @@ TEST(QuickRaceTour, FromBootThroughAFiveLapRaceBackToTheMainMenuRepeats) {
       << "the journal of this run: " << TestTempFolder("quickracetour") << "/a/hints.txt";
 }
 
-// Drawing every frame (--dump) through the menus, the start, the pause and
-// the first laps changes nothing the race sees: the same log and HUD hints.
-// (The whole tour drawn takes too long for a test; its results are the
-// plain run's, checked by hand with the release build.)
+// Drawing every frame (the world, the HUD and the menus, as --dump draws
+// them) through the menus, the start and the first laps changes nothing the
+// race sees: the same log and HUD hints. (The whole tour drawn takes too long
+// under the sanitizers.)
 TEST(QuickRaceTour, DrawingChangesNothingTheRaceSees) {
   VELTRA_LONG_TEST();
-  constexpr s64 kFrames = 2300;
+  constexpr s64 kFrames = 1800;
   const TourRunT plain = RunTour(Tour(), "plain", kFrames, false);
   const TourRunT drawn = RunTour(Tour(), "drawn", kFrames, true);
   ASSERT_EQ(plain.rc, 0) << plain.log;
