@@ -42,7 +42,7 @@ std::string Head() { return "20 popup 0\n40 popup 0\n"; }
 
 std::string CareerScript() {
   return Head() + "60 fe career new\n61 fe seed " + std::to_string(g_seed) + "\n62 fe career auto " +
-         std::to_string(kYears) + "\n63 fe quit\n64 fe exit\n";
+         std::to_string(kYears) + "\n63 fe quit\n64 test exit\n";
 }
 
 // One simulated standard season a calendar series, each started from the
@@ -57,7 +57,7 @@ std::string SeasonsScript() {
       s += std::to_string(at++) + " fe season sim 99\n";
       s += std::to_string(at++) + " fe quit\n";
     }
-  return s + std::to_string(at) + " fe exit\n";
+  return s + std::to_string(at) + " test exit\n";
 }
 
 // Each year's calendar: the series with a status in the report after
@@ -145,7 +145,7 @@ void BM_CareerAgainstSeasons(benchmark::State& state) {
       return;
     }
     spent += seasons;
-    const double boot = Play(Head() + "60 fe exit\n", &log);
+    const double boot = Play(Head() + "60 test exit\n", &log);
     if (!Keep(RUN_BOOT, boot)) {
       state.SkipWithError("the program did not boot");
       return;

@@ -79,7 +79,7 @@ void CountFrame(s64 frame) {
 
 std::string Script() {
   const std::string script = "/tmp/bench_race_script." + std::to_string(getpid());
-  std::ofstream(script) << "20 popup 0\n40 popup 0\n60 fe demo " << g_race << "\n61 fe exit\n";
+  std::ofstream(script) << "20 popup 0\n40 popup 0\n60 test demo " << g_race << "\n61 test exit\n";
   return script;
 }
 

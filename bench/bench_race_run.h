@@ -36,7 +36,7 @@ inline double CpuSeconds() {
 // `laps` laps on race `race`; gives its path (the caller removes it).
 inline std::string WriteQuickRaceScript(const char* bench, int race, int laps) {
   const std::string script = std::string("/tmp/") + bench + "_script." + std::to_string(getpid());
-  std::ofstream(script) << "20 popup 0\n40 popup 0\n50 fe laps " << laps << "\n60 fe quickrace " << race << " 1\n";
+  std::ofstream(script) << "20 popup 0\n40 popup 0\n50 test laps " << laps << "\n60 fe quickrace " << race << " 1\n";
   return script;
 }
 

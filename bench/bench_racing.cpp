@@ -207,10 +207,10 @@ void RunRace(RaceStatsT* s, int laps) {
     std::ofstream f(script);
     for (int p = 0; p < s->players; ++p) f << "1 plug " << p << " pad\n";
     if (g_demo)
-      f << "20 popup 0\n40 popup 0\n60 fe demo " << s->race << "\n61 fe exit\n";
+      f << "20 popup 0\n40 popup 0\n60 test demo " << s->race << "\n61 test exit\n";
     else
-      f << "20 popup 0\n40 popup 0\n50 fe laps " << laps << "\n50 fe drive ai\n60 fe quickrace " << s->race << " " << s->players
-        << "\n61 fe exit\n";
+      f << "20 popup 0\n40 popup 0\n50 test laps " << laps << "\n50 fe drive ai\n60 fe quickrace " << s->race << " " << s->players
+        << "\n61 test exit\n";
   }
   VeltraOptionsT o;
   o.disc = DiscRoot();

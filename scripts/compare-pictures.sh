@@ -48,7 +48,7 @@ if [ $pictures = reference ]; then export VELTRA_PICTURES=reference; else unset 
 run() {
   local dir=$out/$2/race$3
   mkdir -p "$dir"
-  printf '1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe demo %s\n' "$3" >"$out/$2-race$3.script"
+  printf '1 plug 0 pad\n20 popup 0\n40 popup 0\n60 test demo %s\n' "$3" >"$out/$2-race$3.script"
   if ! env -u DISPLAY -u WAYLAND_DISPLAY "$1" --virtual --disc "$disc" --frames "$frames" \
       --script "$out/$2-race$3.script" --dump "$dir" >"$out/$2-race$3.log" 2>&1; then
     echo "compare-pictures: $2 race $3 failed (see $out/$2-race$3.log)" >&2

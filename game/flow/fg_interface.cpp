@@ -11,6 +11,7 @@
 #include "game/race/input.h"
 #include "game/race/respect.h"
 #include "ui/host/uiservices.h"
+#include "ui/runtime/ivox.h"
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
 #include "game/flow/fmmodules.h"
@@ -210,6 +211,17 @@ void FrontEndFrame() {
   FrontEndStandInProcess();
 }
 
+// The weekend's first arrival opens its hub once the in-game menus have
+// loaded (the end of each session opens it again through the race group).
+bool g_weekendHubAsked = true;
+void OpenWeekendHub() {
+  if (g_weekendHubAsked || !VuiIsStarted() || VuiLevelMovie(8) != "screens/ig/menus") return;
+  // A session already chosen leaves the weekend: no hub over the race.
+  if (flowManager.GetQueuedTransition(FG_INTERFACE) != -1) return;
+  g_weekendHubAsked = true;
+  IvoxCallFunction("_global.AdvanceToRaceWeekend", nullptr, nullptr, 0);
+}
+
 void EngineSoundsOn() {
   NSndEngineMute(0);
   NSndEngineResume();
@@ -245,6 +257,7 @@ void FGInterfaceC::GSProcess() {
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND);
       break;
     case FS_INTERFACE_LOADINGDEMOTOFE: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND); break;
+    case FS_INTERFACE_RACEWEEKEND: OpenWeekendHub(); break;
     default: break;
   }
 }
@@ -273,6 +286,7 @@ u8 FGInterfaceC::GSTransition(int from, int to) {
     if (!flowManager.IsGroupStarted(FG_SPEED_ZONE) && !flowManager.IsGroupStarted(FG_LIGHTNING) &&
         (GameGetRaceSessions() & 0x20))
       NSpeechPlayRaceIntro();
+    g_weekendHubAsked = false;
   } else if (to == FS_INTERFACE_LOADINGFRONTEND) {
     if (flowManager.IsGroupStarted(FG_QUICK_RACE))
       flowManager.StopGroup(FG_QUICK_RACE);

@@ -126,7 +126,7 @@ s32 GameGetActiveSeries();
 void GameSetNumRacers(s8 n);
 void GameSetNumLaps(s32 laps);
 // The laps of every later race session (race type 3) in place of its share of
-// the distance (the front-end stand-in's "fe laps"); 0 goes back to the share.
+// the distance (the test word "test laps"); 0 goes back to the share.
 void GameSetLapsOverride(s32 laps);
 void GameSetNumSelectedCars(s8 n);
 void GameSetRestart(u8 restarted);

@@ -342,6 +342,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   UIListenerRegisterScript();
   FrontEndStandInReset();
   FrontEndStandInRegisterScript();
+  TestWordsRegisterScript();
   TransitionReset();
   VuiRegisterScript();
   SndDeviceRegisterScript();

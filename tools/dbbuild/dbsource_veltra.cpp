@@ -3343,10 +3343,38 @@ row 1 2.58 1.85 1.36 1.00 -2.90 4.11
 row 2 2.43 1.71 1.28 1.00 -2.90 3.89
 row 3 2.20 1.60 1.23 1.00 -2.80 3.70
 row 4 2.74 1.96 1.45 1.00 -3.00 4.56
-table ERAC 1              # career pit crew: skill, speed
+table ERAC 1              # career pit crew: skill, speed; autograph sessions denied in a row
 col KSPC float 32
 col PSPC float 32
-row 0.5 0.5
+col TDUA int 32
+row 0.5 0.5 0
+table RGUA 8              # autograph grades: minimum signed percentage, grade, fans won
+col CPNS int 32
+col EDRG string 256
+col SAFC int 32
+row 0 "Writer's Cramp" 0
+row 25 "Scribbler" 250
+row 50 "Steady Hand" 1000
+row 75 "Fan Favorite" 2500
+row 90 "Signature Star" 5000
+table LKTI 16             # tracks of each series, for the best-lap tables
+col DIRT uint 8
+col SRES int 8
+row 0 0
+row 1 0
+row 2 0
+row 0 1
+row 1 1
+row 2 1
+row 0 2
+row 1 2
+row 2 2
+row 0 3
+row 1 3
+row 2 3
+row 0 4
+row 1 4
+row 2 4
 table POPD 1              # pit options defaults: left tires, right tires, repair, fuel in cans
 col RITL uint 8
 col RITR uint 8

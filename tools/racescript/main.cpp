@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "racescript: OUT and --disc DIR are needed\n");
     return 2;
   }
-  const std::string head = "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps " + std::to_string(laps) + "\n";
+  const std::string head = "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps " + std::to_string(laps) + "\n";
   const std::string start = "60 fe quickrace " + std::to_string(race) + " 1\n";
   // First run: the computer's path, in a child (a second race in one process
   // starts from what the first left behind).

@@ -169,7 +169,7 @@ const char* kMenuScript =
     "    var bla = new Array(); var blv = new Array();\n"
     "    for (var b = 0; b < bl && b < 9; b++) {\n"
     "      Msg.start(51, 2); Msg.send(b); var x = Msg.end(\"track\", \"driver\", \"time\", \"date\", \"mine\");\n"
-    "      bla.push(x.track + \"  \" + x.driver); blv.push(x.time + \"  \" + x.date);\n"
+    "      bla.push(x.track + \"  \" + x.time); blv.push(x.driver);\n"
     "    }\n"
     "    igRows(bla, blv);\n"
     "  } else if (name == \"poles\") {\n"

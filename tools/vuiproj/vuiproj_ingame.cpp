@@ -224,8 +224,12 @@ const char* kHudScript =
     "G.UpdateWearMsg = mk(function(p, m, sev, fuel) { var h = hud(p); if (h != undefined) { h.sWarn = m; } });\n"
     // The pit manager's and the style points' hints: the popups hang on the
     // in-game screens when they exist.
-    "G.ShowPitOptions = mk(function(p, v) { _global.igShow(\"pitoptions\", on(v)); });\n"
-    "G.ShowPitNowPopUp = mk(function(p, v) { _global.igShow(\"pitnow\", on(v)); });\n"
+    // A pit popup is the named player's: its answers go to that player's car.
+    "function pitPopup(name, p, v) {\n"
+    "  if (on(v) && _global.IGMenuShow != undefined) { _global.IGMenuShow(name, p); } else { _global.igShow(name, on(v)); }\n"
+    "}\n"
+    "G.ShowPitOptions = mk(function(p, v) { pitPopup(\"pitoptions\", p, v); });\n"
+    "G.ShowPitNowPopUp = mk(function(p, v) { pitPopup(\"pitnow\", p, v); });\n"
     "G.UpdateStylePoints = mk(function(a, b, c) { });\n"
     "_global.SZPenalty = function() { medalText = \"Penalty\"; };\n"
     "if (_global.igShow == undefined) { _global.igShow = function(n, v) { }; }\n"

@@ -1,7 +1,6 @@
 // Front-end stand-in: script words in place of the front-end screens.
 //
 //   fe quickrace RACE [PLAYERS]   start a quick race (1-4 local players)
-//   fe demo [RACE]                start the attract-mode demo race (on that race id)
 //   fe season | career | playoff | lightning | speedzone
 //                                 enter that mode (its group starts)
 //   fe challenge ID               on the lightning screen: run that challenge
@@ -49,8 +48,6 @@
 //                                 (the race unless chosen)
 //   fe pause | resume | restart   in a race (restart also in a post-race menu)
 //   fe quit                       leave a race, a mode's screen or the movie player
-//   fe exit                       back on the front end, stop the program in order
-//   fe laps N                     later races run N laps (0: their share of the distance)
 //   fe length PCT                 the race length setting of later races (4, 8, 12, 25,
 //                                 50 or 100 % of the distance), as the options screen sets it
 //   fe drive ai [PLAYER]          from the green on, the computer drives that local
@@ -59,6 +56,13 @@
 //                                 caution), player 1's view is held on car CAR (0-43,
 //                                 43 the pace car) with user camera TYPE (0 near chase
 //                                 when not given; 1-3, 7-9, 24)
+//
+// The test device's words (no screen has them; tests and benches measure
+// races with them) share the queue:
+//
+//   test demo [RACE]              start the attract-mode demo race (on that race id)
+//   test exit                     back on the front end, stop the program in order
+//   test laps N                   later races run N laps (0: their share of the distance)
 //
 // Words queue in the order they come (the script's retraces, then its
 // lines) and are acted on one at a time, each by the next frame of the
@@ -110,6 +114,8 @@
 #include "platform/script.h"
 #include "game/modes/lightning_local.h"
 #include "ui/host/frontend_cardwords.h"
+#include "ui/host/vui.h"
+#include "ui/runtime/ivox.h"
 #include "ui/host/frontend_careerwords.h"
 #include "ui/host/frontend_seasonwords.h"
 
@@ -263,6 +269,10 @@ bool g_wordSimulation = false;
 // The session the race-weekend screen starts next (main thread only).
 s32 g_session = RWSESSION_RACE_IN_PROGRESS;
 
+// The quick race under way was started by the word, not by the screens: a
+// quick race set up on the screens waits on the weekend hub for a player.
+bool g_quickWord = false;
+
 // The race lengths the options screen offers, in percent of the distance.
 bool IsRaceLength(long pct) { return pct == 4 || pct == 8 || pct == 12 || pct == 25 || pct == 50 || pct == 100; }
 
@@ -274,11 +284,24 @@ bool ParseNumber(const std::string& text, long lo, long hi, long* out) {
   return true;
 }
 
-bool Check(const std::vector<std::string>& args, std::string* error) {
+// The words of the test device ("test demo", "test laps", "test exit"): they
+// share the queue so they keep their order with the front-end words.
+bool IsTestWord(const std::string& word) { return word == "demo" || word == "laps" || word == "exit"; }
+
+bool Check(const std::vector<std::string>& args, std::string* error, bool testDevice) {
+  if (!args.empty() && IsTestWord(args[0]) != testDevice) {
+    *error = testDevice ? "test takes demo [RACE], laps N or exit"
+                        : "fe " + args[0] + " is the test word \"test " + args[0] + "\"";
+    return false;
+  }
+  if (args.empty() && testDevice) {
+    *error = "test needs a word: demo [RACE], laps N or exit";
+    return false;
+  }
   if (args.empty()) {
     *error =
-        "fe needs a choice: quickrace RACE [PLAYERS], demo, season, career, playoff, lightning, speedzone, "
-        "prologue, movies, race [RACE], challenge ID, pause, resume, restart, quit, exit, laps N, length PCT, "
+        "fe needs a choice: quickrace RACE [PLAYERS], season, career, playoff, lightning, speedzone, "
+        "prologue, movies, race [RACE], challenge ID, pause, resume, restart, quit, length PCT, "
         "drive ai [PLAYER], watch CAR [TYPE], season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N, "
         "report or card save|load SLOT";
     return false;
@@ -375,7 +398,7 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
       }
     } else if (w.choice == CHOICE_DEMO) {
       if (args.size() > 2 || (args.size() == 2 && !ParseNumber(args[1], 0, 0xFFFE, &v))) {
-        *error = "fe demo takes at most a race id (0-65534)";
+        *error = "test demo takes at most a race id (0-65534)";
         return false;
       }
     } else if (w.choice == CHOICE_CHALLENGE) {
@@ -385,7 +408,7 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
       }
     } else if (w.choice == CHOICE_LAPS) {
       if (args.size() != 2 || !ParseNumber(args[1], 0, 9999, &v)) {
-        *error = "fe laps needs a number of laps (0-9999)";
+        *error = "test laps needs a number of laps (0-9999)";
         return false;
       }
     } else if (w.choice == CHOICE_LENGTH) {
@@ -413,7 +436,7 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
         return false;
       }
     } else if (args.size() != 1) {
-      *error = "fe " + args[0] + " takes no value";
+      *error = (testDevice ? "test " : "fe ") + args[0] + " takes no value";
       return false;
     }
     return true;
@@ -716,6 +739,7 @@ bool FromFrontEnd(const PendingT& w) {
     if (!RaceDataReady(w.race)) return true;
     const u8 players = u8(w.players);
     GSLog("frontend: quick race %u with %u player(s)", unsigned(w.race), unsigned(players));
+    g_quickWord = true;
     GameStartQuickRace(players, players);
     GiveLocalPlayersCars(players);
     // Player i drives with the controller in port i, while ports hold
@@ -1210,7 +1234,14 @@ int FrontEndStandInRaceStageFor(const char* word, int race, int ui) {
   return to;
 }
 
-void FrontEndStandInRegisterScript() { PlatScriptRegisterDevice("fe", PlatScriptDevice{Check, Apply}); }
+namespace {
+bool CheckFrontEnd(const std::vector<std::string>& args, std::string* error) { return Check(args, error, false); }
+bool CheckTest(const std::vector<std::string>& args, std::string* error) { return Check(args, error, true); }
+}  // namespace
+
+void FrontEndStandInRegisterScript() { PlatScriptRegisterDevice("fe", PlatScriptDevice{CheckFrontEnd, Apply}); }
+
+void TestWordsRegisterScript() { PlatScriptRegisterDevice("test", PlatScriptDevice{CheckTest, Apply}); }
 
 bool FrontEndStandInSay(const char* words, std::string* error) {
   std::vector<std::string> args;
@@ -1225,7 +1256,7 @@ bool FrontEndStandInSay(const char* words, std::string* error) {
     }
   }
   std::string why;
-  if (!Check(args, &why)) {
+  if (!Check(args, &why, !args.empty() && IsTestWord(args[0]))) {
     if (error) *error = why;
     return false;
   }
@@ -1242,6 +1273,7 @@ void FrontEndStandInReset() {
     q.overflowed = false;
   }
   g_session = RWSESSION_RACE_IN_PROGRESS;
+  g_quickWord = false;
   g_inFrontEnd = false;
   g_waitLogged = 0;
   g_stepDone = 0;
@@ -1285,13 +1317,16 @@ void FrontEndStandInProcess() {
   // the next word leaves.
   if (Stage(FG_RACE) == FS_RACE_RACEWEEKEND && Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND &&
       flowManager.GetQueuedTransition(FG_RACE) == -1 && flowManager.GetQueuedTransition(FG_INTERFACE) == -1 &&
-      RaceWeekendGetSession() != RWSESSION_QUIT && HeadChoice() != CHOICE_QUIT) {
+      RaceWeekendGetSession() != RWSESSION_QUIT && HeadChoice() != CHOICE_QUIT &&
+      (GameGetGameMode() != GAMEMODE_QUICK_RACE || g_quickWord)) {
     const s32 session = g_session;
     g_session = RWSESSION_RACE_IN_PROGRESS;
     GSLog("frontend: start the %s session", session == RWSESSION_PRACTICE      ? "practice"
                                             : session == RWSESSION_QUALIFY     ? "qualifying"
                                             : session == RWSESSION_HAPPY_HOUR  ? "happy hour"
                                                                                : "race");
+    // The hub the weekend opened goes, as the player's choice would close it.
+    if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
     RaceWeekendUiStateStartSession(session);
     // A challenge or a speed-zone scenario runs as its own race type: the
     // session start above queues race type 3 over the type its start set.
@@ -1313,7 +1348,10 @@ void FrontEndStandInProcess() {
     return;
   }
   const bool inFrontEnd = Stage(FG_INTERFACE) == FS_INTERFACE_FRONTEND;
-  if (inFrontEnd && !g_inFrontEnd) DemoTimerReset();
+  if (inFrontEnd && !g_inFrontEnd) {
+    DemoTimerReset();
+    g_quickWord = false;
+  }
   g_inFrontEnd = inFrontEnd;
   // Attract mode is the front-end screens' own: they start the demo.
   if (!Head(&w)) return;

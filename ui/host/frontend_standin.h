@@ -8,6 +8,9 @@
 
 // Registers the script word "fe" with its choices.
 void FrontEndStandInRegisterScript();
+// Registers the test device "test" (demo [RACE], laps N, exit): words no
+// screen has, for tests and benches that measure races rather than menus.
+void TestWordsRegisterScript();
 // Takes a choice as the script word "fe" would (the words after "fe"); false
 // with the reason (when error is not null) for a line the script would refuse.
 bool FrontEndStandInSay(const char* words, std::string* error);

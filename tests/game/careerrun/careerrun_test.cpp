@@ -77,7 +77,7 @@ TEST(CareerRun, TheCareerScreensWordsActOnTheCareer) {
   const std::string log = Play(
       "20 popup 0\n40 popup 0\n60 fe career new\n61 fe career contract 3 1\n62 fe career hire 3 243\n"
       "63 fe career crew 4\n64 fe career garage 3 0\n65 fe career team 4\n66 fe career sim 1\n67 fe report\n"
-      "68 fe quit\n69 fe exit\n",
+      "68 fe quit\n69 test exit\n",
       &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
@@ -128,7 +128,7 @@ TEST(CareerRun, ThreeYearsRepeatAndASaveAfterTheSecondLoadsBack) {
   const std::string dir = TestTempFolder("careerrun");
   const char* kUnbroken =
       "20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 7\n62 fe career auto 2\n63 fe card save 0\n"
-      "64 fe report\n65 fe seed 9\n66 fe career auto 1\n67 fe quit\n68 fe exit\n";
+      "64 fe report\n65 fe seed 9\n66 fe career auto 1\n67 fe quit\n68 test exit\n";
   bool ok = false;
   std::filesystem::remove(dir + "/card_a.img");
   const std::string first = PlayInChild(kUnbroken, dir + "/card_a.img", 1, &ok);
@@ -147,7 +147,7 @@ TEST(CareerRun, ThreeYearsRepeatAndASaveAfterTheSecondLoadsBack) {
   // the same seed, the third year as the unbroken run played it.
   const std::string loaded = PlayInChild(
       "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n62 fe report\n63 fe career continue\n64 fe seed 9\n"
-      "65 fe career auto 1\n66 fe quit\n67 fe exit\n",
+      "65 fe career auto 1\n66 fe quit\n67 test exit\n",
       dir + "/card_a.img", 3, &ok);
   ASSERT_TRUE(ok) << loaded;
   // The unbroken run's report after the save is its third (two yearly ones before it).
@@ -198,7 +198,7 @@ int YearsKeepTheirLimits(const std::string& log, std::string* bad) {
 TEST(CareerRun, TwoAutopilotYearsKeepTheCareersLimits) {
   int rc = -1;
   const std::string log =
-      Play("20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 3\n62 fe career auto 2\n63 fe quit\n64 fe exit\n", &rc,
+      Play("20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 3\n62 fe career auto 2\n63 fe quit\n64 test exit\n", &rc,
            "", 2000000);
   ASSERT_EQ(rc, 0) << log;
   std::string bad;
@@ -214,8 +214,8 @@ TEST(CareerRun, TwoAutopilotYearsKeepTheCareersLimits) {
 TEST(CareerRun, TheAutopilotRacesEachYearsFirstRace) {
   int rc = -1;
   const std::string log =
-      Play("20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe seed 9\n62 fe career auto 2 race\n63 fe quit\n"
-           "64 fe exit\n",
+      Play("20 popup 0\n40 popup 0\n50 test laps 1\n60 fe career new\n61 fe seed 9\n62 fe career auto 2 race\n63 fe quit\n"
+           "64 test exit\n",
            &rc, "", 2000000);
   ASSERT_EQ(rc, 0) << log;
   std::string bad;
@@ -238,7 +238,7 @@ TEST(CareerRun, TwentyYearsEndIn2023AndSavesAlongTheWayLoadBack) {
   const char* kCareer =
       "20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 7\n62 fe career auto 5\n63 fe card save 0\n64 fe report\n"
       "65 fe career auto 5\n66 fe card save 1\n67 fe report\n68 fe career auto 9\n69 fe card save 2\n70 fe report\n"
-      "71 fe career auto 1\n72 fe career year\n73 fe report\n74 fe quit\n75 fe exit\n";
+      "71 fe career auto 1\n72 fe career year\n73 fe report\n74 fe quit\n75 test exit\n";
   bool ok = false;
   std::filesystem::remove(dir + "/card20_a.img");
   const std::string first = PlayInChild(kCareer, dir + "/card20_a.img", 20, &ok);
@@ -265,7 +265,7 @@ TEST(CareerRun, TwentyYearsEndIn2023AndSavesAlongTheWayLoadBack) {
   for (int slot = 0; slot < 3; ++slot) {
     SCOPED_TRACE(slot);
     const std::string loaded = PlayInChild("20 popup 0\n40 popup 0\n60 fe card load " + std::to_string(slot) +
-                                               "\n61 popup 0\n62 fe report\n63 fe quit\n64 fe exit\n",
+                                               "\n61 popup 0\n62 fe report\n63 fe quit\n64 test exit\n",
                                            dir + "/card20_a.img", 30 + slot, &ok);
     ASSERT_TRUE(ok) << loaded;
     const std::string saved = Reports(first, kReportAfter[slot]), atLoad = Reports(loaded, 0);
@@ -295,7 +295,7 @@ TEST(CareerRun, ASimulatedTestingSessionStartsNoRace) {
   AbsentResetAll();
   int rc = -1;
   const std::string log = TestRunVeltra(
-      o, "20 popup 0\n40 popup 0\n60 fe career new\n61 fe career sim 1\n62 fe report\n63 fe quit\n64 fe exit\n", &rc);
+      o, "20 popup 0\n40 popup 0\n60 fe career new\n61 fe career sim 1\n62 fe report\n63 fe quit\n64 test exit\n", &rc);
   AbsentResetAll();
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
@@ -337,7 +337,7 @@ std::string PlayWithTestingContract(const std::string& script, int frames) {
 TEST(CareerRun, ASimulatedTestingSessionOnTheSampleRaceOffersNothing) {
   std::string missing;
   const std::string simulated = PlayWithTestingContract(
-      "20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe career auto 1 race\n62 fe quit\n63 fe exit\n",
+      "20 popup 0\n40 popup 0\n50 test laps 1\n60 fe career new\n61 fe career auto 1 race\n62 fe quit\n63 test exit\n",
       2000000);
   EXPECT_TRUE(TestLogInOrder(simulated,
                              {"frontend: season race 85", "career: testing session for contract 14 booked on race 118",
@@ -372,7 +372,7 @@ TEST(CareerRun, APlayedTestingSessionWithGoldBringsTheOffer) {
   AbsentResetAll();
   int rc = -1;
   const std::string log = TestRunVeltra(
-      o, "20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe career auto 1 race\n62 fe quit\n63 fe exit\n",
+      o, "20 popup 0\n40 popup 0\n50 test laps 1\n60 fe career new\n61 fe career auto 1 race\n62 fe quit\n63 test exit\n",
       &rc);
   AbsentResetAll();
   ASSERT_EQ(rc, 0) << log;

@@ -173,7 +173,7 @@ TEST(InputRun, ScriptedWheelSteersAndTakesForces) {
 TEST(InputRun, PluggingAPadDuringTheDemoEndsIt) {
   const char kScript[] = R"(20 popup 0
 40 popup 0
-60 fe demo
+60 test demo
 200 plug 1 pad
 )";
   int rc = -1;

@@ -27,7 +27,7 @@ const char kScript[] = R"(# card popups, then the player's choices
 520 fe resume
 540 fe pause
 560 fe quit
-800 fe demo
+800 test demo
 1100 fe quit
 )";
 
@@ -102,7 +102,11 @@ TEST(Tour, BadStandInWordsStopTheRunWithTheirLine) {
                {"10 fe season sim 0\n"}, {"10 fe season go\n"},      {"10 fe playoff new 11\n"},
                {"10 fe playoff new\n"},  {"10 fe seed\n"},            {"10 fe seed -1\n"},
                {"10 fe report now\n"},   {"10 fe card save 3\n"},     {"10 fe card keep 0\n"},
-               {"10 fe card load\n"}};
+               {"10 fe card load\n"},
+               // The test device's words are its own, and it takes no other.
+               {"10 fe laps 3\n"},      {"10 fe demo\n"},            {"10 fe exit\n"},
+               {"10 test quickrace 3\n"}, {"10 test\n"},              {"10 test laps\n"},
+               {"10 test laps 10000\n"}, {"10 test demo 65535\n"},   {"10 test exit now\n"}};
   for (const Case& c : cases) {
     int rc = -1;
     RunVeltra(c.script, &rc);
@@ -134,7 +138,7 @@ TEST(Tour, FrontEndFrameAverageStaysWithinItsBounds) {
 // race.
 TEST(Tour, APauseInTheDemoIsDroppedAndTheQuitEndsIt) {
   int rc = -1;
-  const std::string log = RunVeltra("20 popup 0\n40 popup 0\n60 fe demo\n200 fe pause\n400 fe quit\n", &rc);
+  const std::string log = RunVeltra("20 popup 0\n40 popup 0\n60 test demo\n200 fe pause\n400 fe quit\n", &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,

@@ -65,7 +65,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string DemoScript(int race) {
-  return "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe demo " + std::to_string(race) + "\n61 fe exit\n";
+  return "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 test demo " + std::to_string(race) + "\n61 test exit\n";
 }
 
 RunT RunGame(const std::string& script, u32 seed, const std::string& disc = TestDiscRoot(), s64 frames = 200000,
@@ -282,7 +282,7 @@ TEST(FullRace, ResultsTextAndJsonNameEveryCautionAndStop) {
 }
 
 TEST(FullRace, ARaceIdWithNoRowStartsNothingAndTheProgramStopsInOrder) {
-  const RunT run = RunGame("20 popup 0\n40 popup 0\n60 fe demo 9999\n61 fe exit\n", 0, TestDiscRoot(), 2000);
+  const RunT run = RunGame("20 popup 0\n40 popup 0\n60 test demo 9999\n61 test exit\n", 0, TestDiscRoot(), 2000);
   EXPECT_EQ(run.rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(run.log,
@@ -291,7 +291,7 @@ TEST(FullRace, ARaceIdWithNoRowStartsNothingAndTheProgramStopsInOrder) {
                              &missing))
       << missing << "\n" << run.log;
   EXPECT_EQ(run.log.find("Race_Group"), std::string::npos);
-  const RunT quick = RunGame("20 popup 0\n40 popup 0\n60 fe quickrace 9999\n61 fe exit\n", 0, TestDiscRoot(), 2000);
+  const RunT quick = RunGame("20 popup 0\n40 popup 0\n60 fe quickrace 9999\n61 test exit\n", 0, TestDiscRoot(), 2000);
   EXPECT_EQ(quick.rc, 0);
   EXPECT_NE(quick.log.find("frontend: race 9999 has no row"), std::string::npos) << quick.log;
   EXPECT_EQ(quick.log.find("Race_Group"), std::string::npos);
@@ -332,7 +332,7 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   o.results = TestTempFolder("fullrace") + "/quick.json";
   int rc = -1;
   const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 3\n55 fe drive ai\n60 fe quickrace 3 1\n61 fe exit\n", &rc);
+      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 3\n55 fe drive ai\n60 fe quickrace 3 1\n61 test exit\n", &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
@@ -373,7 +373,7 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
 std::string AllStarRun() {
   g_left = false;
   const RunT run = RunGame(
-      "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 5\n55 fe drive ai\n60 fe quickrace 60 1\n61 fe exit\n", 0,
+      "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 5\n55 fe drive ai\n60 fe quickrace 60 1\n61 test exit\n", 0,
       TestDiscRoot(), 60000, LeaveAfterTheRace);
   EXPECT_EQ(run.rc, 0);
   return withoutFile(run.log);
@@ -491,7 +491,7 @@ TEST(FullRace, MissingOrDamagedRaceFilesStartNothingAndFailTheRun) {
       std::ofstream out(disc / c.file, std::ios::binary | std::ios::trunc);
       for (int i = 0; i < 5000; ++i) out.put(char((i * 131 + 7) & 0xFF));
     }
-    const RunT run = RunGame("20 popup 0\n40 popup 0\n60 fe demo 3\n61 fe exit\n", 0, disc.string(), 3000);
+    const RunT run = RunGame("20 popup 0\n40 popup 0\n60 test demo 3\n61 test exit\n", 0, disc.string(), 3000);
     EXPECT_EQ(run.rc, 1) << run.log;
     std::string missing;
     EXPECT_TRUE(TestLogInOrder(run.log, {c.says, "frontend: exit", "veltra: orderly shutdown"}, &missing))
@@ -568,7 +568,7 @@ TEST(FullRace, SpoiltTrackEntriesStartNothingAndTheProgramStopsInOrder) {
     const SpoiltCaseT& c = kSpoilt[k];
     SCOPED_TRACE(c.name);
     const std::string disc = root + "/disc" + std::to_string(k);
-    const RunT run = RunGame("20 popup 0\n40 popup 0\n60 fe demo 3\n61 fe exit\n", 0, disc, 2000);
+    const RunT run = RunGame("20 popup 0\n40 popup 0\n60 test demo 3\n61 test exit\n", 0, disc, 2000);
     // Spoilt data that cannot race fails the run, after its orderly stop.
     EXPECT_EQ(run.rc, c.says ? 1 : 0) << run.log;
     if (!c.says) {

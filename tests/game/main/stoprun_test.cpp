@@ -255,8 +255,8 @@ TEST(Disc, AStateSaidWhileLoadingShowsTheScreenAndIsLogged) {
   AbsentResetAll();
   int rc = -1;
   const std::string log = TestRunVeltra(Virtual(4000),
-                                        "20 popup 0\n40 popup 0\n60 fe demo 3\n62 disc cover-open\n300 disc ready\n"
-                                        "301 fe quit\n302 fe exit\n",
+                                        "20 popup 0\n40 popup 0\n60 test demo 3\n62 disc cover-open\n300 disc ready\n"
+                                        "301 fe quit\n302 test exit\n",
                                         &rc);
   EXPECT_EQ(rc, 0) << log;
   std::string missing;

@@ -248,8 +248,8 @@ RunT RunQuickRace(const RaceCaseT& rc) {
   o.results = TestTempFolder("raceinvariant") + "/" + rc.name + ".json";
   std::string script;
   for (int p = 0; p < rc.players; ++p) script += "1 plug " + std::to_string(p) + " pad\n";
-  script += "20 popup 0\n40 popup 0\n50 fe laps " + std::to_string(Laps()) + "\n50 fe drive ai\n60 fe quickrace " +
-            std::to_string(rc.race) + " " + std::to_string(rc.players) + "\n61 fe exit\n";
+  script += "20 popup 0\n40 popup 0\n50 test laps " + std::to_string(Laps()) + "\n50 fe drive ai\n60 fe quickrace " +
+            std::to_string(rc.race) + " " + std::to_string(rc.players) + "\n61 test exit\n";
   r.log = TestRunVeltra(o, script, &r.rc);
   r.results = RaceResultsLast();
   g_watch = nullptr;

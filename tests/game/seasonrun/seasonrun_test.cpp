@@ -34,7 +34,7 @@ constexpr char kScript[] = R"(20 popup 0
 60 fe season new 0 0
 60 fe points
 61 fe seed 7
-62 fe laps 1
+62 test laps 1
 63 fe drive ai
 64 fe race
 6000 fe quit
@@ -51,7 +51,7 @@ constexpr char kScript[] = R"(20 popup 0
 18001 fe report
 18001 fe points
 18002 fe quit
-18003 fe exit
+18003 test exit
 )";
 
 struct RunT {
@@ -236,16 +236,16 @@ TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
   int rc = -1;
   AbsentResetAll();
   const std::string saved = TestRunVeltra(o,
-                                          "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe laps 1\n62 fe drive ai\n"
+                                          "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 test laps 1\n62 fe drive ai\n"
                                           "63 fe race\n6000 fe quit\n6001 fe card save 0\n6002 fe report\n"
-                                          "6003 fe quit\n6004 fe exit\n",
+                                          "6003 fe quit\n6004 test exit\n",
                                           &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
   AbsentResetAll();
   const std::string loaded = TestRunVeltra(o,
                                            "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n"
-                                           "62 fe season continue\n63 fe report\n64 fe quit\n65 fe exit\n",
+                                           "62 fe season continue\n63 fe report\n64 fe quit\n65 test exit\n",
                                            &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_NE(loaded.find("frontend: card load of slot 0 done (0)"), std::string::npos) << loaded;
@@ -288,13 +288,13 @@ TEST(SeasonRun, ABoughtCardAndWhatCardsOpenSurviveASaveAndALoad) {
   const std::string saved = TestRunVeltra(o,
                                           "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe points\n"
                                           "62 fe cards buy 57 0\n63 fe cards list\n64 fe card save 0\n65 fe quit\n"
-                                          "66 fe exit\n",
+                                          "66 test exit\n",
                                           &rc);
   ASSERT_EQ(rc, 0) << saved;
   ASSERT_NE(saved.find("cards: card 57 level 0 bought (price 50, 0 points left)"), std::string::npos) << saved;
   ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
   const std::string script = dir + "/cards_load.script";
-  std::ofstream(script) << "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n62 fe cards list\n63 fe exit\n";
+  std::ofstream(script) << "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n62 fe cards list\n63 test exit\n";
   std::string loaded;
   std::FILE* p = popen((exe + " --disc " + TestDiscRoot() + " --virtual --frames 20000 --card-a " + card +
                         " --script " + script + " 2>&1")
@@ -336,7 +336,7 @@ std::string Standings(const std::string& log, bool last = true) {
 // the boot's questions differ without one, the race starts at another point
 // of the random stream, and the first race already ends otherwise.
 TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
-  constexpr char kFirstRace[] = "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe laps 1\n62 fe drive ai\n"
+  constexpr char kFirstRace[] = "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 test laps 1\n62 fe drive ai\n"
                                 "63 fe race\n6000 fe quit\n6001 fe report\n";
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
@@ -349,14 +349,14 @@ TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
   const std::string unbroken = TestRunVeltra(o,
                                              std::string(kFirstRace) +
                                                  "6002 fe seed 7\n6003 fe season sim 99\n6004 fe report\n"
-                                                 "6005 fe quit\n6006 fe exit\n",
+                                                 "6005 fe quit\n6006 test exit\n",
                                              &rc);
   ASSERT_EQ(rc, 0);
   o.cardA = TestTempFolder("seasonrun") + "/card_split.img";
   std::filesystem::remove(o.cardA);
   AbsentResetAll();
   const std::string saved =
-      TestRunVeltra(o, std::string(kFirstRace) + "6002 fe card save 0\n6003 fe quit\n6004 fe exit\n", &rc);
+      TestRunVeltra(o, std::string(kFirstRace) + "6002 fe card save 0\n6003 fe quit\n6004 test exit\n", &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
   // Up to the save both runs are one run.
@@ -364,8 +364,8 @@ TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
   AbsentResetAll();
   const std::string split = TestRunVeltra(o,
                                           "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n"
-                                          "62 fe season continue\n63 fe laps 1\n64 fe seed 7\n65 fe season sim 99\n"
-                                          "66 fe report\n67 fe quit\n68 fe exit\n",
+                                          "62 fe season continue\n63 test laps 1\n64 fe seed 7\n65 fe season sim 99\n"
+                                          "66 fe report\n67 fe quit\n68 test exit\n",
                                           &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_NE(split.find("frontend: card load of slot 0 done (0)"), std::string::npos) << split;

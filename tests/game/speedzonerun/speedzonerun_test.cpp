@@ -25,7 +25,7 @@ constexpr char kShortScript[] = R"(20 popup 0
 5000 fe quit
 5001 fe race 5
 10000 fe quit
-10001 fe exit
+10001 test exit
 )";
 
 std::string EveryScenario() {
@@ -35,7 +35,7 @@ std::string EveryScenario() {
     s += std::to_string(at) + " fe race " + std::to_string(id) + "\n";
     s += std::to_string(at + 8900) + " fe quit\n";
   }
-  return s + "60000 fe exit\n";
+  return s + "60000 test exit\n";
 }
 
 std::string Play(const std::string& script, int frames) {
@@ -82,7 +82,7 @@ TEST(SpeedZoneRun, ATimeTrialAndARandomlyPlacedChallengeEndAndRepeat) {
 TEST(SpeedZoneRun, ATimeTrialsSoundIsTheSameInEveryRunAndBuild) {
   constexpr char kTrial[] =
       "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe speedzone\n61 fe drive ai\n62 fe race 2\n8900 fe quit\n"
-      "8950 fe exit\n";
+      "8950 test exit\n";
   const std::string dir = TestTempFolder("speedzonerun");
   u64 hash[2] = {};
   for (int run = 0; run < 2; ++run) {

@@ -17,7 +17,7 @@
 
 namespace {
 std::string DemoScript(int race) {
-  return "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe demo " + std::to_string(race) + "\n61 fe exit\n";
+  return "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 test demo " + std::to_string(race) + "\n61 test exit\n";
 }
 
 std::vector<std::string> Cuts(int race) {

@@ -183,6 +183,54 @@ TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
   EXPECT_TRUE(Columns(Ref4("SQRD")).size() == 3);
 }
 
+// The autograph grades answer every percentage (0 reads the lowest grade,
+// each minimum reads its own, 100 the highest) with more fans for better
+// grades; a new card has no refusals counted; every series' races run on
+// tracks its best-lap table lists.
+TEST_F(SampleDb, AutographGradesRefusalsAndSeriesTracks) {
+  Load(dbbuild::kVeltraSource);
+  struct Case {
+    s32 pct;
+    const char* grade;
+    s32 fans;
+  } cases[] = {{0, "Writer's Cramp", 0},       {24, "Writer's Cramp", 0},      {25, "Scribbler", 250},
+               {49, "Scribbler", 250},         {50, "Steady Hand", 1000},      {75, "Fan Favorite", 2500},
+               {89, "Fan Favorite", 2500},     {90, "Signature Star", 5000},   {100, "Signature Star", 5000}};
+  for (const Case& c : cases) {
+    QDbExprCursor_t cur{};
+    QDbReturn_t ret{};
+    ASSERT_EQ(QDbCompilePerformOp(&ret,
+                                  QDbStmt("declare :cursor cursor for select * from 'RGUA' where 'CPNS' <= :i32 "
+                                          "order by 'CPNS' desc")
+                                      .c_str(),
+                                  &cur, c.pct),
+              QDB_ERROR_NONE)
+        << c.pct;
+    char grade[256] = "";
+    s32 fans = -1;
+    EXPECT_EQ(Run("fetch next :cursor 'EDRG' into :str and 'SAFC' into :i32", &cur, grade, &fans), QDB_ERROR_NONE);
+    QDbSQLDestroyCursor(&cur);
+    EXPECT_STREQ(grade, c.grade) << c.pct;
+    EXPECT_EQ(fans, c.fans) << c.pct;
+  }
+  s32 denied = -1;
+  ASSERT_EQ(Run("select 'TDUA' into :i32 from 'ERAC'", &denied), QDB_ERROR_NONE);
+  EXPECT_EQ(denied, 0);
+  QDbExprCursor_t cur{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'ECAR'", &cur), QDB_ERROR_NONE);
+  u16 race = 0;
+  while (Run("fetch next :cursor 'DIAR' into :u16", &cur, &race) == QDB_ERROR_NONE) {
+    s32 track = -1, series = -1;
+    ASSERT_EQ(Run("select 'DIRT' into :i32 and 'SRES' into :i32 from 'ECAR' where 'DIAR' = :u32", &track, &series,
+                  u32(race)),
+              QDB_ERROR_NONE);
+    u32 listed = 0;
+    Run("select count(*) into :u32 from 'LKTI' where 'DIRT' = :i32 and 'SRES' = :i32", &listed, track, series);
+    EXPECT_EQ(listed, 1u) << "race " << race << " on track " << track << " in series " << series;
+  }
+  QDbSQLDestroyCursor(&cur);
+}
+
 // Every race runs its cautions behind the pace car at every race length:
 // at least one lap, never more at a shorter length than at a longer one.
 TEST_F(SampleDb, EveryRaceHasCautionLapsForEveryRaceLength) {

@@ -55,11 +55,43 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
     out->AddInt(7);
     out->AddInt(150000);
     texts({"4 for 25 laps", "12", "1.750", "1:00:00.500", "145.20 MPH", "Harvest 300"});
+  } else if (handler == 48 && message == 0) {
+    out->AddInt(1);
+    out->AddInt(3);
+  } else if (handler == 48 && message == 1) {
+    static const char* kCars[3][2] = {{"T. Orlay", "Leader"}, {"C. Hallowick", "-0.412"}, {"B. Ostler", "-1 Lap"}};
+    const int r = in.GetIntField(0);
+    out->AddInt(r + 10);
+    out->AddInt(0);
+    for (const char* t : kCars[r >= 0 && r < 3 ? r : 0]) out->AddStringCopy(t);
+  } else if (handler == 51 && message == 0) {
+    out->AddInt(2);
+  } else if (handler == 51 && message == 2) {
+    static const char* kLaps[2][4] = {{"Ridgeback Speedway", "T. Orlay", "17.412", "03/14/2004"},
+                                      {"Oval Park Speedway", "C. Hallowick", "15.906", "06/02/2004"}};
+    const int r = in.GetIntField(0);
+    for (const char* t : kLaps[r == 1 ? 1 : 0]) out->AddStringCopy(t);
+    out->AddInt(r == 1 ? 1 : 0);
+  } else if (handler == 55 && message == 0) {
+    for (int v : {2, 5, 3}) out->AddInt(v);
+  } else if (handler == 55 && message == 2) {
+    const int r = in.GetIntField(0);
+    out->AddStringCopy(r == 1 ? "Ridgeback Speedway" : "Oval Park Speedway");
+    out->AddInt(r == 1 ? 2 : 3);
+    out->AddStringCopy(r == 1 ? "C. Hallowick" : "T. Orlay");
   } else if (handler == 61 && message == 0) {
     out->AddInt(5);
     out->AddInt(0);
     texts({"Harvest 300", "Ridgeback Speedway"});
   }
+}
+
+// The HUD movie, whose pit hints open the menus' pit popups.
+std::string HudMovie() {
+  for (const auto& group : vuiproj::InGameGroups())
+    for (const std::string& movie : group.second)
+      if (movie.find("movie \"screens/ig/gauges\"") == 0) return movie;
+  return "";
 }
 
 class InGameGold : public StageGold {
@@ -68,7 +100,7 @@ class InGameGold : public StageGold {
     StageGold::SetUp();
     g_requests.clear();
     itf.onMessage = Answer;
-    Project({vuiproj::InGameMenus()});
+    Project({vuiproj::InGameMenus(), HudMovie()});
     fenra->LoadAnimation("screens/ig/menus", "_level0");
     Run(3);
   }
@@ -139,6 +171,65 @@ TEST_F(InGameGold, RaceStatisticsThenTheWinnerBanner) {
   Run(2);
   EXPECT_EQ(Shown(), "winner");
   Golden("ig_winner");
+}
+
+// The post-race menu's Leaderboard, Best Laps and Pole Awards, each opened
+// by pad and left with B; leaving a table releases its cursor.
+TEST_F(InGameGold, PostRaceLeaderboardBestLapsAndPoleAwards) {
+  Show("postrace");
+  struct Step {
+    int row;           // the post-race menu's row
+    const char* menu;  // the screen it opens
+    const char* golden;
+    const char* asked;     // a request the screen makes
+    const char* released;  // the request that releases its cursor ("" none)
+  } steps[] = {{2, "leaderboard", "ig_leaderboard", "48/1 2", ""},
+               {3, "bestlaps", "ig_best_laps", "51/2 1", "51/1"},
+               {4, "poles", "ig_pole_awards", "55/2 1", "55/1"}};
+  int at = 0;
+  for (const Step& st : steps) {
+    while (at < st.row) {
+      Tap(IvoxInputType_Down);
+      ++at;
+    }
+    Tap(IvoxInputType_PadA);
+    EXPECT_EQ(Shown(), st.menu);
+    EXPECT_TRUE(Asked(st.asked)) << st.menu << ": " << testing::PrintToString(g_requests);
+    Golden(st.golden);
+    Tap(IvoxInputType_PadX);
+    EXPECT_EQ(Shown(), "postrace") << st.menu;
+    if (*st.released) {
+      EXPECT_TRUE(Asked(st.released)) << st.menu;
+    }
+    at = 0;
+  }
+}
+
+// The HUD's pit popups belong to the player the hint names: player 2's
+// "Pit This Lap?" answers for player 2's car, player 1's for player 1's.
+TEST_F(InGameGold, PitPopupsAnswerForThePlayerTheHintNames) {
+  ASSERT_FALSE(HudMovie().empty());
+  fenra->LoadAnimation("screens/ig/gauges", "_level4");
+  Run(3);
+  struct Case {
+    const char* player;
+    bool yes;
+    const char* answer;
+  } cases[] = {{"1", true, "19/0 1 1"}, {"0", false, "19/0 0 0"}, {"3", true, "19/0 3 1"}};
+  for (const Case& c : cases) {
+    IvoxCallFunction("Broadcast", nullptr, "_global.Hint.Gauges.ShowPitNowPopUp", 2, c.player, "1");
+    Run(2);
+    EXPECT_EQ(Shown(), "pitnow") << c.player;
+    if (!c.yes) Tap(IvoxInputType_Down);
+    Tap(IvoxInputType_PadA);
+    EXPECT_TRUE(Asked(c.answer)) << c.player << ": " << testing::PrintToString(g_requests);
+    EXPECT_EQ(Shown(), "") << c.player;
+  }
+  // The pit options of player 2 ask for player 2's stop.
+  IvoxCallFunction("Broadcast", nullptr, "_global.Hint.Gauges.ShowPitOptions", 2, "1", "1");
+  Run(2);
+  EXPECT_EQ(Shown(), "pitoptions");
+  EXPECT_TRUE(Asked("34/1 1"));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void ExpectInOrder(const RunT& run, std::initializer_list<const char*> lines) {
 
 // A quit said on the retrace after the demo: the demo starts, then is quit.
 TEST(FrontEndWords, AQuitRightAfterTheDemoQuitsIt) {
-  const RunT run = RunScript("60 fe demo 3\n61 fe quit\n62 fe exit\n");
+  const RunT run = RunScript("60 test demo 3\n61 fe quit\n62 test exit\n");
   ExpectInOrder(run, {"frontend: demo race on race 3", "start group 2 \"Race_Group\"", "frontend: quit",
                       "-> 47 \"Quit\"", "-> 5 \"Interface Frontend\"", "frontend: exit",
                       "veltra: orderly shutdown"});
@@ -50,7 +50,7 @@ TEST(FrontEndWords, AQuitRightAfterTheDemoQuitsIt) {
 // A mode, its race, the race quit, the mode left and the program stopped,
 // every word said at once.
 TEST(FrontEndWords, ASeasonRaceSaidAtOnceRunsInOrder) {
-  const RunT run = RunScript("60 fe season\n60 fe race 3\n60 fe quit\n60 fe quit\n60 fe exit\n");
+  const RunT run = RunScript("60 fe season\n60 fe race 3\n60 fe quit\n60 fe quit\n60 test exit\n");
   ExpectInOrder(run, {"frontend: season", "frontend: season race 3", "start group 2 \"Race_Group\"",
                       "frontend: quit", "stop group 2 \"Race_Group\"", "frontend: leave the season",
                       "frontend: exit", "veltra: orderly shutdown"});
@@ -59,7 +59,7 @@ TEST(FrontEndWords, ASeasonRaceSaidAtOnceRunsInOrder) {
 // Words that cannot apply on the idle front end are dropped with a line
 // each, and the exit after them is not held up.
 TEST(FrontEndWords, WordsThatCannotApplyOnTheFrontEndAreDropped) {
-  const RunT run = RunScript("60 fe race 3\n60 fe pause\n60 fe resume\n60 fe restart\n60 fe quit\n60 fe exit\n");
+  const RunT run = RunScript("60 fe race 3\n60 fe pause\n60 fe resume\n60 fe restart\n60 fe quit\n60 test exit\n");
   ExpectInOrder(run, {"frontend: race 3 cannot apply on the front end; dropped",
                       "frontend: pause cannot apply on the front end; dropped",
                       "frontend: resume cannot apply on the front end; dropped",
@@ -72,7 +72,7 @@ TEST(FrontEndWords, WordsThatCannotApplyOnTheFrontEndAreDropped) {
 // In the movie player a front-end word cannot apply; the exit leaves the
 // player, then stops the program.
 TEST(FrontEndWords, ExitLeavesTheMoviePlayer) {
-  const RunT run = RunScript("60 fe movies\n61 fe demo\n62 fe exit\n");
+  const RunT run = RunScript("60 fe movies\n61 test demo\n62 test exit\n");
   ExpectInOrder(run, {"frontend: movie player", "frontend: demo cannot apply in the movie player; dropped",
                       "frontend: leave the movie player", "frontend: exit", "veltra: orderly shutdown"});
   EXPECT_EQ(run.log.find("Race_Group"), std::string::npos);
@@ -84,8 +84,8 @@ TEST(FrontEndWords, ExitLeavesTheMoviePlayer) {
 // waits out the race, leaves its post-race menu and stops the program.
 TEST(FrontEndWords, AQuickRaceThenExitEndsByItself) {
   const RunT run =
-      RunScript("1 plug 0 pad\n50 fe laps 1\n50 fe drive ai\n60 fe quickrace 3 1\n61 fe demo\n62 fe pause\n63 fe resume\n"
-          "64 fe exit\n");
+      RunScript("1 plug 0 pad\n50 test laps 1\n50 fe drive ai\n60 fe quickrace 3 1\n61 test demo\n62 fe pause\n63 fe resume\n"
+          "64 test exit\n");
   ExpectInOrder(run, {"frontend: quick race 3 with 1 player(s)", "laps 1",
                       "frontend: demo cannot apply in a player's race", "frontend: pause", "-> 46 \"Pause\"",
                       "frontend: resume", "-> 40 \"PostRace\"", "-> 24 \"PostRaceMenu\"", "frontend: quit",

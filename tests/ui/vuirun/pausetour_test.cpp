@@ -1,5 +1,5 @@
-// The in-game menus in a race set up from the menus (tours/setup): Start
-// opens the pause menu through MasterFlow, "Pit Options" shows the pit
+// The in-game menus in a race set up from the menus (tours/setup): the
+// weekend hub starts the race, Start opens the pause menu through MasterFlow, "Pit Options" shows the pit
 // popup, a tyre choice is stepped, A keeps the options and goes back to the
 // pause menu, B resumes the race.
 #include <gtest/gtest.h>
@@ -18,9 +18,19 @@ namespace {
 
 constexpr s64 kFrames = 1810;
 
-// After the set-up tour's race start: the pause menu, its second row, a
-// tyre step, A and B.
-constexpr char kPause[] = R"(1640 pad 0 start down
+// After the set-up tour's race start: the weekend hub's Start Race (the
+// fifth row), then the pause menu, its second row, a tyre step, A and B.
+constexpr char kPause[] = R"(1300 pad 0 down down
+1302 pad 0 down up
+1310 pad 0 down down
+1312 pad 0 down up
+1320 pad 0 down down
+1322 pad 0 down up
+1330 pad 0 down down
+1332 pad 0 down up
+1340 pad 0 a down
+1342 pad 0 a up
+1640 pad 0 start down
 1642 pad 0 start up
 1680 pad 0 down down
 1682 pad 0 down up
@@ -63,7 +73,8 @@ TEST(PauseTour, StartPausesThePitOptionsKeepTheDefaultsAndBResumes) {
   ASSERT_EQ(log.substr(0, 2), "0\n") << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"27 \"RacePreGreen\" -> 28 \"Race\"", "vui: trace menu pause", "28 \"Race\" -> 46 \"Pause\"",
+                             {"vui: trace menu weekend", "vui: trace menu closed",
+                              "27 \"RacePreGreen\" -> 28 \"Race\"", "vui: trace menu pause", "28 \"Race\" -> 46 \"Pause\"",
                               "-> 12 \"Interface Pause\"", "vui: trace menu pitoptions", "vui: trace menu pause",
                               "vui: trace menu closed", "46 \"Pause\" -> 48 \"Resume\"", "48 \"Resume\" -> 28 \"Race\""},
                              &missing))

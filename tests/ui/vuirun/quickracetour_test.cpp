@@ -1,0 +1,177 @@
+// The quick-race tour (tours/quickrace) from boot, by pad: the menus, the
+// weekend hub, a five-lap race on the short oval with the pause menu's pit
+// options, the results and the post-race menu, back to the main menu where
+// the run stops. Two runs give one log and one set of results, a drawn run
+// sees the same race, and the race's HUD hints match the checked-in journal. A two-player variant shows a HUD for each half.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Source/Common/absent/absent.h"
+#include "build_paths.h"
+#include "platform/gx_backend.h"
+#include "support/engine_state.h"
+#include "support/hud_hints.h"
+#include "support/long_tests.h"
+#include "support/veltra_run.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream s(path);
+  return std::string((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
+}
+
+std::string Tour() { return ReadFile(std::string(VELTRA_SOURCE_DIR) + "/tours/quickrace"); }
+
+struct TourRunT {
+  int rc = -1;
+  std::string log;
+  std::string results;
+  std::string hints;  // one hint a line
+};
+
+// The run in a child process, on a fresh card; frames < 0 runs to the
+// script's own stop.
+TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, bool draw) {
+  const std::string dir = TestTempFolder("quickracetour");
+  const std::string out = dir + "/" + tag;
+  for (const char* f : {"/rc.txt", "/log.txt", "/results.json", "/hints.txt"}) std::remove((out + f).c_str());
+  std::remove(out.c_str());
+  std::string mk = "mkdir -p '" + out + "'";
+  if (std::system(mk.c_str()) != 0) return {};
+  TestInChild([&] {
+    AbsentResetAll();
+    HudHintsClear();
+    const std::string card = out + "/card_a.img";
+    std::remove(card.c_str());
+    VeltraOptionsT o;
+    o.disc = TestDiscRoot();
+    o.virtualClock = true;
+    o.frames = frames;
+    o.cardA = card;
+    o.results = out + "/results.json";
+    // Drawn: every frame's world, HUD and menus drawn to the recording back
+    // end, as a --dump run draws them (without writing the pictures).
+    if (draw) o.frameHook = [](s64) { plat::gx::DefaultRecorder().recordDraws = true; };
+    int rc = -1;
+    const std::string log = TestRunVeltra(o, script, &rc);
+    std::ofstream(out + "/rc.txt") << rc;
+    std::ofstream(out + "/log.txt") << log;
+    std::ofstream h(out + "/hints.txt");
+    for (const std::string& l : HudHintLines()) h << l << "\n";
+    return true;
+  });
+  TourRunT r;
+  r.rc = std::atoi(ReadFile(out + "/rc.txt").c_str());
+  r.log = ReadFile(out + "/log.txt");
+  r.results = ReadFile(out + "/results.json");
+  r.hints = ReadFile(out + "/hints.txt");
+  return r;
+}
+
+// The log without the lines that name the run's own files.
+std::string Comparable(const std::string& log) {
+  std::istringstream in(log);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.find(TestTempFolder("quickracetour")) == std::string::npos) out += line + "\n";
+  return out;
+}
+
+// The first line where two texts part, or "" when they are equal.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string l, m;
+  for (int n = 1;; ++n) {
+    const bool more = bool(std::getline(x, l)), moreToo = bool(std::getline(y, m));
+    if (!more && !moreToo) return "";
+    if (more != moreToo || l != m) return "line " + std::to_string(n) + ": \"" + l + "\" vs \"" + m + "\"";
+  }
+}
+
+TEST(QuickRaceTour, FromBootThroughAFiveLapRaceBackToTheMainMenuRepeats) {
+  VELTRA_LONG_TEST();
+  const TourRunT a = RunTour(Tour(), "a", -1, false);
+  ASSERT_EQ(a.rc, 0) << a.log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(
+      a.log,
+      {"vui: trace choose main Quick Race", "vui: trace choose length 4 percent", "vui: trace quick race with 1 players",
+       "game: set-up mode 0 (quick race)", "laps 5", "vui: trace menu weekend", "vui: trace menu closed",
+       "\"RaceWeekend\" -> 19 \"TransitionToRace\"", "27 \"RacePreGreen\" -> 28 \"Race\"", "vui: trace menu pause",
+       "28 \"Race\" -> 46 \"Pause\"", "vui: trace menu pitoptions", "vui: trace menu pause", "vui: trace menu closed",
+       "48 \"Resume\" -> 28 \"Race\"", "28 \"Race\" -> 40 \"PostRace\"", "vui: trace menu stats",
+       "-> 24 \"PostRaceMenu\"", "vui: trace menu postrace", "24 \"PostRaceMenu\" -> 47 \"Quit\"",
+       "results: race 0 (race type 3), 5 laps", "-> 5 \"Interface Frontend\"", "frontend: exit",
+       "veltra: orderly shutdown"},
+      &missing))
+      << missing << "\n"
+      << a.log;
+  EXPECT_EQ(a.log.find("frontend: start the race session"), std::string::npos) << "the hub waits for the pad";
+  EXPECT_NE(a.results.find("\"laps\""), std::string::npos) << a.results;
+
+  const TourRunT b = RunTour(Tour(), "b", -1, false);
+  EXPECT_EQ(b.rc, 0);
+  EXPECT_EQ(FirstDifference(Comparable(a.log), Comparable(b.log)), "");
+  EXPECT_EQ(a.results, b.results);
+  EXPECT_EQ(FirstDifference(a.hints, b.hints), "");
+
+  // The race's HUD hints, as checked in.
+  const std::string journal = std::string(VELTRA_SOURCE_DIR) + "/tests/data/tours/quickrace.hints";
+  EXPECT_EQ(FirstDifference(a.hints, ReadFile(journal)), "")
+      << "the journal of this run: " << TestTempFolder("quickracetour") << "/a/hints.txt";
+}
+
+// Drawing every frame (the world, the HUD and the menus, as --dump draws
+// them) through the menus, the start and the first laps changes nothing the
+// race sees: the same log and HUD hints. (The whole tour drawn takes too long
+// under the sanitizers.)
+TEST(QuickRaceTour, DrawingChangesNothingTheRaceSees) {
+  VELTRA_LONG_TEST();
+  constexpr s64 kFrames = 1800;
+  const TourRunT plain = RunTour(Tour(), "plain", kFrames, false);
+  const TourRunT drawn = RunTour(Tour(), "drawn", kFrames, true);
+  ASSERT_EQ(plain.rc, 0) << plain.log;
+  ASSERT_EQ(drawn.rc, 0) << drawn.log;
+  EXPECT_NE(plain.hints.find("UpdateLap 0 "), std::string::npos);
+  EXPECT_EQ(FirstDifference(plain.hints, drawn.hints), "");
+  EXPECT_EQ(FirstDifference(Comparable(plain.log), Comparable(drawn.log)), "");
+}
+
+// Two players from the same menus: both take a driver, the race starts and
+// each player's HUD is placed and fed on its own half.
+TEST(QuickRaceTour, TwoPlayersRaceWithAHudOnEachHalf) {
+  std::string script = Tour();
+  const std::string onePlayer = "620 pad 0 a down\n622 pad 0 a up\n640 pad 0 a down\n642 pad 0 a up\n";
+  const size_t at = script.find(onePlayer);
+  ASSERT_NE(at, std::string::npos);
+  script.replace(at, onePlayer.size(),
+                 "610 pad 0 down down\n612 pad 0 down up\n620 pad 0 a down\n622 pad 0 a up\n"
+                 "640 pad 0 a down\n642 pad 0 a up\n650 pad 0 down down\n652 pad 0 down up\n"
+                 "655 pad 0 a down\n657 pad 0 a up\n");
+  script.replace(script.find("1 plug 0 pad\n"), 13, "1 plug 0 pad\n1 plug 1 pad\n");
+  const TourRunT r = RunTour(script, "two", 1800, false);
+  ASSERT_EQ(r.rc, 0) << r.log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(r.log,
+                             {"vui: trace choose players 2 Players", "vui: trace quick race with 2 players",
+                              "players 2/2", "vui: trace menu weekend", "27 \"RacePreGreen\" -> 28 \"Race\""},
+                             &missing))
+      << missing << "\n"
+      << r.log;
+  // Each of the two HUDs (the movie places one per half for two players) is
+  // told its own laps and flag; no third one is.
+  for (const char* p : {"0", "1"}) {
+    EXPECT_NE(r.hints.find(std::string("UpdateLap ") + p + " "), std::string::npos) << p << "\n" << r.hints;
+    EXPECT_NE(r.hints.find(std::string("UpdateFlag ") + p + " "), std::string::npos) << p;
+  }
+  EXPECT_EQ(r.hints.find("UpdateLap 2 "), std::string::npos);
+}
+
+}  // namespace
