@@ -37,6 +37,7 @@
 #include "game/replay/hlr.h"
 #include "game/replay/marketing.h"
 #include "game/render/vlanedevice.h"
+#include "game/race/pitscript.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/transition.h"
 #include "ui/fe3d/autographhost.h"
@@ -352,6 +353,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   HlrRegisterScript();
   VictoryLaneScriptReset();
   VictoryLaneRegisterScript();
+  PitScriptReset();
+  PitScriptRegister();
   MarketingReset();
   MarketingScriptReset();
   MarketingRegisterScript();
