@@ -38,6 +38,7 @@
 #include "game/replay/marketing.h"
 #include "game/render/vlanedevice.h"
 #include "game/race/pitscript.h"
+#include "game/race/racelogic.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/transition.h"
 #include "ui/fe3d/autographhost.h"
@@ -355,6 +356,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   VictoryLaneRegisterScript();
   PitScriptReset();
   PitScriptRegister();
+  RacePreRaceRegisterScript();
   MarketingReset();
   MarketingScriptReset();
   MarketingRegisterScript();

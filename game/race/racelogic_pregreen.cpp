@@ -35,6 +35,11 @@
 #include "game/flow/gsflowstages.h"
 #include "platform/gx.h"
 #include "platform/vi.h"
+#include "platform/script.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
 
 // ============================================================================
 // [SECTION] pre-race
@@ -137,12 +142,31 @@ void EndHold() {
 }
 }  // namespace
 
+// The `intro off` script word: races skip the track's intro (tests that look
+// at a race's first drawn frames); `intro on` shows it again.
+namespace {
+std::atomic<u8> _PreRace_bScriptOff{0};
+
+bool IntroWordCheck(const std::vector<std::string>& a, std::string* error) {
+  if (a.size() == 1 && (a[0] == "on" || a[0] == "off")) return true;
+  *error = "intro: expected on or off";
+  return false;
+}
+void IntroWordApply(const std::vector<std::string>& a) { _PreRace_bScriptOff = a[0] == "off" ? 1 : 0; }
+}  // namespace
+
+void RacePreRaceRegisterScript() {
+  _PreRace_bScriptOff = 0;
+  PlatScriptRegisterDevice("intro", PlatScriptDevice{IntroWordCheck, IntroWordApply});
+}
+
 void RacePreRaceInit() {
   _PreRace_bHolding = 0;
   _PreRace_bStopped = 0;
   _PreRace_fShown = 0.0f;
   _PreRace_Data.sequence = RacePreRaceSelectTrackAnimSeq();
-  if (_PreRace_Data.sequence >= 0 && !(PlatGXDrawsPictures() && !RSRaceTypeIsDemo() && AnimCamTakeIntro()))
+  if (_PreRace_Data.sequence >= 0 &&
+      !(PlatGXDrawsPictures() && !RSRaceTypeIsDemo() && !_PreRace_bScriptOff.load() && AnimCamTakeIntro()))
     _PreRace_Data.sequence = -1;
   if (_PreRace_Data.sequence < 0) {
     // No sequence for the track: the phase ends at once.
@@ -163,7 +187,6 @@ void RacePreRaceInit() {
   RaceManagerPause(0, 0);
   _PreRace_iCameraType = CamGameGetCamera(0) ? CamGameGetType(0) : -1;
   if (_PreRace_iCameraType >= 0) CamGameChangeType(0, CAMTYPE_INTRO_SEQ);
-  for (s32 p = 0; p < GameGetNumPlayersLocal(); ++p) GaugesMgr_SetVisibility(p, 0);
   _PreRace_uRetrace = VIGetRetraceCount();
   _PreRace_bHolding = 1;
   GSLog("pre-race: the intro plays sequence %d", int(_PreRace_Data.sequence));
@@ -176,6 +199,9 @@ u8 RacePreRaceProcess() {
   _PreRace_uRetrace = now;
   if (ticks < 1) ticks = 1;
   if (ticks > kMaxTicksPerFrame) ticks = kMaxTicksPerFrame;
+  // The HUD stays off while the intro flies (the stage's start shows it).
+  if (_PreRace_fShown == 0.0f)
+    for (s32 p = 0; p < GameGetNumPlayersLocal(); ++p) GaugesMgr_SetVisibility(p, 0);
   AnimCamProcess(f32(ticks));
   _PreRace_fShown += f32(ticks) / kTicksPerSecond;
   if (AnimCamIntroOver() || _PreRace_fShown >= HoldLimit()) EndHold();
