@@ -5,7 +5,7 @@
 // fuel, the states of an animated stop, the release; the crew's and tools'
 // sounds start at the crew's places in the stall, in the order the
 // sequence fires them. The trace and the sounds repeat over runs and
-// builds. The long test runs the race to its results twice and once with
+// builds; the crew wears its team's uniform. The long test runs the race to its results twice and once with
 // every frame drawn and the track's intro shown: the same results, the
 // same trace.
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "build_paths.h"
 #include "game/audio/nsndcontacts.h"
 #include "game/render/anms.h"
+#include "game/render/pitcrew_local.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
 #include "support/veltra_run.h"
@@ -41,10 +42,12 @@ struct SoundT {
   f32 fromStall;  // feet from the stall's first point
 };
 SoundT g_sounds[256];
+u32 g_crewTexture = 0;  // the crew's uniform at the stop
 size_t g_numSounds = 0;
 s32 g_prev[NSND_PIT_KINDS][2];
 
 void WatchSounds(s64 frame) {
+  if (PAAnms.pCar) g_crewTexture = PitCrew_uTexResID;
   for (s32 k = 0; k < NSND_PIT_KINDS; ++k)
     for (s32 i = 0; i < 2; ++i) {
       const NSndPitInstanceT& n = _nsndPit.kinds[k].instances[i];
@@ -76,12 +79,14 @@ struct RunT {
   std::string log;
   std::vector<SoundT> sounds;
   std::string results;
+  u32 crewTexture = 0;
 };
 
 RunT RunTour(s64 frames, const std::string& extra, const std::string& dump, const std::string& results) {
   RunT r;
   AbsentResetAll();
   g_numSounds = 0;
+  g_crewTexture = 0;
   for (auto& k : g_prev)
     for (s32& s : k) s = NSND_PIT_FREE;
   VeltraOptionsT o;
@@ -97,6 +102,7 @@ RunT RunTour(s64 frames, const std::string& extra, const std::string& dump, cons
   }
   r.log = TestRunVeltra(o, Tour() + extra, &r.rc);
   r.sounds.assign(g_sounds, g_sounds + g_numSounds);
+  r.crewTexture = g_crewTexture;
   if (!results.empty()) {
     std::ifstream f(results);
     r.results.assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -121,6 +127,18 @@ const char* const kTraceStates[] = {
     "pit actions: the stop is over",
 };
 
+const char kTrace[] =
+    "pit script: player 0 pits on lap 2 for four tires and 5.5 gallons\n"
+    "pit actions: sequence 0 state 2 at 65.017 s\n"
+    "pit actions: sequence 108 state 1 at 88.901 s\n"
+    "pit actions: sequence 108 state 2 at 89.001 s\n"
+    "pit actions: sequence 108 state 4 at 89.317 s\n"
+    "pit actions: sequence 108 state 2 at 93.301 s\n"
+    "pit actions: sequence 108 state 5 at 111.567 s\n"
+    "pit actions: sequence 108 state 6 at 112.567 s\n"
+    "pit script: player 0's stop is over\n"
+    "pit actions: the stop is over at 117.917 s\n";
+
 // The pit sounds' kinds as they start during the stop.
 const char kSoundOrder[] = "0 2 8 4 5 6 10 7 9 4 5 6 7 ";
 
@@ -135,6 +153,8 @@ TEST(PitRun, APlayersScriptedStopIsActedOutByItsCrewWithItsSoundsAtTheStall) {
                              &missing))
       << missing << "\n" << trace;
   EXPECT_EQ(run.log.find("abandoned"), std::string::npos) << trace;
+  // The whole trace, the same in release and sanitizer builds.
+  EXPECT_EQ(trace, kTrace);
   // The release of the crew at the middle crew speed lies some 16-17 s
   // after the crew sequence starts playing (the timed model's 16.7 s).
   auto at = [&](const char* what) {
@@ -159,6 +179,8 @@ TEST(PitRun, APlayersScriptedStopIsActedOutByItsCrewWithItsSoundsAtTheStall) {
     placesDiffer |= s.at.vx != run.sounds[0].at.vx || s.at.vy != run.sounds[0].at.vy;
   EXPECT_TRUE(placesDiffer) << "every sound at one place";
   EXPECT_EQ(kinds, kSoundOrder);
+  // The player's car belongs to sample team 1: its crew wears uniform 791.
+  EXPECT_EQ(run.crewTexture, 791u);
 }
 
 TEST(PitRun, TheRaceAndItsStopRepeatOverRunsAndWithPicturesAndTheIntroDrawn) {
