@@ -34,7 +34,7 @@ u32 _AnimIntfOpcodeProcess(void* pUserInfo, u32 opcode, u32 state);
 u32 _AnimIntfOpcodeSkip(void* pUserInfo, u32 opcode, u32 state);
 void AnimCamStopSequence();
 // The intro cached at the race's start, handed out once: 1 when there is one
-// to play (the camera list exists), 0 after the first ask.
+// to play, 0 after the first ask.
 u8 AnimCamTakeIntro();
 // The playing intro has passed its camera's last key (or plays nothing).
 u8 AnimCamIntroOver();

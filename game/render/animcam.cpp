@@ -13,6 +13,7 @@
 #include "game/render/pitcamera.h"
 
 u8 _AnimCam_bEnabled = 0;
+u8 _AnimCam_bIntroPending = 0;
 ObjListHdr_t* _AnimCam_pCamObjList = nullptr;
 ObjHdr_t* _AnimCam_CamObj = nullptr;
 AnmsPlayInfo_t _AnimCam_AnimPlayInfo = {};
@@ -28,8 +29,6 @@ constexpr u32 kCamObjType = 15;
 constexpr u32 kWaitRounds = 64;
 constexpr f32 kEaseDone = 0.01f;
 u8 _bTypeOwned = 0;
-// The intro cached at the race's start, not yet played.
-u8 _bIntroPending = 0;
 
 // The pre-race's own frame: a quarter turn about X (curves in track-world
 // centimetres, Y up, become Z up).
@@ -57,7 +56,7 @@ void AnimCamInit() {
   PreRaceFrame(&_AnimCam_CameraInfo.Frame);
   const s32 seq = RacePreRaceSelectTrackAnimSeq();
   if (seq != -1) AnmsCacheAnimFile(u32(seq));
-  _bIntroPending = seq != -1 ? 1 : 0;
+  _AnimCam_bIntroPending = seq != -1 ? 1 : 0;
 }
 
 void AnimCamShutdown() {
@@ -67,13 +66,13 @@ void AnimCamShutdown() {
   if (_bTypeOwned) ObjDelType(kCamObjType);
   _bTypeOwned = 0;
   _AnimCam_bEnabled = 0;
-  _bIntroPending = 0;
+  _AnimCam_bIntroPending = 0;
 }
 
 u8 AnimCamTakeIntro() {
-  const u8 pending = _bIntroPending;
-  _bIntroPending = 0;
-  return pending && _AnimCam_pCamObjList ? 1 : 0;
+  const u8 pending = _AnimCam_bIntroPending;
+  _AnimCam_bIntroPending = 0;
+  return pending;
 }
 
 u8 AnimCamIntroOver() {
