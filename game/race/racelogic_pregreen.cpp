@@ -112,8 +112,10 @@ u32 _PreRaceOpcodeSkip(void*, u32 opcode, u32) {
 namespace {
 // The intro is shown where somebody sees it: a race whose pictures are
 // drawn, once (the sequence the intro camera cached at the race's start).
-// Headless runs skip it as a track without a sequence does, and the race
-// stands still (its clock too) while it shows, so results never depend on it.
+// Headless runs skip it as a track without a sequence does. It is a camera
+// only: the countdown runs under it and the green flag ends it, because
+// holding the race, even with its clock stopped, moves the phase of the
+// race's ticks against the frames and so its results.
 u8 _PreRace_bHolding = 0;
 u8 _PreRace_bStopped = 0;
 f32 _PreRace_fShown = 0.0f;
@@ -135,8 +137,6 @@ void EndHold() {
   _PreRace_bStopped = 1;
   if (_PreRace_iCameraType >= 0 && CamGameGetCamera(0)) CamGameChangeType(0, _PreRace_iCameraType);
   for (s32 p = 0; p < GameGetNumPlayersLocal(); ++p) GaugesMgr_SetVisibility(p, 1);
-  // A pause asked for during the intro keeps the race paused for its menu.
-  if (flowManager.GetActiveStage(FG_RACE) == FS_RACE_RACEPREGREEN) RaceManagerResume(0, 0);
   _PreRace_bWantContinue = 1;
   GSLog("pre-race: the intro ends after %.2f s", double(_PreRace_fShown));
 }
@@ -184,7 +184,6 @@ void RacePreRaceInit() {
   _PreRace_Data.active = 1;
   _PreRace_bWantContinue = 0;
   _RacePreRace_bDisableInputHandler = 0;
-  RaceManagerPause(0, 0);
   _PreRace_iCameraType = CamGameGetCamera(0) ? CamGameGetType(0) : -1;
   if (_PreRace_iCameraType >= 0) CamGameChangeType(0, CAMTYPE_INTRO_SEQ);
   _PreRace_uRetrace = VIGetRetraceCount();
@@ -205,7 +204,7 @@ u8 RacePreRaceProcess() {
   AnimCamProcess(f32(ticks));
   _PreRace_fShown += f32(ticks) / kTicksPerSecond;
   if (AnimCamIntroOver() || _PreRace_fShown >= HoldLimit()) EndHold();
-  return _PreRace_bHolding;
+  return 0;
 }
 
 u8 RacePreRaceHolds() { return _PreRace_bHolding; }
@@ -537,8 +536,8 @@ u8 RacePreGreenDone() { return ePreGreenCountdownState == 2 ? 1 : 0; }
 s32 RacePreGreenGetState() { return ePreGreenCountdownState; }
 
 void RacePreGreenProcess() {
-  // The countdown waits for the track's intro.
-  if (RacePreRaceProcess()) return;
+  // The track's intro flies over the countdown.
+  RacePreRaceProcess();
   const f32 now = RLGameTime();
   const s32 type = RSGetRaceType();
   const u8 prologue = GameGetGameMode() == 7;

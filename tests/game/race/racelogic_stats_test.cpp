@@ -370,7 +370,7 @@ TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) 
   rec.recordDraws = drew;
   EXPECT_EQ(_AnimCam_bIntroPending, 0);
   EXPECT_TRUE(RacePreRaceHolds());
-  EXPECT_TRUE(RaceManagerIsPaused()) << "the race stands still while the intro shows";
+  EXPECT_FALSE(RaceManagerIsPaused()) << "the intro is a camera: the race goes on under it";
   EXPECT_TRUE(RacePreRaceIsActive());
   EXPECT_FALSE(RacePreRaceWantContinue());
   EXPECT_EQ(PlayFlagOpcode(), 1u) << "the sequence's handler flags the object";
