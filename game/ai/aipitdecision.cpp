@@ -15,6 +15,7 @@
 #include "game/modes/scenario.h"
 #include "game/world/bodydamage.h"
 #include "game/race/autodrive.h"
+#include "game/race/pitscript.h"
 #include "game/race/quickcaution.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
@@ -52,6 +53,8 @@ constexpr f32 kDefaultWindowFuel[2] = {0.7f, 0.6f};
 constexpr f32 kDefaultMustPitFuel[2] = {0.9f, 0.85f};
 constexpr f32 kDefaultPitAbortFuel[2] = {0.5f, 0.25f};
 constexpr f32 kDefaultPracticeWearThreshold[2] = {0.6f, 0.6f};
+// Service flags of a stop for four tires (0x10) and fuel (0x02).
+constexpr u32 kScriptedService = 0x12;
 
 s32 LengthClass() {
   const u8 len = GameGetRaceLength();
@@ -237,6 +240,18 @@ bool AllStarOverride(Car_t* c, u32* decision) {
   if (Force(k)) *decision = type == 0 ? (*decision & 0xEEu) | 10u : (*decision & 0xF3u) | 16u;
   return true;
 }
+// A scripted stop of a player's car the computer drives: four tires and fuel
+// on its lap under green, whatever the pit-stop setting (a player may always
+// stop).
+bool ScriptedStop(Car_t* c) {
+  if (!PitScriptStopDue(c, Lap(c)) || AICarGetData(c)->bPitting || !PitsOpen(c) || RSRaceStageIsCaution() ||
+      !GameManagerIsPittingForFuelAndTiresAllowed())
+    return false;
+  PitScriptTake(c);
+  AICarGetData(c)->uPitServiceFlags = kScriptedService;
+  AICarGetData(c)->bPitting = 1;
+  return true;
+}
 }  // namespace
 
 // Under caution: pit for fuel and tires only when it saves a stop. In the
@@ -248,7 +263,7 @@ u32 _AIPDPitDecisionCaution(Car_t* c) {
 }
 
 void AIPDMakePitDecision(Car_t* car) {
-  if (!car || !DecisionAllowed(car)) return;
+  if (!car || ScriptedStop(car) || !DecisionAllowed(car)) return;
   bool urgent = false;
   const bool inWindow = InPitWindow(car, &urgent);
   u32 decision = 0;

@@ -151,7 +151,9 @@ const FlowModuleListEntryT _racePreGreenModules[] = {
     {&FMCollision}, {&FMMarks}, {&FMSoundGame}, {&FMSoundSwapCrash}, {&FMPitBnr}, {&FMMotionObj},
     {&FMPitCrew}, {&FMPitOfficial}, {&FMAnimCam}, {&FMCustomPitBnr}, {&FMForceFeedback}, {&FMTrackMap},
     {&FMRespectInd}, {&FMBodyDamage}, {&BlackFlag}, {&FMMemBudget}, {&FMShareDraft}, {&FMSoundWind},
-    {&FMSZBlockArrow}, {&FMPlayerManager}, {&FMStylePointsIG}, {&FMSmallNum}, {nullptr},
+    {&FMSZBlockArrow}, {&FMPlayerManager}, {&FMStylePointsIG}, {&FMSmallNum},
+    // Last, once the race's viewports exist: the track's intro before the countdown.
+    {&FMPreRace}, {nullptr},
 };
 
 // Stage 26.

@@ -74,7 +74,8 @@ u32 FlowModulePitManagerC::GSStop() {
 static const FlowModuleListEntryT _FMPreRaceDependencies[] = {{&FMGameManager}, {&FMRaceMonitor}, {&FMParticleSys}, {&FMSoundEffects}, {&FMPitCrew}, {&FMAnimCam}, {nullptr}};
 GS_DEFINE_FLOW_MODULE(FlowModulePreRaceC, FMPreRace, "Pre Race", _FMPreRaceDependencies, nullptr)
 u32 FlowModulePreRaceC::GSStart() {
-  EnvProcess(1, 0);
+  // No forced environment step: it draws the race's stream, and the intro
+  // runs only where pictures are drawn.
   RacePreRaceInit();
   return 1;
 }

@@ -37,6 +37,8 @@
 #include "game/replay/hlr.h"
 #include "game/replay/marketing.h"
 #include "game/render/vlanedevice.h"
+#include "game/race/pitscript.h"
+#include "game/race/racelogic.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/transition.h"
 #include "ui/fe3d/autographhost.h"
@@ -353,6 +355,9 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   HlrRegisterScript();
   VictoryLaneScriptReset();
   VictoryLaneRegisterScript();
+  PitScriptReset();
+  PitScriptRegister();
+  RacePreRaceRegisterScript();
   MarketingReset();
   MarketingScriptReset();
   MarketingRegisterScript();

@@ -15,6 +15,7 @@
 #include "game/ai/ai.h"
 #include "game/world/bodydamage.h"
 #include "game/race/autodrive.h"
+#include "game/race/pitscript.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"
 #include "game/race/pitmanager_local.h"
@@ -77,8 +78,8 @@ void HandleRaceEventPitEnd(_VeltraEvent_t* e) {
   if (RSGetRaceType() == RS_RACETYPE_QUALIFY) return;
   AICarSetPitted(car, 1);
   // A player's car the computer drives gets a computer car's service: its
-  // player chose no pit options.
-  if (!IsPlayerCar(car) || RaceAutoDriveCar(car)) {
+  // player chose no pit options (a scripted stop chose them).
+  if (!IsPlayerCar(car) || (RaceAutoDriveCar(car) && !PitScriptOwnStop(car))) {
     AICarRepair(car);
     return;
   }
@@ -167,7 +168,7 @@ void HandleRaceEventPitEnterRow(_VeltraEvent_t* e) {
       !flowManager.IsGroupStarted(FG_SPEED_ZONE) && RSGetRaceStage() != RS_STAGE_POSTRACE && !ScenarioForbidsPits() &&
       mode != kModePrologue) {
     const s32 i = CarGetIndex(car);
-    if (OnePlayer() && _PMModelHasCrew(car) && !RaceAutoDriveCar(car)) {
+    if (OnePlayer() && _PMModelHasCrew(car) && (!RaceAutoDriveCar(car) || PitScriptOwnStop(car))) {
       NSndGameSwapBanks(4, NSndPitBankSwapComplete);
       PitActionRequest(car, 0);
     }
@@ -183,6 +184,7 @@ void HandleRaceEventPitExitRow(_VeltraEvent_t* e) {
   Car_t* car = CarOf(e);
   if (!car || OutOfRace(car)) return;
   car->fFakeRevEndTime = 0.0f;
+  PitScriptEnd(car);
   if (IsPlayerCar(car)) {
     if (ScenarioForbidsPits()) return;
     const s32 p = car->cPlayerIndex;

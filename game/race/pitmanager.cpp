@@ -19,6 +19,7 @@
 #include "game/modes/seasonmgr.h"
 #include "game/world/bodydamage.h"
 #include "game/race/autodrive.h"
+#include "game/race/pitscript.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"
 #include "game/race/pitmanager_local.h"
@@ -158,8 +159,9 @@ void PitManagerStartWait(Car_t* car) {
   if (i < 0 || i >= PIT_NUM_TIMERS) return;
   SetMask(i);
   const f32 now = _PMNow();
-  // A player's car the computer drives stops as long as a computer car.
-  if (CarIsHuman(car) && !RaceAutoDriveCar(car)) {
+  // A player's car the computer drives stops as long as a computer car,
+  // unless the stop is the player's own (scripted).
+  if (CarIsHuman(car) && (!RaceAutoDriveCar(car) || PitScriptOwnStop(car))) {
     PitManagerPlayerInfo_t& info = PitManagerPlayerInfo[CarGetPlayerIndex(car)];
     if (GameGetNumPlayersLocal() == 1 && !RSRaceTypeIsDemo() && _PMModelHasCrew(car)) {
       // The crew sequence ends the stop.

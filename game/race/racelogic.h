@@ -17,6 +17,8 @@ void RacePreRaceInit();
 s32 RacePreRaceSelectTrackAnimSeq();
 // Stops the pre-race stage.
 void RacePreRaceShutdown();
+// Registers the `intro on|off` script word.
+void RacePreRaceRegisterScript();
 // Sets the grid order and opens the character data.
 void RaceIntroInit();
 // Clears the race-intro state.

@@ -145,6 +145,10 @@ void _RLSetCarFinishCamera(Car_t* car);
 u32 _PreRaceOpcodeProcess(void* object, u32 opcode, u32 state);
 u32 _PreRaceOpcodeSkip(void* object, u32 opcode, u32 state);
 u8 RacePreRaceIsActive();
+// While the track's intro shows: advances its camera; ends it once the
+// sequence has played. Answers 0: the race and its countdown go on.
+u8 RacePreRaceProcess();
+u8 RacePreRaceHolds();
 // 1 when the pre-race phase may end at once (no sequence for the track).
 u8 RacePreRaceWantContinue();
 s32 RacePreGreenGetState();

@@ -29,6 +29,17 @@
 #include "game/world/track.h"
 #include "game/race/gauges.h"
 #include "ui/host/vui.h"
+#include "game/camera/camgame.h"
+#include "game/camera/cammain.h"
+#include "game/flow/fggroups.h"
+#include "game/flow/gsflowstages.h"
+#include "platform/gx.h"
+#include "platform/vi.h"
+#include "platform/script.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
 
 // ============================================================================
 // [SECTION] pre-race
@@ -98,9 +109,65 @@ u32 _PreRaceOpcodeSkip(void*, u32 opcode, u32) {
   return 1;
 }
 
+namespace {
+// The intro is shown where somebody sees it: a race whose pictures are
+// drawn, once (the sequence the intro camera cached at the race's start).
+// Headless runs skip it as a track without a sequence does. It is a camera
+// only: the countdown runs under it and the green flag ends it, because
+// holding the race, even with its clock stopped, moves the phase of the
+// race's ticks against the frames and so its results.
+u8 _PreRace_bHolding = 0;
+u8 _PreRace_bStopped = 0;
+f32 _PreRace_fShown = 0.0f;
+u32 _PreRace_uRetrace = 0;
+s32 _PreRace_iCameraType = -1;
+constexpr f32 kTicksPerSecond = 60.0f;
+constexpr u32 kMaxTicksPerFrame = 4;
+
+f32 HoldLimit() {
+  f32 sum = 0.0f;
+  for (f32 t : _PreRace_StageTimers) sum += t;
+  return sum;
+}
+
+void EndHold() {
+  if (!_PreRace_bHolding) return;
+  _PreRace_bHolding = 0;
+  AnimCamStopSequence();
+  _PreRace_bStopped = 1;
+  if (_PreRace_iCameraType >= 0 && CamGameGetCamera(0)) CamGameChangeType(0, _PreRace_iCameraType);
+  for (s32 p = 0; p < GameGetNumPlayersLocal(); ++p) GaugesMgr_SetVisibility(p, 1);
+  _PreRace_bWantContinue = 1;
+  GSLog("pre-race: the intro ends after %.2f s", double(_PreRace_fShown));
+}
+}  // namespace
+
+// The `intro off` script word: races skip the track's intro (tests that look
+// at a race's first drawn frames); `intro on` shows it again.
+namespace {
+std::atomic<u8> _PreRace_bScriptOff{0};
+
+bool IntroWordCheck(const std::vector<std::string>& a, std::string* error) {
+  if (a.size() == 1 && (a[0] == "on" || a[0] == "off")) return true;
+  *error = "intro: expected on or off";
+  return false;
+}
+void IntroWordApply(const std::vector<std::string>& a) { _PreRace_bScriptOff = a[0] == "off" ? 1 : 0; }
+}  // namespace
+
+void RacePreRaceRegisterScript() {
+  _PreRace_bScriptOff = 0;
+  PlatScriptRegisterDevice("intro", PlatScriptDevice{IntroWordCheck, IntroWordApply});
+}
+
 void RacePreRaceInit() {
-  (void)_PreRace_StageTimers;
+  _PreRace_bHolding = 0;
+  _PreRace_bStopped = 0;
+  _PreRace_fShown = 0.0f;
   _PreRace_Data.sequence = RacePreRaceSelectTrackAnimSeq();
+  if (_PreRace_Data.sequence >= 0 &&
+      !(PlatGXDrawsPictures() && !RSRaceTypeIsDemo() && !_PreRace_bScriptOff.load() && AnimCamTakeIntro()))
+    _PreRace_Data.sequence = -1;
   if (_PreRace_Data.sequence < 0) {
     // No sequence for the track: the phase ends at once.
     _PreRace_Data.active = 1;
@@ -112,15 +179,40 @@ void RacePreRaceInit() {
   AnimCamEnable(1);
   AnimCamLoadSequence(_PreRace_Data.sequence, 60.0f, &_PreRace_AnimCamGroups);
   AnimCamSetSpecificCamera(1, _PreRace_AnimCamGroups.iFirstCamera, 0);
-  CarSetPreRacePositions();
+  // The field waits on its grid: the pit-road line-up would draw the race's
+  // stream for the drivers and be undone by the grid placement at once.
   _PreRace_Data.active = 1;
   _PreRace_bWantContinue = 0;
   _RacePreRace_bDisableInputHandler = 0;
+  _PreRace_iCameraType = CamGameGetCamera(0) ? CamGameGetType(0) : -1;
+  if (_PreRace_iCameraType >= 0) CamGameChangeType(0, CAMTYPE_INTRO_SEQ);
+  _PreRace_uRetrace = VIGetRetraceCount();
+  _PreRace_bHolding = 1;
+  GSLog("pre-race: the intro plays sequence %d", int(_PreRace_Data.sequence));
 }
 
+u8 RacePreRaceProcess() {
+  if (!_PreRace_bHolding) return 0;
+  const u32 now = VIGetRetraceCount();
+  u32 ticks = now - _PreRace_uRetrace;
+  _PreRace_uRetrace = now;
+  if (ticks < 1) ticks = 1;
+  if (ticks > kMaxTicksPerFrame) ticks = kMaxTicksPerFrame;
+  // The HUD stays off while the intro flies (the stage's start shows it).
+  if (_PreRace_fShown == 0.0f)
+    for (s32 p = 0; p < GameGetNumPlayersLocal(); ++p) GaugesMgr_SetVisibility(p, 0);
+  AnimCamProcess(f32(ticks));
+  _PreRace_fShown += f32(ticks) / kTicksPerSecond;
+  if (AnimCamIntroOver() || _PreRace_fShown >= HoldLimit()) EndHold();
+  return 0;
+}
+
+u8 RacePreRaceHolds() { return _PreRace_bHolding; }
+
 void RacePreRaceShutdown() {
+  EndHold();
   if (_PreRace_Data.sequence >= 0) {
-    AnimCamStopSequence();
+    if (!_PreRace_bStopped) AnimCamStopSequence();
     AnimCamEnable(0);
     AnimSetUserOpcodeCallbacks(_AnimIntfOpcodeProcess, _AnimIntfOpcodeSkip);
   }
@@ -444,6 +536,8 @@ u8 RacePreGreenDone() { return ePreGreenCountdownState == 2 ? 1 : 0; }
 s32 RacePreGreenGetState() { return ePreGreenCountdownState; }
 
 void RacePreGreenProcess() {
+  // The track's intro flies over the countdown.
+  RacePreRaceProcess();
   const f32 now = RLGameTime();
   const s32 type = RSGetRaceType();
   const u8 prologue = GameGetGameMode() == 7;

@@ -33,3 +33,8 @@ void AnimCamSetSpecificCamera(s32 group, s32 camera, u8 ease);
 u32 _AnimIntfOpcodeProcess(void* pUserInfo, u32 opcode, u32 state);
 u32 _AnimIntfOpcodeSkip(void* pUserInfo, u32 opcode, u32 state);
 void AnimCamStopSequence();
+// The intro cached at the race's start, handed out once: 1 when there is one
+// to play, 0 after the first ask.
+u8 AnimCamTakeIntro();
+// The playing intro has passed its camera's last key (or plays nothing).
+u8 AnimCamIntroOver();

@@ -13,6 +13,7 @@
 #include "game/render/pitcamera.h"
 
 u8 _AnimCam_bEnabled = 0;
+u8 _AnimCam_bIntroPending = 0;
 ObjListHdr_t* _AnimCam_pCamObjList = nullptr;
 ObjHdr_t* _AnimCam_CamObj = nullptr;
 AnmsPlayInfo_t _AnimCam_AnimPlayInfo = {};
@@ -55,6 +56,7 @@ void AnimCamInit() {
   PreRaceFrame(&_AnimCam_CameraInfo.Frame);
   const s32 seq = RacePreRaceSelectTrackAnimSeq();
   if (seq != -1) AnmsCacheAnimFile(u32(seq));
+  _AnimCam_bIntroPending = seq != -1 ? 1 : 0;
 }
 
 void AnimCamShutdown() {
@@ -64,6 +66,28 @@ void AnimCamShutdown() {
   if (_bTypeOwned) ObjDelType(kCamObjType);
   _bTypeOwned = 0;
   _AnimCam_bEnabled = 0;
+  _AnimCam_bIntroPending = 0;
+}
+
+u8 AnimCamTakeIntro() {
+  const u8 pending = _AnimCam_bIntroPending;
+  _AnimCam_bIntroPending = 0;
+  return pending;
+}
+
+u8 AnimCamIntroOver() {
+  const AnmsPlayInfo_t& p = _AnimCam_AnimPlayInfo;
+  if (!_AnimCam_bEnabled || p.State == ANMS_IDLE) return 1;
+  if (p.State != ANMS_PLAYING) return 0;
+  // The sequence's camera ends with its last key.
+  const SeqCamera_t* rec = AnmsGetSeqCamera(p.SeqId, p.Buffer, _AnimCam_CameraInfo.Camera);
+  if (!rec) rec = AnmsGetSeqCamera(p.SeqId, p.Buffer, 0);
+  if (!rec) return 1;
+  f32 end = 0.0f;
+  for (const SeqCurveList_t* l : {&rec->TransX, &rec->TransY, &rec->TransZ, &rec->CenterPtX, &rec->CenterPtY,
+                                  &rec->CenterPtZ})
+    if (l->EndTime > end) end = l->EndTime;
+  return p.Time >= end ? 1 : 0;
 }
 
 void AnimCamEnable(u8 on) { _AnimCam_bEnabled = on ? 1 : 0; }

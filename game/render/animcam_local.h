@@ -18,6 +18,8 @@ struct AnimCamInfo_t {
   u8 CurveMode;
 };
 extern u8 _AnimCam_bEnabled;
+// The intro cached at the race's start and not yet played.
+extern u8 _AnimCam_bIntroPending;
 extern ObjListHdr_t* _AnimCam_pCamObjList;
 extern ObjHdr_t* _AnimCam_CamObj;
 extern AnmsPlayInfo_t _AnimCam_AnimPlayInfo;

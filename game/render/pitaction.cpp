@@ -68,6 +68,22 @@ const PitCameraGroupDef* SeriesGroups() { return &_PitCameraGroups[PitAction_Get
 // The car whose stop is abandoned, until the pit manager takes its timing over.
 Car_t* _pAbandonedCar = nullptr;
 
+// The stop's trace: each change of its sequence or state, on the game clock.
+u32 _uTracedSeq = ~0u, _uTracedState = ~0u;
+void TraceStop() {
+  if (!_PitAction_bIsActive && _uTracedSeq == ~0u) return;
+  const u32 seq = _PitAction_bIsActive ? PAAnms.SeqId : ~0u;
+  const u32 state = _PitAction_bIsActive ? PAAnms.State : ~0u;
+  if (seq == _uTracedSeq && state == _uTracedState) return;
+  _uTracedSeq = seq;
+  _uTracedState = state;
+  if (seq == ~0u)
+    GSLog("pit actions: the stop is over at %.3f s", double(gameData.uTime) * 0.001);
+  else
+    GSLog("pit actions: sequence %u state %u at %.3f s", unsigned(seq), unsigned(state),
+          double(gameData.uTime) * 0.001);
+}
+
 void Abandon(const char* why) {
   Car_t* car = PAAnms.pCar;
   GSLog("pit actions: the animated stop is abandoned (%s); the pit manager times it", why);
@@ -133,6 +149,7 @@ void PitActionInit() {
   _PitAct_FumbleInfo[0].FumbleSeq = PIT_NO_SEQUENCE;
   _PAFumbleAnms = {};
   _pAbandonedCar = nullptr;
+  _uTracedSeq = _uTracedState = ~0u;
   PitCameraInit();
   PitCameraBindCameraGroupDefs(SeriesGroups());
   NSndPitAmbienceInit();
@@ -420,6 +437,7 @@ void PitActionProcess(f32 seconds) {
       Abandon("its sequence could not be loaded");
     }
     if (_pAbandonedCar && PitManagerTimePlayerStop(_pAbandonedCar)) _pAbandonedCar = nullptr;
+    TraceStop();
   }
   _PitActionUpdateAmbience();
 }

@@ -117,12 +117,15 @@ AnmsPlayInfo_t* PlayOf(const PitObj_t*) { return &PAAnms; }
 
 f32 DeltaTicks(const PitObj_t* o, s32 ticks) { return f32(ticks) / 60.0f * PlayOf(o)->Speed; }
 
-// The root translation turned by the local matrix's rotation (crew sounds).
+// The crew member's place for its sounds: the root translation turned by the
+// local matrix's rotation (unscaled) and moved to the stall by its
+// translation; without the translation the sounds would play near the
+// track's origin, hundreds of feet from the stall.
 Vec3_t CrewSoundPos(const PitObj_t* o) {
   const Vec3_t r = o->Mot.Def.Frame.RootTrans;
   const f32* m = o->Mot.Def.LocalMat.m;
-  return {m[0] * r.vx + m[1] * r.vy + m[2] * r.vz, m[4] * r.vx + m[5] * r.vy + m[6] * r.vz,
-          m[8] * r.vx + m[9] * r.vy + m[10] * r.vz};
+  return {m[0] * r.vx + m[1] * r.vy + m[2] * r.vz + m[3], m[4] * r.vx + m[5] * r.vy + m[6] * r.vz + m[7],
+          m[8] * r.vx + m[9] * r.vy + m[10] * r.vz + m[11]};
 }
 
 // The prop's world position: local matrix x (root translation x scale).

@@ -56,7 +56,18 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error, c
   if (!CrowdLocatorModel(GarageCrowd(), &e[kCrowdLocatorModel], error)) return false;
   if (!AddAutographCharDat(entries, error)) return false;
   if (!AddFEFigureCharDat(entries, error)) return false;
-  return VLCharDatEntries(entries, error);
+  if (!VLCharDatEntries(entries, error)) return false;
+  // The sample racing teams' crews: their uniforms at 786 + 5v.
+  for (u32 v = 1; v <= kCrewTextureVariants; ++v) {
+    const u32 id = kCrewTextures + 5 * v;
+    if (e.size() <= id) e.resize(id + 1);
+    if (!e[id].empty()) {
+      if (error) *error = "crew texture " + std::to_string(id) + " would replace entry " + std::to_string(id);
+      return false;
+    }
+    if (!texfile::BuildMaterialFile(CrewTextures(false, v), {}, &e[id], error)) return false;
+  }
+  return true;
 }
 
 bool WriteCharDat(const std::string& dir, std::string* error, const IntroCameras& intros) {

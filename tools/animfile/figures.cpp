@@ -249,25 +249,30 @@ texfile::Texture Banded(const char* name, u32 a, u32 b, u32 format) {
 // and 32 brighter greys of the first. Its palette sorts them into entries
 // 0-31 and 32-63, which the crew's loader tints with the second and the
 // first colour.
-texfile::Texture TeamColoured(const char* name) {
+// A team's variant moves the stripe: variant 0 a band across the middle,
+// then bands higher or lower, and for odd variants a band down the side.
+texfile::Texture TeamColoured(const char* name, u32 variant = 0) {
   texfile::Texture t;
   t.Name = name;
   t.Format = 9;  // C8
   t.PalFormat = 2;
   t.Pixels.Width = t.Pixels.Height = 16;
+  const u32 top = (6 + 3 * variant) % 16;
   for (u32 y = 0; y < 16; ++y)
     for (u32 x = 0; x < 16; ++x) {
-      const u8 v = u8((y >= 6 && y < 10 ? 0xC0 : 0xE0) + (x * 2 + (y & 1)) % 32);
+      const bool band = (y + 16 - top) % 16 < 4 || (variant % 2 == 1 && x >= 10 && x < 13);
+      const u8 v = u8((band ? 0xC0 : 0xE0) + (x * 2 + (y & 1)) % 32);
       t.Pixels.Rgba.insert(t.Pixels.Rgba.end(), {v, v, v, 255});
     }
   return t;
 }
 }  // namespace
 
-std::vector<texfile::Texture> CrewTextures(bool sponsor) {
+std::vector<texfile::Texture> CrewTextures(bool sponsor, u32 variant) {
   constexpr u32 kC8 = 9;
-  std::vector<texfile::Texture> t = {TeamColoured("ARM"), TeamColoured("PANTS"), TeamColoured("TORSO"),
-                                     TeamColoured("HELMET"), Banded("FACE", 0xD8A888FF, 0xC89878FF, kC8)};
+  std::vector<texfile::Texture> t = {TeamColoured("ARM", variant), TeamColoured("PANTS", variant),
+                                     TeamColoured("TORSO", variant), TeamColoured("HELMET", variant),
+                                     Banded("FACE", 0xD8A888FF, 0xC89878FF, kC8)};
   if (sponsor) {
     // The sponsor crew keeps its own colours.
     t[0] = Banded("ARM", 0xE8C020FF, 0x202020FF, kC8);

@@ -19,6 +19,7 @@ constexpr u32 kPropModels[7] = {252, 249, 248, 253, 250, 251, 254};
 constexpr u32 kPropSkeletonOf[7] = {0, 1, 1, 1, 1, 1, 1};
 constexpr u32 kPropTextures = 255;
 constexpr u32 kCrewTextures = 786, kCrewSponsorTextures = 781;
+constexpr u32 kCrewTextureVariants = 5;  // files 791, 796, ..., 811
 
 // The humanoid rig as the figure builder takes it.
 std::vector<tmodel::RigJoint> HumanoidRig();
@@ -47,7 +48,9 @@ tmodel::Figure PropFigure(u32 model);
 // Texture libraries of the crew (C8 with 16-bit palettes; the first four,
 // ARM, PANTS, TORSO and HELMET, greys whose palette entries 0-31 take the
 // team's second colour and 32-63 its first), the sponsor crew and the props.
-std::vector<texfile::Texture> CrewTextures(bool sponsor);
+// The crew's textures; a team variant v (1-5, the sample racing teams)
+// stripes the team-coloured uniform its own way (file 786 + 5v).
+std::vector<texfile::Texture> CrewTextures(bool sponsor, u32 variant = 0);
 std::vector<texfile::Texture> PropTextures();
 
 }  // namespace animfile

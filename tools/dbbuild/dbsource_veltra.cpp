@@ -1645,12 +1645,12 @@ col FEDD int 8
 col QCPD int 8
 col LESC uint 8             # driver-select order (255 hidden)
 col MUNC int 16             # car number
-col DIMT int 32            # racing team (created cars)
-row 0 0 1 0 100 0 1 1 0 0 0 0 "1" 70 2 60 65 40 45 55 0 1 -1
-row 1 0 1 1 99 0 1 2 0 1 1 1 "2" 77 5 71 70 53 62 74 0 2 -1
-row 2 0 1 2 98 0 1 3 0 2 2 2 "3" 84 3 82 75 66 79 93 0 3 -1
-row 3 0 1 0 97 0 1 4 0 3 3 3 "4" 91 6 93 80 79 50 71 0 4 -1
-row 4 0 1 1 96 0 1 5 0 4 4 4 "5" 72 4 68 85 41 67 90 0 5 -1
+col DIMT int 32            # racing team (created cars); cars 0-4 belong to the sample teams 1-5, whose crews wear uniforms 786 + 5 x team
+row 0 0 1 0 100 0 1 1 0 0 0 0 "1" 70 2 60 65 40 45 55 0 1 1
+row 1 0 1 1 99 0 1 2 0 1 1 1 "2" 77 5 71 70 53 62 74 0 2 2
+row 2 0 1 2 98 0 1 3 0 2 2 2 "3" 84 3 82 75 66 79 93 0 3 3
+row 3 0 1 0 97 0 1 4 0 3 3 3 "4" 91 6 93 80 79 50 71 0 4 4
+row 4 0 1 1 96 0 1 5 0 4 4 4 "5" 72 4 68 85 41 67 90 0 5 5
 row 5 0 1 2 95 0 1 6 0 5 5 5 "6" 79 2 79 90 54 84 68 0 6 -1
 row 6 0 1 0 94 0 1 7 0 6 6 6 "7" 86 5 90 95 67 55 87 0 7 -1
 row 7 0 1 1 93 0 1 8 0 7 7 7 "8" 93 3 65 69 80 72 65 0 8 -1

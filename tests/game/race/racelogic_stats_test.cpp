@@ -2,6 +2,9 @@
 // before the race, the results after it (laps completed, laps led, finish,
 // purse, winner), and the track lap record.
 #include "game/render/animcam_local.h"
+#include "game/race/racelogic_local.h"
+#include "game/race/racemanager.h"
+#include "platform/gx_backend.h"
 #include "game/render/pitcrew_local.h"
 #include "Source/Common/Anim/anim.h"
 #include "Source/Common/Memory/mem.h"
@@ -357,7 +360,17 @@ u32 PlayCrewStopOpcode() {
 TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) {
   Field(2, 1, RS_RACETYPE_RACE, 3);
   AbsentClearJournal();
+  // The intro shows where pictures are drawn, once a race.
+  plat::gx::RecordingBackend& rec = plat::gx::DefaultRecorder();
+  ASSERT_EQ(plat::gx::GetBackend(), &rec);
+  const bool drew = rec.recordDraws;
+  rec.recordDraws = true;
+  _AnimCam_bIntroPending = 1;
   RacePreRaceInit();
+  rec.recordDraws = drew;
+  EXPECT_EQ(_AnimCam_bIntroPending, 0);
+  EXPECT_TRUE(RacePreRaceHolds());
+  EXPECT_FALSE(RaceManagerIsPaused()) << "the intro is a camera: the race goes on under it";
   EXPECT_TRUE(RacePreRaceIsActive());
   EXPECT_FALSE(RacePreRaceWantContinue());
   EXPECT_EQ(PlayFlagOpcode(), 1u) << "the sequence's handler flags the object";
@@ -368,8 +381,36 @@ TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) 
   EXPECT_EQ(_AnimCam_CameraInfo.bEase, 0);
   RacePreRaceShutdown();
   EXPECT_FALSE(RacePreRaceIsActive());
+  EXPECT_FALSE(RacePreRaceHolds());
   EXPECT_EQ(_AnimCam_bEnabled, 0);
   EXPECT_EQ(PlayCrewStopOpcode(), 1u) << "the pit crew's handler is back";
+}
+
+// Without pictures, or once the race's intro was shown, the pre-race ends at
+// once as for a track without a sequence: the race is not held.
+TEST_F(RaceLogicStats, APreRaceWithoutPicturesOrShownBeforeEndsAtOnce) {
+  Field(2, 1, RS_RACETYPE_RACE, 3);
+  plat::gx::RecordingBackend& rec = plat::gx::DefaultRecorder();
+  ASSERT_EQ(plat::gx::GetBackend(), &rec);
+  const bool drew = rec.recordDraws;
+  struct Case {
+    bool pictures;
+    u8 pending;
+  };
+  for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+    SCOPED_TRACE(testing::Message() << "pictures " << c.pictures << ", intro pending " << int(c.pending));
+    rec.recordDraws = c.pictures;
+    _AnimCam_bIntroPending = c.pending;
+    RacePreRaceInit();
+    EXPECT_TRUE(RacePreRaceIsActive());
+    EXPECT_TRUE(RacePreRaceWantContinue());
+    EXPECT_FALSE(RacePreRaceHolds());
+    EXPECT_FALSE(RaceManagerIsPaused());
+    EXPECT_EQ(_AnimCam_bEnabled, 0);
+    RacePreRaceShutdown();
+  }
+  rec.recordDraws = drew;
+  _AnimCam_bIntroPending = 0;
 }
 
 // The repair prompt names the repair button of the player's stored layout.

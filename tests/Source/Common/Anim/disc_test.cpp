@@ -34,8 +34,10 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
       if (m == i) return true;
     return false;
   };
-  const std::set<u32> textures = {animfile::kPropTextures, animfile::kCrewTextures, animfile::kCrewSponsorTextures,
-                                  animfile::kGarageTextures};
+  std::set<u32> textures = {animfile::kPropTextures, animfile::kCrewTextures, animfile::kCrewSponsorTextures,
+                            animfile::kGarageTextures};
+  // The sample racing teams' crew uniforms, 786 + 5v.
+  for (u32 v = 1; v <= animfile::kCrewTextureVariants; ++v) textures.insert(animfile::kCrewTextures + 5 * v);
   u32 anims = 0, skels = 0, models = 0, texs = 0, scenes = 0, seqs = 0, bigs = 0;
   for (u32 i = 0; i < list.Entries.size(); ++i) {
     std::vector<u8> data;
@@ -101,8 +103,9 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   // lane's crew, drivers, hat, tire, pedestal, five trophies, stage and
   // locators; the front end's driver.
   EXPECT_EQ(models, 2u + 7u + 3u + 1u + 1u + 7u + 3u + 5u + 2u + 1u);
-  // ... and the victory lane's generic heads 1027-1045.
-  EXPECT_EQ(texs, 4u + 14u + 1u + 5u + 2u + 3u + 19u);
+  // ... the victory lane's generic heads 1027-1045 and the crews' uniforms
+  // 786 + 5v.
+  EXPECT_EQ(texs, 4u + 14u + 1u + 5u + 2u + 3u + 19u + 5u);
   EXPECT_EQ(scenes, 48u);
   // Waiting 0 and 2, crew 4-114, fumbles 116-238; three intros.
   EXPECT_EQ(seqs, 2u + 56u + 62u + 3u);
