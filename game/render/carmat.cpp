@@ -286,6 +286,10 @@ TexMatTypeHdr_t* LLCarObjCustomBuildPitBnr(s32 carId, TexMatTypeHdr_t* dest, u32
 }
 
 void _LLCarObjFreeCustomCar(CarObjCustomCar_t& c) {
+  // A banner entry showing this car's texture would outlive it.
+  for (CarObjPitBnr_t& b : _LLCarObj_CustomPitBnrs)
+    for (s32 t = 0; b.pTex && t < s32(c.BannerLib.nTextures); ++t)
+      if (b.pTex == &c.BannerLib.pTextures[t]) b = {-1, nullptr};
   TMTexLibUnload(&c.DecalLib);
   TMTexLibUnload(&c.BannerLib);
   MemFree(c.pDecal);

@@ -1003,7 +1003,11 @@ const char* kSettingsMovieScript =
     "  }\n"
     "  else if (code == 302 && rowCount > 0 && top != \"music\") { chooseSetting(top, focusAt); }\n"
     "  else if (code == 304 && stack.length > 1) { pop(); }\n"
-    "  else if (code == 304) { trace(\"settings closed\"); if (_global.SettingsClosed != undefined) { _global.SettingsClosed(); } }\n"
+    "  else if (code == 304 && _global.SettingsClosed != undefined) {\n"
+    // The host unloads the movie: its keys go with it.
+    "    trace(\"settings closed\"); Key.removeListener(keys); _global.SettingsClosed();\n"
+    "  }\n"
+    "  else if (code == 304) { trace(\"settings closed\"); }\n"
     "};\n"
     "Key.addListener(keys);\n"
     "push(\"settings\");\n"

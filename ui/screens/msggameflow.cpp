@@ -229,6 +229,10 @@ u8 MsgGameFlow(u16 message, const FenraMessage& in, FenraMessage* out) {
       return 1;
     case 61: RaceWeekendUiStateStartSession(3); return 1;
     case 62:
+      // Leaving the heat race re-runs the race set-up, which needs the race
+      // group's modules (the random streams among them): outside a running
+      // race it is taken and does nothing.
+      if (!flowManager.IsGroupStarted(FG_RACE)) return 1;
       UnloadPitWhenQuitting();
       RaceWeekendExitSorvic125();
       return 1;

@@ -394,6 +394,10 @@ TEST_F(CarDecalTest, CreatedCarsWearTemplateCopiesTheBakeWouldPatch) {
   EXPECT_EQ(r.aCustom[0].pDecal, nullptr);
   EXPECT_EQ(r.aCustom[0].iCarId, -1);
   for (CarObjCustomCar_t& c : r.aCustom) _LLCarObjFreeCustomCar(c);
+  // Freeing the winner's car takes its banner entry with it: no later pit
+  // row may show a texture that is gone.
+  EXPECT_EQ(LLCarObjGetCustomBnrTex(7), nullptr);
+  EXPECT_EQ(_LLCarObj_CustomPitBnrs[0].iCarId, -1);
 }
 
 }  // namespace

@@ -159,6 +159,26 @@ TEST_F(InGameGold, PauseMenuThenPitOptionsSteppedByPad) {
   EXPECT_TRUE(Asked("0/3"));
 }
 
+// "Settings" hands the keys to the settings screens: B meanwhile neither
+// resumes nor closes anything; their close brings the pause menu back only a
+// beat later, so the B that closed them cannot also resume the race.
+TEST_F(InGameGold, SettingsRowHoldsTheKeysUntilTheSettingsClose) {
+  Show("pause");
+  Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);
+  EXPECT_EQ(Shown(), "settings");
+  Tap(IvoxInputType_PadX);
+  Tap(IvoxInputType_PadA);
+  EXPECT_EQ(Shown(), "settings");
+  EXPECT_FALSE(Asked("0/3"));
+  IvoxCallFunction("_global.SettingsClosed", nullptr, nullptr, 0);
+  EXPECT_EQ(Shown(), "settings");
+  Run(3);
+  EXPECT_EQ(Shown(), "pause");
+  EXPECT_FALSE(Asked("0/3"));
+}
+
 TEST_F(InGameGold, RaceStatisticsThenTheWinnerBanner) {
   Show("stats");
   EXPECT_TRUE(Asked("32/0"));

@@ -96,6 +96,16 @@ TEST_F(Screens, GameFlowAnswersOnlyItsNumbers) {
   EXPECT_TRUE(NothingQueued());
 }
 
+// Quitting the heat race sent from the front end (no race running, so no
+// random streams) is taken and changes nothing: it used to run the race
+// set-up and read a missing stream.
+TEST_F(Screens, GameFlowQuitHeatRaceOutsideARaceDoesNothing) {
+  ASSERT_FALSE(flowManager.IsGroupStarted(FG_RACE));
+  EXPECT_EQ(Send(MsgGameFlow, 62), 1);
+  EXPECT_TRUE(NothingQueued());
+  EXPECT_EQ(out.GetNumFields(), 0u);
+}
+
 TEST_F(Screens, GameFlowReadsTheModeFlags) {
   ASSERT_EQ(Send(MsgGameFlow, 63), 1);
   ASSERT_EQ(out.GetNumFields(), 1u);

@@ -1,7 +1,8 @@
 // The in-game menus in a race set up from the menus (tours/setup): the
 // weekend hub starts the race, Start opens the pause menu through MasterFlow, "Pit Options" shows the pit
 // popup, a tyre choice is stepped, A keeps the options and goes back to the
-// pause menu, B resumes the race.
+// pause menu, "Settings" opens the settings screens over the race and B on
+// their hub comes back to the pause menu, B resumes the race.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,10 +17,11 @@
 
 namespace {
 
-constexpr s64 kFrames = 1810;
+constexpr s64 kFrames = 1880;
 
 // After the set-up tour's race start: the weekend hub's Start Race (the
-// fifth row), then the pause menu, its second row, a tyre step, A and B.
+// fifth row), then the pause menu, its second row, a tyre step, A; the third
+// row (settings), the display screen and B twice; B.
 constexpr char kPause[] = R"(1300 pad 0 down down
 1302 pad 0 down up
 1310 pad 0 down down
@@ -40,8 +42,20 @@ constexpr char kPause[] = R"(1300 pad 0 down down
 1712 pad 0 right up
 1730 pad 0 a down
 1732 pad 0 a up
-1750 pad 0 b down
-1752 pad 0 b up
+1740 pad 0 down down
+1742 pad 0 down up
+1746 pad 0 down down
+1748 pad 0 down up
+1752 pad 0 a down
+1754 pad 0 a up
+1780 pad 0 a down
+1782 pad 0 a up
+1790 pad 0 b down
+1792 pad 0 b up
+1800 pad 0 b down
+1802 pad 0 b up
+1820 pad 0 b down
+1822 pad 0 b up
 )";
 
 std::string RunInChild() {
@@ -68,7 +82,7 @@ std::string RunInChild() {
   return std::string((std::istreambuf_iterator<char>(i)), std::istreambuf_iterator<char>());
 }
 
-TEST(PauseTour, StartPausesThePitOptionsKeepTheDefaultsAndBResumes) {
+TEST(PauseTour, StartPausesThePitOptionsKeepTheDefaultsTheSettingsComeBackAndBResumes) {
   const std::string log = RunInChild();
   ASSERT_EQ(log.substr(0, 2), "0\n") << log;
   std::string missing;
@@ -76,7 +90,9 @@ TEST(PauseTour, StartPausesThePitOptionsKeepTheDefaultsAndBResumes) {
                              {"vui: trace menu weekend", "vui: trace menu closed",
                               "27 \"RacePreGreen\" -> 28 \"Race\"", "vui: trace menu pause", "28 \"Race\" -> 46 \"Pause\"",
                               "-> 12 \"Interface Pause\"", "vui: trace menu pitoptions", "vui: trace menu pause",
-                              "vui: trace menu closed", "46 \"Pause\" -> 48 \"Resume\"", "48 \"Resume\" -> 28 \"Race\""},
+                              "vui: trace menu settings", "vui: trace settings screen settings",
+                              "vui: trace settings screen display", "vui: trace settings screen settings",
+                              "vui: trace settings closed", "vui: trace menu pause", "vui: trace menu closed", "46 \"Pause\" -> 48 \"Resume\"", "48 \"Resume\" -> 28 \"Race\""},
                              &missing))
       << missing << "\n"
       << log;
