@@ -129,7 +129,7 @@ frame {
             "Msg.start(2, 2); Msg.send(); show(\"no end names\", Msg.end());\n"
             "Msg.start(2, 3); Msg.send(\"outer\"); var o = Msg.end(\"a\", \"b\");\n"
             "show(\"outer a\", o.a); show(\"outer b\", o.b);\n"
-            "Msg.start(9, 1); Msg.send(1); show(\"unknown\", Msg.end(\"x\"));\n"
+            "Msg.start(10, 1); Msg.send(1); show(\"unknown\", Msg.end(\"x\"));\n"
             "Msg.start(); Msg.send(1); show(\"no group\", Msg.end(\"x\"));\n"
             "stop();") +
          R"( }

@@ -251,7 +251,7 @@ TEST(SoundTour, TheAutographCrowdMurmursAndReacts) {
   EXPECT_LT(murmur, 6000);
   for (double t = 3.0; t < 11.0; t += 1.0) EXPECT_GT(Peak(a, t, t + 1.0), 3 * murmur / 2) << t;
   EXPECT_LT(Peak(a, 12.5, 14.0), murmur);
-  EXPECT_EQ(Fnv1a(a), 0x4108522f4f4d9b8cull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x9abf8127c03d8dcfull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace

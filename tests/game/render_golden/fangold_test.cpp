@@ -29,6 +29,7 @@
 #include "platform/gx_gl/golden_fixture.h"
 #include "platform/mtx.h"
 #include "support/engine_state.h"
+#include "support/figure_rig.h"
 #include "support/tmrender_rig.h"
 
 namespace {
@@ -42,19 +43,7 @@ class FanGold : public ::testing::Test, public tmrig::Rig {
  protected:
   void SetUp() override {
     ASSERT_EQ(TestMainHeapUp(0x1000000), 0u);
-    MathInit();
-    PlatDvdSetRoot(TestDiscRoot());
-    ASSERT_EQ(TestFilesUp(8), 0u);
-    ResInit(8);
-    Up(64, 256, 64);
-    TMShaderStockShutdown();
-    TMShaderLibRegistryShutdown();
-    ShadersInit();
-    ASSERT_EQ(MatInit(1), 0u);
-    ASSERT_EQ(MatNewStack(MAT_NUM_RESERVED_STACKS, 16), 0u);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatMakeUnit();
-    ASSERT_EQ(TMClusterObjInit(2160, TMCLUSTEROBJ_SINGLEBUFFERED), 0u);
+    ASSERT_NO_FATAL_FAILURE(tmrig::FigureSceneUp(*this));
     LightInit(nullptr);
     AnimIntf_Resource = ResOpenDevice("chardat.dat", FILE_DEVICE_DEFAULT);
     Autograph_TexFile = ResOpenDevice("chartex.dat", FILE_DEVICE_DEFAULT);

@@ -22,6 +22,7 @@
 #include "platform/mtx.h"
 #include "support/db_engine.h"
 #include "support/engine_state.h"
+#include "support/figure_rig.h"
 #include "support/tmrender_rig.h"
 #include "ui/fe3d/lluis3ddriver.h"
 #include "ui/fe3d/uislight.h"
@@ -57,19 +58,7 @@ class FE3DDriverGold : public ::testing::Test, public tmrig::Rig {
   void SetUp() override {
     ASSERT_TRUE(TestGameDbUp(0x1000000));
     ASSERT_TRUE(TestDbLoadSource(kSource));
-    MathInit();
-    PlatDvdSetRoot(TestDiscRoot());
-    ASSERT_EQ(TestFilesUp(8), 0u);
-    ResInit(8);
-    Up(64, 256, 64);
-    TMShaderStockShutdown();
-    TMShaderLibRegistryShutdown();
-    ShadersInit();
-    ASSERT_EQ(MatInit(1), 0u);
-    ASSERT_EQ(MatNewStack(MAT_NUM_RESERVED_STACKS, 16), 0u);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatMakeUnit();
-    ASSERT_EQ(TMClusterObjInit(2160, TMCLUSTEROBJ_SINGLEBUFFERED), 0u);
+    ASSERT_NO_FATAL_FAILURE(tmrig::FigureSceneUp(*this));
     UISLightRestoreDefaults();
     CreateADriverReset();
   }

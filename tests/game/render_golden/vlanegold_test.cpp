@@ -25,6 +25,7 @@
 #include "platform/gx_gl/golden_fixture.h"
 #include "platform/mtx.h"
 #include "support/engine_state.h"
+#include "support/figure_rig.h"
 #include "support/tmrender_rig.h"
 
 namespace {
@@ -38,19 +39,7 @@ class VLaneGold : public ::testing::Test, public tmrig::Rig {
  protected:
   void SetUp() override {
     ASSERT_EQ(TestMainHeapUp(0x1000000), 0u);
-    MathInit();
-    PlatDvdSetRoot(TestDiscRoot());
-    ASSERT_EQ(TestFilesUp(8), 0u);
-    ResInit(8);
-    Up(64, 256, 64);
-    TMShaderStockShutdown();
-    TMShaderLibRegistryShutdown();
-    ShadersInit();
-    ASSERT_EQ(MatInit(1), 0u);
-    ASSERT_EQ(MatNewStack(MAT_NUM_RESERVED_STACKS, 16), 0u);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatMakeUnit();
-    ASSERT_EQ(TMClusterObjInit(2160, TMCLUSTEROBJ_SINGLEBUFFERED), 0u);
+    ASSERT_NO_FATAL_FAILURE(tmrig::FigureSceneUp(*this));
     LightInit(nullptr);
     ASSERT_EQ(ObjInit(16), 0u);
     AnimIntf_Resource = ResOpenDevice("chardat.dat", FILE_DEVICE_DEFAULT);

@@ -14,6 +14,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
+#include "game/modes/seasonmgr.h"
 #include "game/modes/stylepoints.h"
 #include "game/modes/unlock.h"
 #include "game/race/input.h"
@@ -767,6 +768,8 @@ TEST_F(RaceSetup, DisplayCameraAndNoPlayer) {
   // Values outside the valid list are refused.
   Send(MsgDisplaySettings, u16(1), {3, 4});
   EXPECT_EQ(Int("select 'MACS' into \x82 from 'SIDC' where 'DILP' = 0"), 2);
+  Send(MsgDisplaySettings, u16(1), {3, -1});
+  EXPECT_EQ(Int("select 'MACS' into \x82 from 'SIDC' where 'DILP' = 0"), 2);
   Send(MsgDisplaySettings, u16(1), {2, 0});
   EXPECT_EQ(Int("select 'PAMG' into \x82 from 'SIDC' where 'DILP' = 0"), 0);
   // No player holds the interface: nothing written, 0 answered.
@@ -912,6 +915,31 @@ TEST_F(RaceSetup, QuickRaceStartsOnlyOutsideCareersAndScheduledSeasons) {
   Running({});
   Send(MsgDriverSelect, u16(15), {2});
   EXPECT_TRUE(flowManager.IsGroupStarted(FG_QUICK_RACE) || flowManager.GetQueuedTransition(FG_QUICK_RACE) != -1);
+}
+
+// In a season the start message starts no quick race: with appointments
+// booked it leaves the schedule alone; with none it lays out the series' year.
+TEST_F(RaceSetup, AScheduledSeasonKeepsItsScheduleAndStartsNoQuickRace) {
+  Running({{FG_SEASON, FS_SEASON_MANAGEMENT}});
+  SeasonScheduleC::Clear();
+  SeasonAppointmentT booked{};
+  booked.raceId = 5;
+  booked.sessions = 0x20;
+  booked.week = 3;
+  booked.day = 6;
+  SeasonScheduleC::AddAppointment(&booked);
+  ASSERT_EQ(SeasonScheduleC::GetTotalNumAppointments(), 1u);
+  Send(MsgDriverSelect, u16(15), {1});
+  EXPECT_EQ(SeasonScheduleC::GetTotalNumAppointments(), 1u) << "a booked schedule is kept";
+  EXPECT_TRUE(SeasonScheduleC::HasAppointmentBeenScheduled(&booked));
+  EXPECT_FALSE(flowManager.IsGroupStarted(FG_QUICK_RACE));
+  EXPECT_EQ(flowManager.GetQueuedTransition(FG_QUICK_RACE), -1);
+  SeasonScheduleC::Clear();
+  Send(MsgDriverSelect, u16(15), {1});
+  EXPECT_GT(SeasonScheduleC::GetTotalNumAppointments(), 1u) << "an empty schedule gets the series' year";
+  EXPECT_FALSE(flowManager.IsGroupStarted(FG_QUICK_RACE));
+  EXPECT_EQ(flowManager.GetQueuedTransition(FG_QUICK_RACE), -1);
+  SeasonScheduleC::Clear();
 }
 
 TEST_F(RaceSetup, FavouriteDriverListEndsWithRandom) {
