@@ -63,6 +63,8 @@ std::string Js(const std::string& script);
 const char* SeasonScreensScript();
 // The career's and the lightning challenges' screens, a piece of the front-end root's script.
 const char* CareerScreensScript();
+// The front-end root's whole script, its pieces joined, before compiling.
+std::string FrontEndRootScript();
 
 // The in-game menus (pause, pit options, pit now, black flag, race weekend,
 // replay, capture and the results screens): the characters, their placing

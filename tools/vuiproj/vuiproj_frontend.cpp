@@ -1115,6 +1115,8 @@ std::string Transitions() {
 
 }  // namespace
 
+std::string FrontEndRootScript() { return kRootScript; }
+
 std::vector<std::pair<std::string, std::vector<std::string>>> FrontEndGroups() {
   std::vector<std::string> fe;
   for (const char* n : {"screens/temp/loader", "screens/temp/loaderstory", "screens/temp/loaderseason",

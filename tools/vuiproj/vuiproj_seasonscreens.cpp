@@ -1,9 +1,10 @@
 // The front end's season and career-status screens, part of the front-end
 // root's script: the season hub's calendar, custom schedule, play-off set-up
-// and standings and simulation progress; the career hub's game status,
-// trophy room, race shop, silly season, career statistics and rivals. Each
-// screen is a list of rows on the root's stage; the root asks modeRows for a
-// screen's rows, modeChoose for A and modeLeave for B.
+// and standings and simulation progress; the career status hub (the career
+// hub's last row) with game status, trophy room, race shop, silly season,
+// career statistics and rivals. Each screen is a list of rows on the root's
+// stage; the root asks modeRows for a screen's rows, modeChoose for A and
+// modeLeave for B.
 #include "vuiproj/vuiproj.h"
 
 namespace vuiproj {
@@ -13,11 +14,11 @@ const char* SeasonScreensScript() {
       "function addModeScreens() {\n"
       "  screenRows.season = new Array(\"Standings\", \"Calendar\", \"Custom Schedule\", \"Play-off Setup\",\n"
       "    \"Play-off Standings\", \"Simulation\");\n"
-      "  var names = new Array(\"calendar\", \"custom\", \"customevents\", \"customlist\", \"playoff\", \"playoffdrivers\",\n"
-      "    \"playoffstand\", \"simulation\", \"career\", \"gamestatus\", \"trophies\", \"trophywall\", \"raceshop\",\n"
+      "  var names = new Array(\"seasoncal\", \"custom\", \"customevents\", \"customlist\", \"playoff\", \"playoffdrivers\",\n"
+      "    \"playoffstand\", \"simulation\", \"status\", \"gamestatus\", \"trophies\", \"trophywall\", \"raceshop\",\n"
       "    \"silly\", \"careerstats\", \"rivals\");\n"
       "  var titles = new Array(\"Season Calendar\", \"Custom Schedule\", \"Events\", \"Your Schedule\", \"Play-off Setup\",\n"
-      "    \"Play-off Drivers\", \"Play-off Standings\", \"Simulation\", \"Career\", \"Game Status\", \"Trophy Room\",\n"
+      "    \"Play-off Drivers\", \"Play-off Standings\", \"Simulation\", \"Career Status\", \"Game Status\", \"Trophy Room\",\n"
       "    \"Trophy Wall\", \"Race Shop\", \"Silly Season\", \"Career Statistics\", \"Rivals\");\n"
       "  for (var i = 0; i < names.length; i++) {\n"
       "    screenTitle[names[i]] = titles[i]; screenRows[names[i]] = new Array();\n"
@@ -26,18 +27,18 @@ const char* SeasonScreensScript() {
       "  screenHelp.customlist = \"A Remove   B Back\"; screenHelp.gamestatus = \"B Back\";\n"
       "  screenHelp.careerstats = \"B Back\"; screenHelp.simulation = \"B Back\"; screenHelp.silly = \"B Back\";\n"
       "  screenHelp.rivals = \"B Back\"; screenHelp.raceshop = \"B Back\"; screenHelp.playoffstand = \"B Back\";\n"
-      "  screenHelp.calendar = \"B Back\";\n"
+      "  screenHelp.seasoncal = \"B Back\";\n"
       "}\n"
-      "var careerRows = new Array(\"Game Status\", \"Trophy Room\", \"Race Shop\", \"Silly Season\", \"Career Statistics\",\n"
+      "var statusRows = new Array(\"Game Status\", \"Trophy Room\", \"Race Shop\", \"Silly Season\", \"Career Statistics\",\n"
       "  \"Rivals\");\n"
-      "var careerScreens = new Array(\"gamestatus\", \"trophies\", \"raceshop\", \"silly\", \"careerstats\", \"rivals\");\n"
-      "var seasonScreens = new Array(\"standings\", \"calendar\", \"custom\", \"playoff\", \"playoffstand\", \"simulation\");\n"
+      "var statusScreens = new Array(\"gamestatus\", \"trophies\", \"raceshop\", \"silly\", \"careerstats\", \"rivals\");\n"
+      "var seasonScreens = new Array(\"standings\", \"seasoncal\", \"custom\", \"playoff\", \"playoffstand\", \"simulation\");\n"
       "var seriesNames = new Array(\"Crown Circuit\", \"Contender Circuit\", \"Hauler Circuit\", \"Roadster Tour\");\n"
       "var customTracks = new Array(); var customTrack = -1; var customEvents = new Array(); var customCount = 0;\n"
       "var playoffRank = 1; var playoffDrivers = new Array(); var trophyWall = 0; var trophyIds = new Array();\n"
       "function modeRows(name) {\n"
-      "  if (name == \"career\") { return careerRows; }\n"
-      "  if (name == \"calendar\") { return calendarRows(); }\n"
+      "  if (name == \"status\") { return statusRows; }\n"
+      "  if (name == \"seasoncal\") { return seasonCalendarRows(); }\n"
       "  if (name == \"custom\") { return customRows(); }\n"
       "  if (name == \"customevents\") { return customEventRows(); }\n"
       "  if (name == \"customlist\") { return customListRows(); }\n"
@@ -54,7 +55,7 @@ const char* SeasonScreensScript() {
       "  return null;\n"
       "}\n"
       // The calendar: each week's race with its laps and time of day.
-      "function calendarRows() {\n"
+      "function seasonCalendarRows() {\n"
       "  Msg.start(25, 1); Msg.send(); var w = Msg.end(\"weeks\", \"first\", \"last\");\n"
       "  Msg.start(25, 5); Msg.send(); var races = Msg.end(\"v\");\n"
       "  var rows = new Array();\n"
@@ -207,8 +208,7 @@ const char* SeasonScreensScript() {
       // A on a row of these screens; true when the screen took it.
       "function modeChoose(name, row) {\n"
       "  var item = screenRows[name][row];\n"
-      "  if (name == \"main\" && item == \"Career\") { _global.MasterFlow.push(\"career\"); return true; }\n"
-      "  if (name == \"career\") { _global.MasterFlow.push(careerScreens[row]); return true; }\n"
+      "  if (name == \"status\") { _global.MasterFlow.push(statusScreens[row]); return true; }\n"
       "  if (name == \"season\") {\n"
       "    if (row == 0) { return false; }\n"
       "    if (seasonScreens[row] == \"custom\") { customStart(); }\n"
@@ -245,7 +245,7 @@ const char* SeasonScreensScript() {
       "  }\n"
       "  if (name == \"trophies\") { trophyWall = row; _global.MasterFlow.push(\"trophywall\"); return true; }\n"
       "  if (name == \"trophywall\") { trace(\"trophy \" + trophyIds[row]); return true; }\n"
-      "  return name == \"calendar\" || name == \"simulation\" || name == \"gamestatus\" || name == \"raceshop\" ||\n"
+      "  return name == \"seasoncal\" || name == \"simulation\" || name == \"gamestatus\" || name == \"raceshop\" ||\n"
       "    name == \"silly\" || name == \"careerstats\" || name == \"rivals\" || name == \"playoffstand\";\n"
       "}\n"
       // B off one of these screens: what its handler holds is let go.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,6 +87,49 @@ TEST(ScriptContract, EveryPathTheGameCallsIsInTheTable) {
   for (const std::string& c : calls) EXPECT_TRUE(contract.count(c)) << "\"" << c << "\" is called but not in the table";
   // And the table names nothing the game no longer calls.
   for (const auto& [name, roots] : contract) EXPECT_TRUE(calls.count(name)) << "\"" << name << "\" is never called";
+}
+
+// The front-end root's script is joined from pieces; a function or var two
+// pieces define at the top level quietly keeps only the last one.
+TEST(ScriptContract, TheFrontEndRootDefinesEachTopLevelNameOnce) {
+  const std::string s = vuiproj::FrontEndRootScript();
+  std::map<std::string, int> defined;
+  int depth = 0;
+  auto word = [&](size_t at) {
+    size_t end = at;
+    while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) ++end;
+    return s.substr(at, end - at);
+  };
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '"' || c == '\'') {
+      for (++i; i < s.size() && s[i] != c; ++i)
+        if (s[i] == '\\') ++i;
+    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '/') {
+      i = s.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      --depth;
+    } else if (depth == 0 && (i == 0 || !(std::isalnum(static_cast<unsigned char>(s[i - 1])) || s[i - 1] == '_'))) {
+      const std::string w = word(i);
+      if (w == "function" || w == "var") {
+        size_t at = i + w.size();
+        while (at < s.size() && s[at] == ' ') ++at;
+        const std::string name = word(at);
+        if (!name.empty()) ++defined[name];
+      }
+      if (!w.empty()) i += w.size() - 1;
+    }
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_GE(defined.size(), 150u);
+  for (const auto& [name, count] : defined) EXPECT_EQ(count, 1) << name << " is defined " << count << " times";
+  // The names the merged pieces once shared, each now defined once.
+  for (const char* name : {"seasonCalendarRows", "calendarRows", "statusRows", "careerRows", "careerEventRows",
+                           "eventRows"})
+    EXPECT_EQ(defined[name], 1) << name;
 }
 
 class ScriptContractRoots : public FenraDraw {

@@ -92,6 +92,14 @@ class SeasonGold : public StageGold {
     Tap(IvoxInputType_PadA);
   }
   void Back() { Tap(IvoxInputType(304)); }
+  // From the main menu's Season row: Career, then the career hub's last
+  // row, Career Status.
+  void OpenStatus() {
+    Tap(IvoxInputType_Down);
+    Tap(IvoxInputType_PadA);
+    for (int i = 0; i < 9; ++i) Tap(IvoxInputType_Down);
+    Tap(IvoxInputType_PadA);
+  }
 };
 
 TEST_F(SeasonGold, CalendarAndCustomSchedule) {
@@ -108,8 +116,7 @@ TEST_F(SeasonGold, PlayoffSetupAndGameStatus) {
   Golden("fe_season_playoff");
   Back();
   Back();
-  Tap(IvoxInputType_Down);
-  Tap(IvoxInputType_PadA);  // Career
+  OpenStatus();
   Tap(IvoxInputType_PadA);  // Game Status
   Golden("fe_career_status");
 }
@@ -125,8 +132,7 @@ TEST_F(SeasonGold, PlayoffStandingsSimulationAndTheOtherCareerScreens) {
   Golden("fe_season_simulation");
   Back();
   Back();
-  Tap(IvoxInputType_Down);
-  Tap(IvoxInputType_PadA);  // Career
+  OpenStatus();
   const char* names[] = {"fe_career_trophies", "fe_career_raceshop", "fe_career_silly", "fe_career_stats",
                          "fe_career_rivals"};
   for (int row = 1; row <= 5; ++row) {

@@ -28,7 +28,7 @@ row 4 "Ferrowby 200" 8 200 0 70000 1
 row 5 "Oakhollow Heat" 8 150 0 40000 2
 table KCRT 4
 col DIRT int 32
-col MNRT string 128
+col MNRT string 256
 row 7 "Saltmere Oval"
 row 8 "Ferrowby Speedway"
 table LPGC 1

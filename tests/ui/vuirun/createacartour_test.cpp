@@ -1,7 +1,8 @@
 // The create-a-car tour (tours/createacar): the main menu's Create-a-Car,
 // the paint scheme, the first colour, the first sponsor and the number
 // changed and saved on leaving; driver select then offers the design among
-// the custom cars and the quick race starts with it. The design's rows are
+// the custom cars and the quick race (the first track's remembered event)
+// starts with it. The design's rows are
 // read at the run's last frame.
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr s64 kFrames = 1150;
+constexpr s64 kFrames = 1200;
 // The sample's free design of the first series (skin slot 5).
 constexpr s32 kDesign = 180;
 
@@ -84,10 +85,10 @@ TEST(CreateACarTour, TheDesignIsSavedOfferedAndDriven) {
                               "vui: trace screen cac", "vui: trace create-a-car Paint Scheme Twin Arrow",
                               "vui: trace create-a-car Colour 1 #", "vui: trace create-a-car Colour 1 #",
                               "vui: trace create-a-car Sponsor 1 ", "vui: trace create-a-car Number #89",
-                              "vui: trace create-a-car saved", "vui: trace choose main Quick Race",
+                              "vui: trace create-a-car saved", "vui: trace choose main Quick Race", "vui: trace race 18",
                               "vui: trace category custom cars from row", "vui: trace choose drivers #89  Custom Car #6",
                               "vui: trace player 1 drives Custom Car #6 #89",
-                              "game: set-up mode 0 (quick race) race 0 series 0 players 1/1"},
+                              "game: set-up mode 0 (quick race) race 18 series 0 players 1/1"},
                              &missing))
       << missing << "\n"
       << log;

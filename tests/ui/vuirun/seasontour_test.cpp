@@ -1,10 +1,10 @@
 // The season and career-status tour (tours/modes_season), by pad from the
 // start screen: the season hub's screens (a custom schedule of two races
 // built, saved and then seen on the calendar; a play-off rank given a
-// driver) and the career hub's screens. Two runs log the same and present
-// the same pictures; the screens' traces and the career and season modes'
-// absent calls match the checked-in journal (rewritten with
-// VELTRA_REGEN_TOUR_JOURNAL=1; review the difference).
+// driver) and, through the career hub, the career status hub's screens. Two
+// runs log the same and present the same pictures; the screens' traces and
+// the career and season modes' absent calls match the checked-in journal
+// (rewritten with VELTRA_REGEN_TOUR_JOURNAL=1; review the difference).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,7 +31,11 @@
 
 namespace {
 
-constexpr s64 kFrames = 1300;
+constexpr s64 kFrames = 1420;
+// The custom schedule is saved and the play-off rank given; the play-off
+// standings and Career, which book appointments of their own, are not yet
+// opened.
+constexpr s64 kSeasonDone = 924;
 constexpr char kModesSubsystem[] = "Career, season and game modes";
 
 std::string ReadFile(const std::string& path) {
@@ -48,7 +52,7 @@ std::string RootText(const char* name) {
 
 // Per run, in host memory: a hash of every presented picture, the rows each
 // screen showed last (by its header), the modes' absent calls and the
-// schedule and play-off rows the screens wrote, read at the last frame.
+// schedule and play-off rows the season's screens wrote, read before Career.
 struct RecordT {
   std::vector<u64> pictures;
   std::map<std::string, std::string> rows;
@@ -69,12 +73,14 @@ void RecordFrame(s64 frame) {
   }
   s32 appointments = -1, firstRace = -1, rankOne = -2;
   std::string journal;
-  if (frame == kFrames - 1) {
+  if (frame == kSeasonDone) {
     u32 n = 0;
     QDbCompilePerformOp(nullptr, "select count(*) into \x85 from 'DHCS'", &n);
     appointments = s32(n);
     QDbCompilePerformOp(nullptr, "select 'DIAR' into \x82 from 'DHCS' where 'KEEW' = 0", &firstRace);
     QDbCompilePerformOp(nullptr, "select 'DIRD' into \x82 from 'RDHC' where 'KNRC' = 1", &rankOne);
+  }
+  if (frame == kFrames - 1) {
     static AbsentJournalEntryT entries[4096];
     const u32 count = AbsentGetJournal(entries, 4096);
     for (u32 i = 0; i < count; ++i)
@@ -84,12 +90,12 @@ void RecordFrame(s64 frame) {
   const u32 presented = PlatVideoFramesPresented();
   plat::HostAllocScope host;
   if (!header.empty()) g_record->rows[header] = rows;
-  if (frame == kFrames - 1) {
+  if (frame == kSeasonDone) {
     g_record->appointments = appointments;
     g_record->firstRace = firstRace;
     g_record->rankOne = rankOne;
-    g_record->journal = journal;
   }
+  if (frame == kFrames - 1) g_record->journal = journal;
   if (presented == g_record->presented) return;
   g_record->presented = presented;
   u64 h = 0;
@@ -154,13 +160,17 @@ TEST(SeasonTour, EverySeasonAndCareerStatusScreenByPadRepeatsOverTwoRuns) {
   // What they showed.
   EXPECT_EQ(a.record.rows.at("Season"),
             "Standings|Calendar|Custom Schedule|Play-off Setup|Play-off Standings|Simulation|");
+  // One career hub: the list scrolled to its last row, Career Status.
   EXPECT_EQ(a.record.rows.at("Career"),
+            "Contracts|Sponsors|Phone|Merchandise|Pit Crew|Tune-Up|Revenue|All-Star|Career Status|");
+  EXPECT_EQ(a.record.rows.at("Career Status"),
             "Game Status|Trophy Room|Race Shop|Silly Season|Career Statistics|Rivals|");
   const std::string calendar = a.record.rows.at("Season Calendar");
   EXPECT_EQ(calendar.rfind("Week 1  ", 0), 0u) << calendar;
   EXPECT_NE(calendar.find("|Week 2  "), std::string::npos) << calendar;
   EXPECT_EQ(a.record.rows.at("Silly Season"), "No retirements this year|");
-  EXPECT_EQ(a.record.rows.at("Career Statistics"), "No career appointment yet|");
+  // Career started the career, so its statistics are on.
+  EXPECT_EQ(a.record.rows.at("Career Statistics"), "Prestige  0|Fans  0|Hero or villain  0|");
   EXPECT_EQ(a.record.rows.at("Rivals"), "No changes in respect|Style points  0|");
   EXPECT_GT(a.record.pictures.size(), 300u);
 
