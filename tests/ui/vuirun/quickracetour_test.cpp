@@ -1,8 +1,10 @@
 // The quick-race tour (tours/quickrace) from boot, by pad: the menus, the
-// weekend hub, a five-lap race on the short oval with the pause menu's pit
-// options, the results and the post-race menu, back to the main menu where
-// the run stops. Two runs give one log and one set of results, a drawn run
-// sees the same race, and the race's HUD hints match the checked-in journal. A two-player variant shows a HUD for each half.
+// short oval's night race from its events, the weekend hub, a five-lap race
+// with the pause menu's pit options and the player's own pit stop on lap 2,
+// the results and the post-race menu, back to the main menu where the run
+// stops. Two runs give one log and one set of results, a drawn run sees the
+// same race, and the race's HUD hints match the checked-in journal. A
+// two-player variant shows a HUD for each half.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -107,7 +109,8 @@ TEST(QuickRaceTour, FromBootThroughAFiveLapRaceBackToTheMainMenuRepeats) {
        "game: set-up mode 0 (quick race)", "laps 5", "vui: trace menu weekend", "vui: trace menu closed",
        "\"RaceWeekend\" -> 19 \"TransitionToRace\"", "27 \"RacePreGreen\" -> 28 \"Race\"", "vui: trace menu pause",
        "28 \"Race\" -> 46 \"Pause\"", "vui: trace menu pitoptions", "vui: trace menu pause", "vui: trace menu closed",
-       "48 \"Resume\" -> 28 \"Race\"", "28 \"Race\" -> 40 \"PostRace\"", "vui: trace menu stats",
+       "48 \"Resume\" -> 28 \"Race\"", "pit script: player 0 pits on lap 2 for four tires",
+       "pit script: player 0's stop is over", "28 \"Race\" -> 40 \"PostRace\"", "vui: trace menu stats",
        "-> 24 \"PostRaceMenu\"", "vui: trace menu postrace", "24 \"PostRaceMenu\" -> 47 \"Quit\"",
        "results: race 3 (race type 3), 5 laps", "-> 5 \"Interface Frontend\"", "frontend: exit",
        "veltra: orderly shutdown"},
