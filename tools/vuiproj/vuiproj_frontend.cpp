@@ -314,12 +314,48 @@ const char* kScene3DScript =
     "  Msg.start(20, 23); Msg.send(1, id); Msg.end(); trace(\"trophy shown \" + id);\n"
     "}\n";
 
+// The car set-up's values, shared by the front end's set-up screen and the
+// car set-up movie a race weekend's hub loads: the seven values, the gear
+// ratios of the gear set (-1: the set-up's own), the meters of the player's
+// set-up and of the track's default; A on the wedge turns it half a turn.
+const char* kCarSetupScript =
+    "var setupNow = new Object(); var meterNow = new Array(); var meterTrack = new Array();\n"
+    // One decimal, written out (the script's numbers print six).
+    "function tenths(v) {\n"
+    "  var t = Math.round(v * 10); var sign = t < 0 ? \"-\" : \"\"; if (t < 0) { t = -t; }\n"
+    "  return t % 10 == 0 ? sign + t / 10 : sign + Math.floor(t / 10) + \".\" + t % 10;\n"
+    "}\n"
+    "function setupValueRows() {\n"
+    "  Msg.start(16, 3); Msg.send(); setupNow = Msg.end(\"p1\", \"p2\", \"p3\", \"p4\", \"p5\", \"p6\", \"p7\");\n"
+    "  Msg.start(16, 4); Msg.send(0, setupNow.p7); var g = Msg.end(\"g1\", \"g2\", \"g3\", \"g4\", \"g5\");\n"
+    "  meterNow = meters(6); meterTrack = meters(7);\n"
+    "  return new Array(\"Wedge  \" + tenths(setupNow.p6), \"Tire pressure  \" + setupNow.p1,\n"
+    "    \"Front aero  \" + tenths(setupNow.p2), \"Rear aero  \" + tenths(setupNow.p3),\n"
+    "    \"Front springs  \" + tenths(setupNow.p4), \"Rear springs  \" + tenths(setupNow.p5),\n"
+    "    \"Gear set  \" + (setupNow.p7 < 0 ? \"Custom\" : setupNow.p7),\n"
+    "    \"Gears  \" + g.g1 + \" \" + g.g2 + \" \" + g.g3 + \" \" + g.g4 + \" \" + g.g5,\n"
+    "    meterText(\"Meters\", meterNow), meterText(\"Track default\", meterTrack));\n"
+    "};\n"
+    "function meters(message) {\n"
+    "  Msg.start(16, message); Msg.send(); var m = Msg.end(\"m0\", \"m1\", \"m2\", \"m3\", \"m4\");\n"
+    "  return new Array(m.m0, m.m1, m.m2, m.m3, m.m4);\n"
+    "};\n"
+    "function meterText(label, bars) {\n"
+    "  var text = label;\n"
+    "  for (var i = 0; i < 5; i++) { text = text + \"  \" + Math.round(bars[i] * 100); }\n"
+    "  return text;\n"
+    "};\n"
+    "function turnWedge() {\n"
+    "  Msg.start(16, 5); Msg.send(setupNow.p1, setupNow.p2, setupNow.p3, setupNow.p4, setupNow.p5, setupNow.p6 + 0.5, setupNow.p7);\n"
+    "  Msg.end(); trace(\"wedge \" + Math.round(setupNow.p6 * 10 + 5) / 10);\n"
+    "}\n";
+
 // ---- front-end root -------------------------------------------------------------------------
 // The screens are data on one stage: a header, a focus list of up to nine
 // rows, a help bar, and the start screen's own texts. _global.MasterFlow
 // keeps the stack of shown screens; B pops, A acts on the focused row.
-const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPicturesScript + SeasonScreensScript() +
-    RewardScreensScript() + kCreateACarScript + CareerScreensScript() + kScene3DScript +
+const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCarSetupScript + kPicturesScript +
+    SeasonScreensScript() + RewardScreensScript() + kCreateACarScript + CareerScreensScript() + kScene3DScript +
     "extern.Loading = \"0\"; var listStage = this;\n"
     "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
     "screenTitle.start = \"\"; screenRows.start = new Array(); screenHelp.start = \"\";\n"
@@ -371,7 +407,6 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "screenTitle.setup = \"Car Setup\"; screenRows.setup = new Array(); screenHelp.setup = \"A Change   B Back\";\n"
     "screenTitle.cac = \"Create-a-Car\"; screenRows.cac = new Array(); screenHelp.cac = \"< > Change   A Save   B Back\";\n"
     "var trackIds = new Array(); var trackRaces = new Array(); var numPlayers = 1; var dselPlayer = 0;\n"
-    "var setupNow = new Object();\n"
     "function showScreen(name) {\n"
     "  header = screenTitle[name]; helpText = screenHelp[name];\n"
     "  var onStart = name == \"start\";\n"
@@ -640,34 +675,8 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "  Msg.start(53, 1); Msg.send(); Msg.end();\n"
     "  showScreen(\"favorite\");\n"
     "}\n"
-    // The seven values, the gear ratios of the gear set (-1: the set-up's
-    // own), the meters of the player's set-up and of the track's default.
-    "var meterNow = new Array(); var meterTrack = new Array();\n"
-    // One decimal, written out (the script's numbers print six).
-    "function tenths(v) {\n"
-    "  var t = Math.round(v * 10); var sign = t < 0 ? \"-\" : \"\"; if (t < 0) { t = -t; }\n"
-    "  return t % 10 == 0 ? sign + t / 10 : sign + Math.floor(t / 10) + \".\" + t % 10;\n"
-    "}\n"
-    "function setupRows() {\n"
-    "  Msg.start(16, 3); Msg.send(); setupNow = Msg.end(\"p1\", \"p2\", \"p3\", \"p4\", \"p5\", \"p6\", \"p7\");\n"
-    "  Msg.start(16, 4); Msg.send(0, setupNow.p7); var g = Msg.end(\"g1\", \"g2\", \"g3\", \"g4\", \"g5\");\n"
-    "  meterNow = meters(6); meterTrack = meters(7);\n"
-    "  return new Array(\"Wedge  \" + tenths(setupNow.p6), \"Tire pressure  \" + setupNow.p1,\n"
-    "    \"Front aero  \" + tenths(setupNow.p2), \"Rear aero  \" + tenths(setupNow.p3),\n"
-    "    \"Front springs  \" + tenths(setupNow.p4), \"Rear springs  \" + tenths(setupNow.p5),\n"
-    "    \"Gear set  \" + (setupNow.p7 < 0 ? \"Custom\" : setupNow.p7),\n"
-    "    \"Gears  \" + g.g1 + \" \" + g.g2 + \" \" + g.g3 + \" \" + g.g4 + \" \" + g.g5,\n"
-    "    meterText(\"Meters\", meterNow), meterText(\"Track default\", meterTrack), \"Start Race\");\n"
-    "};\n"
-    "function meters(message) {\n"
-    "  Msg.start(16, message); Msg.send(); var m = Msg.end(\"m0\", \"m1\", \"m2\", \"m3\", \"m4\");\n"
-    "  return new Array(m.m0, m.m1, m.m2, m.m3, m.m4);\n"
-    "};\n"
-    "function meterText(label, bars) {\n"
-    "  var text = label;\n"
-    "  for (var i = 0; i < 5; i++) { text = text + \"  \" + Math.round(bars[i] * 100); }\n"
-    "  return text;\n"
-    "};\n"
+    // The front end's car set-up ends with Start Race.
+    "function setupRows() { var rows = setupValueRows(); rows.push(\"Start Race\"); return rows; }\n"
     // A bar a meter, the track default's under it; the meters are not
     // bounded, the bars are.
     "function barScale(v) { var x = Math.round(v * 100); return x < 0 ? 0 : x > 100 ? 100 : x; }\n"
@@ -744,8 +753,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kPi
     "}\n"
     "function chooseSetup(row) {\n"
     "  if (row == 0) {\n"
-    "    Msg.start(16, 5); Msg.send(setupNow.p1, setupNow.p2, setupNow.p3, setupNow.p4, setupNow.p5, setupNow.p6 + 0.5, setupNow.p7);\n"
-    "    Msg.end(); trace(\"wedge \" + Math.round(setupNow.p6 * 10 + 5) / 10);\n"
+    "    turnWedge();\n"
     "    var keep = focusAt; showScreen(\"setup\"); focusAt = keep; showFocus();\n"
     "  } else if (row == 10) {\n"
     "    trace(\"quick race with \" + numPlayers + \" players\");\n"
@@ -1013,8 +1021,33 @@ const char* kSettingsMovieScript =
     "push(\"settings\");\n"
     "stop();\n";
 
-std::string Settings() {
-  std::string s = std::string("movie \"screens/temp/settings\"\nms 33\n") + kFonts +
+// The car set-up for a race weekend's hub: the front end's set-up values on
+// the same stage; A on the wedge turns it, B calls _global.CarSetupClosed.
+const char* kCarSetupMovieScript =
+    "var listStage = this;\n"
+    "function focusMoved() { }\n"
+    "function showSetup() {\n"
+    "  header = \"Car Setup\"; helpText = \"A Change   B Back\"; showRows(setupValueRows());\n"
+    "  trace(\"car setup \" + allRows[0]);\n"
+    "}\n"
+    "var keys = new Object();\n"
+    "keys.onKeyDown = function() {\n"
+    "  var code = Key.getCode();\n"
+    "  if (code == 38 && focusAt > 0) { focusAt = focusAt - 1; showFocus(); }\n"
+    "  else if (code == 40 && focusAt < rowCount - 1) { focusAt = focusAt + 1; showFocus(); }\n"
+    "  else if (code == 302 && focusAt == 0) { turnWedge(); showSetup(); }\n"
+    "  else if (code == 304) {\n"
+    "    trace(\"car setup closed\"); Key.removeListener(keys);\n"
+    "    if (_global.CarSetupClosed != undefined) { _global.CarSetupClosed(); }\n"
+    "  }\n"
+    "};\n"
+    "Key.addListener(keys);\n"
+    "showSetup();\n"
+    "stop();\n";
+
+// A list movie of its own: header, nine rows that scroll, help.
+std::string ListMovie(const std::string& name, const std::string& script) {
+  std::string s = "movie \"" + name + "\"\nms 33\n" + kFonts +
                   "shape bandShape rect 0 0 854 56 fill #203050\n"
                   "shape stripe rect 0 0 854 4 fill #F0C040\n"
                   "shape backdrop rect 0 0 854 480 fill #101828\n"
@@ -1039,9 +1072,14 @@ std::string Settings() {
   s += "  place helpBand depth 15 at 0 436\n"
        "  place helpField depth 16 at 140 442\n"
        "  actions { " +
-       Js(std::string("extern.Loading = \"0\";\n") + kListScript + kSettingsScript + kSettingsMovieScript) + " }\n}\n";
+       Js(std::string("extern.Loading = \"0\";\n") + kListScript + script) + " }\n}\n";
   return s;
 }
+
+std::string Settings() {
+  return ListMovie("screens/temp/settings", std::string(kSettingsScript) + kSettingsMovieScript);
+}
+std::string CarSetup() { return ListMovie("screens/temp/carsetup", std::string(kCarSetupScript) + kCarSetupMovieScript); }
 
 // ---- credits ------------------------------------------------------------------------------
 // Nine lines on screen; a new line rolls in every 20 frames from the
@@ -1126,7 +1164,7 @@ std::vector<std::pair<std::string, std::vector<std::string>>> FrontEndGroups() {
   return {{"UIBOOT.DAT", {Boot()}},
           {"UIFE.DAT", fe},
           {"UITRANS.DAT", {Transitions(), Attract()}},
-          {"UISETTNG.DAT", {Settings()}}};
+          {"UISETTNG.DAT", {Settings(), CarSetup()}}};
 }
 
 }  // namespace vuiproj

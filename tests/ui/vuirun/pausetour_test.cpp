@@ -1,7 +1,8 @@
 // The in-game menus in a race set up from the menus (tours/setup): the
-// weekend hub starts the race, Start opens the pause menu through MasterFlow, "Pit Options" shows the pit
-// popup, a tyre choice is stepped, A keeps the options and goes back to the
-// pause menu, "Settings" opens the settings screens over the race and B on
+// weekend hub's "Car Setup" opens the car set-up over the hub, A turns the
+// wedge and B comes back to the hub, which starts the race; Start opens the
+// pause menu through MasterFlow, "Pit Options" shows the pit popup, a tyre
+// choice is stepped, A keeps the options and goes back to the pause menu, "Settings" opens the settings screens over the race and B on
 // their hub comes back to the pause menu, B resumes the race.
 #include <gtest/gtest.h>
 
@@ -17,10 +18,12 @@
 
 namespace {
 
-constexpr s64 kFrames = 1880;
+constexpr s64 kFrames = 2000;
 
-// After the set-up tour's race start: the weekend hub's Start Race (the
-// fifth row), then the pause menu, its second row, a tyre step, A; the third
+// After the set-up tour's race start: the weekend hub (Practice, Qualify,
+// Happy Hour, Start Race, Car Setup, Quit; the first down comes before it
+// shows): Car Setup, A on its wedge, B back to the hub, Start Race; then the
+// pause menu, its second row, a tyre step, A; the third
 // row (settings), the display screen and B twice; B.
 constexpr char kPause[] = R"(1300 pad 0 down down
 1302 pad 0 down up
@@ -30,32 +33,46 @@ constexpr char kPause[] = R"(1300 pad 0 down down
 1322 pad 0 down up
 1330 pad 0 down down
 1332 pad 0 down up
-1340 pad 0 a down
-1342 pad 0 a up
-1640 pad 0 start down
-1642 pad 0 start up
-1680 pad 0 down down
-1682 pad 0 down up
-1690 pad 0 a down
-1692 pad 0 a up
-1710 pad 0 right down
-1712 pad 0 right up
-1730 pad 0 a down
-1732 pad 0 a up
-1740 pad 0 down down
-1742 pad 0 down up
-1746 pad 0 down down
-1748 pad 0 down up
-1752 pad 0 a down
-1754 pad 0 a up
-1780 pad 0 a down
-1782 pad 0 a up
-1790 pad 0 b down
-1792 pad 0 b up
-1800 pad 0 b down
-1802 pad 0 b up
-1820 pad 0 b down
-1822 pad 0 b up
+1340 pad 0 down down
+1342 pad 0 down up
+1350 pad 0 a down
+1352 pad 0 a up
+1380 pad 0 a down
+1382 pad 0 a up
+1400 pad 0 b down
+1402 pad 0 b up
+1430 pad 0 down down
+1432 pad 0 down up
+1440 pad 0 down down
+1442 pad 0 down up
+1450 pad 0 down down
+1452 pad 0 down up
+1460 pad 0 a down
+1462 pad 0 a up
+1760 pad 0 start down
+1762 pad 0 start up
+1800 pad 0 down down
+1802 pad 0 down up
+1810 pad 0 a down
+1812 pad 0 a up
+1830 pad 0 right down
+1832 pad 0 right up
+1850 pad 0 a down
+1852 pad 0 a up
+1860 pad 0 down down
+1862 pad 0 down up
+1866 pad 0 down down
+1868 pad 0 down up
+1872 pad 0 a down
+1874 pad 0 a up
+1900 pad 0 a down
+1902 pad 0 a up
+1910 pad 0 b down
+1912 pad 0 b up
+1920 pad 0 b down
+1922 pad 0 b up
+1940 pad 0 b down
+1942 pad 0 b up
 )";
 
 std::string RunInChild() {
@@ -87,7 +104,9 @@ TEST(PauseTour, StartPausesThePitOptionsKeepTheDefaultsTheSettingsComeBackAndBRe
   ASSERT_EQ(log.substr(0, 2), "0\n") << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"vui: trace menu weekend", "vui: trace menu closed",
+                             {"vui: trace menu weekend", "vui: trace menu carsetup", "vui: trace car setup Wedge  1.2",
+                              "vui: trace wedge 1.7", "vui: trace car setup Wedge  1.7", "vui: trace car setup closed",
+                              "vui: trace menu weekend", "vui: trace menu closed",
                               "27 \"RacePreGreen\" -> 28 \"Race\"", "vui: trace menu pause", "28 \"Race\" -> 46 \"Pause\"",
                               "-> 12 \"Interface Pause\"", "vui: trace menu pitoptions", "vui: trace menu pause",
                               "vui: trace menu settings", "vui: trace settings screen settings",

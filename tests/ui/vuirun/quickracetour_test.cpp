@@ -1,8 +1,10 @@
 // The quick-race tour (tours/quickrace) from boot, by pad: the menus, the
-// weekend hub, a five-lap race on the short oval with the pause menu's pit
-// options, the results and the post-race menu, back to the main menu where
-// the run stops. Two runs give one log and one set of results, a drawn run
-// sees the same race, and the race's HUD hints match the checked-in journal. A two-player variant shows a HUD for each half.
+// short oval's night race from its events, the weekend hub, a five-lap race
+// with the pause menu's pit options and the player's own pit stop on lap 2,
+// the results and the post-race menu, back to the main menu where the run
+// stops. Two runs give one log and one set of results, a drawn run sees the
+// same race, and the race's HUD hints match the checked-in journal. A
+// two-player variant shows a HUD for each half.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -102,13 +104,15 @@ TEST(QuickRaceTour, FromBootThroughAFiveLapRaceBackToTheMainMenuRepeats) {
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(
       a.log,
-      {"vui: trace choose main Quick Race", "vui: trace choose length 4 percent", "vui: trace quick race with 1 players",
+      {"vui: trace choose main Quick Race", "vui: trace choose length 4 percent", "vui: trace race 3",
+       "vui: trace quick race with 1 players",
        "game: set-up mode 0 (quick race)", "laps 5", "vui: trace menu weekend", "vui: trace menu closed",
        "\"RaceWeekend\" -> 19 \"TransitionToRace\"", "27 \"RacePreGreen\" -> 28 \"Race\"", "vui: trace menu pause",
        "28 \"Race\" -> 46 \"Pause\"", "vui: trace menu pitoptions", "vui: trace menu pause", "vui: trace menu closed",
-       "48 \"Resume\" -> 28 \"Race\"", "28 \"Race\" -> 40 \"PostRace\"", "vui: trace menu stats",
+       "48 \"Resume\" -> 28 \"Race\"", "pit script: player 0 pits on lap 2 for four tires",
+       "pit script: player 0's stop is over", "28 \"Race\" -> 40 \"PostRace\"", "vui: trace menu stats",
        "-> 24 \"PostRaceMenu\"", "vui: trace menu postrace", "24 \"PostRaceMenu\" -> 47 \"Quit\"",
-       "results: race 0 (race type 3), 5 laps", "-> 5 \"Interface Frontend\"", "frontend: exit",
+       "results: race 3 (race type 3), 5 laps", "-> 5 \"Interface Frontend\"", "frontend: exit",
        "veltra: orderly shutdown"},
       &missing))
       << missing << "\n"
@@ -148,19 +152,20 @@ TEST(QuickRaceTour, DrawingChangesNothingTheRaceSees) {
 // each player's HUD is placed and fed on its own half.
 TEST(QuickRaceTour, TwoPlayersRaceWithAHudOnEachHalf) {
   std::string script = Tour();
-  const std::string onePlayer = "620 pad 0 a down\n622 pad 0 a up\n640 pad 0 a down\n642 pad 0 a up\n";
+  const std::string onePlayer = "655 pad 0 a down\n657 pad 0 a up\n670 pad 0 a down\n672 pad 0 a up\n";
   const size_t at = script.find(onePlayer);
   ASSERT_NE(at, std::string::npos);
   script.replace(at, onePlayer.size(),
-                 "610 pad 0 down down\n612 pad 0 down up\n620 pad 0 a down\n622 pad 0 a up\n"
-                 "640 pad 0 a down\n642 pad 0 a up\n650 pad 0 down down\n652 pad 0 down up\n"
-                 "655 pad 0 a down\n657 pad 0 a up\n");
+                 "647 pad 0 down down\n649 pad 0 down up\n655 pad 0 a down\n657 pad 0 a up\n"
+                 "665 pad 0 a down\n667 pad 0 a up\n672 pad 0 down down\n674 pad 0 down up\n"
+                 "677 pad 0 a down\n679 pad 0 a up\n");
   script.replace(script.find("1 plug 0 pad\n"), 13, "1 plug 0 pad\n1 plug 1 pad\n");
   const TourRunT r = RunTour(script, "two", 1800, false);
   ASSERT_EQ(r.rc, 0) << r.log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(r.log,
-                             {"vui: trace choose players 2 Players", "vui: trace quick race with 2 players",
+                             {"vui: trace race 3", "vui: trace choose players 2 Players",
+                              "vui: trace quick race with 2 players",
                               "players 2/2", "vui: trace menu weekend", "27 \"RacePreGreen\" -> 28 \"Race\""},
                              &missing))
       << missing << "\n"
