@@ -71,7 +71,10 @@ const char kCreateACarScript[] =
     "  trace(\"create-a-car \" + cacLabels[row] + \" \" + cacValue(row));\n"
     // A change of the car's look starts a new bake; the turning car takes
     // the new paint once it has come.
-    "  if (row <= 14) { showCar(300000000); }\n"
+    "  if (row <= 14) {\n"
+    "    Msg.start(20, 17); Msg.send(0); var r = Msg.end(\"x\", \"y\", \"z\");\n"
+    "    trace(\"create-a-car car turned to \" + r.y); showCar(300000000);\n"
+    "  }\n"
     "  var keep = focusAt; showScreen(\"cac\"); focusAt = keep; showFocus();\n"
     "}\n"
     "function cacChoose(row) {\n"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
@@ -95,6 +96,12 @@ TEST(CreateACarTour, TheDesignIsSavedOfferedAndDriven) {
                              &missing))
       << missing << "\n"
       << log;
+  // The car turns on the page: its heading differs between the changes.
+  std::set<std::string> headings;
+  for (size_t at = log.find("create-a-car car turned to "); at != std::string::npos;
+       at = log.find("create-a-car car turned to ", at + 1))
+    headings.insert(log.substr(at, log.find('\n', at) - at));
+  EXPECT_GE(headings.size(), 3u) << log;
   // The design as the database holds it: scheme 1, number 89, the first
   // offered sponsor (9), the first colour's hue two steps on.
   EXPECT_EQ(rows.scheme, 1);
