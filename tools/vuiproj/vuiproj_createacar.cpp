@@ -1,5 +1,5 @@
-// The create-a-car screen's script (handler 2500); an answer of one field
-// is the value itself. Colours step their hue
+// The create-a-car screen's script (handler 2500) beside the scene's turning
+// custom car (object 0); an answer of one field is the value itself. Colours step their hue
 // by 16 through the HSV picker's conversions.
 #include "vuiproj/vuiproj_createacar.h"
 
@@ -41,6 +41,7 @@ const char kCreateACarScript[] =
     "  Msg.start(2500, 3); Msg.send(); Msg.end();\n"
     "  cacKit = false; trace(\"create-a-car career \" + r.career + \" series \" + r.series);\n"
     "  _global.MasterFlow.push(\"cac\");\n"
+    "  showCar(300000000); turnCar(true);\n"
     "}\n"
     "function cacClose() {\n"
     "  Msg.start(2500, 4); Msg.send(); Msg.end();\n"
@@ -68,6 +69,12 @@ const char kCreateACarScript[] =
     "  else if (row >= 15 && row <= 17) { Msg.start(2500, 6 + row); Msg.send(step); Msg.end(); }\n"
     "  else { return; }\n"
     "  trace(\"create-a-car \" + cacLabels[row] + \" \" + cacValue(row));\n"
+    // A change of the car's look starts a new bake; the turning car takes
+    // the new paint once it has come.
+    "  if (row <= 14) {\n"
+    "    Msg.start(20, 17); Msg.send(0); var r = Msg.end(\"x\", \"y\", \"z\");\n"
+    "    trace(\"create-a-car car turned to \" + r.y); showCar(300000000);\n"
+    "  }\n"
     "  var keep = focusAt; showScreen(\"cac\"); focusAt = keep; showFocus();\n"
     "}\n"
     "function cacChoose(row) {\n"

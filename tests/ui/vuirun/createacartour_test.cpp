@@ -1,14 +1,15 @@
 // The create-a-car tour (tours/createacar): the main menu's Create-a-Car,
 // the paint scheme, the first colour, the first sponsor and the number
-// changed and saved on leaving; driver select then offers the design among
-// the custom cars and the quick race (the first track's remembered event)
-// starts with it. The design's rows are
+// changed and saved on leaving, the turning car repainted after each change
+// (its new bake arrives a few frames later); driver select then offers the design among
+// the custom cars and the quick race starts with it. The design's rows are
 // read at the run's last frame.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr s64 kFrames = 1200;
+constexpr s64 kFrames = 1240;
 // The sample's free design of the first series (skin slot 5).
 constexpr s32 kDesign = 180;
 
@@ -82,16 +83,25 @@ TEST(CreateACarTour, TheDesignIsSavedOfferedAndDriven) {
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
                              {"vui: trace choose main Create-a-Car", "vui: trace create-a-car career false series -1",
-                              "vui: trace screen cac", "vui: trace create-a-car Paint Scheme Twin Arrow",
+                              "vui: trace screen cac", "vui: trace scene 3d up", "vui: trace car shown 300000000",
+                              "vui: trace create-a-car Paint Scheme Twin Arrow", "vui: trace car shown 300000000",
                               "vui: trace create-a-car Colour 1 #", "vui: trace create-a-car Colour 1 #",
-                              "vui: trace create-a-car Sponsor 1 ", "vui: trace create-a-car Number #89",
-                              "vui: trace create-a-car saved", "vui: trace choose main Quick Race", "vui: trace race 18",
+                              "vui: trace car shown 300000000", "vui: trace create-a-car Sponsor 1 ",
+                              "vui: trace car shown 300000000", "vui: trace create-a-car Number #89",
+                              "vui: trace car shown 300000000", "vui: trace scene 3d down",
+                              "vui: trace create-a-car saved", "vui: trace choose main Quick Race",
                               "vui: trace category custom cars from row", "vui: trace choose drivers #89  Custom Car #6",
                               "vui: trace player 1 drives Custom Car #6 #89",
                               "game: set-up mode 0 (quick race) race 18 series 0 players 1/1"},
                              &missing))
       << missing << "\n"
       << log;
+  // The car turns on the page: its heading differs between the changes.
+  std::set<std::string> headings;
+  for (size_t at = log.find("create-a-car car turned to "); at != std::string::npos;
+       at = log.find("create-a-car car turned to ", at + 1))
+    headings.insert(log.substr(at, log.find('\n', at) - at));
+  EXPECT_GE(headings.size(), 3u) << log;
   // The design as the database holds it: scheme 1, number 89, the first
   // offered sponsor (9), the first colour's hue two steps on.
   EXPECT_EQ(rows.scheme, 1);
