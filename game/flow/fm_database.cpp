@@ -5,6 +5,7 @@
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "Source/NGC/main/platform_main.h"
+#include "platform/memmap.h"
 #include "game/race/racecamera.h"
 #include "Source/Common/MemoryCard/memcard.h"
 #include "game/db/dbutil.h"
@@ -22,7 +23,7 @@ static u8 _FMSpeedZoneLoaded;
 // "veltra.db". A failed step undoes the earlier ones and leaves a message
 // for start-up, which stops the program instead of running without data.
 namespace {
-constexpr u32 kDbMemory = 0xB4000;
+constexpr u32 kDbMemory = plat::kDbHeapSize;
 constexpr u8 kPlayerCount = 4;
 // delete from 'TSCC'
 constexpr char kSqlClearCarSetups[] = "\x95 \x96 'TSCC'";

@@ -185,7 +185,7 @@ bool BuildImage(const std::string& source, std::vector<u8>* image, std::string* 
 bool WithEngine(const std::function<bool()>& build) {
   MemInitParms_t mp{};
   MemInit(&mp);
-  MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
+  MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, plat::kDbHeapSize, 0, 0};
   MemInitHeap(&db);
   QDbExtInit(&db);
   QDbInit(nullptr);

@@ -39,16 +39,16 @@ bool Up(const std::vector<u8>& image, std::string* error) {
   static MemHeapDef_t main = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x800000, 128, 10};
   if (MemInitHeap(&main) != 0) return *error = "no main heap", false;
   MemSetDefaultHeap(MEM_HEAP_MAIN);
-  static MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
+  static MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, plat::kDbHeapSize, 0, 0};
   if (MemInitHeap(&db) != 0) return *error = "no database heap", false;
   QDbExtInit(&db);
   QDbInitParms_t p;
   QDbSetDefaultInitParms(&p);
-  p.uMaxMem = 0xB4000;
+  p.uMaxMem = plat::kDbHeapSize;
   if (QDbInit(&p) != QDB_ERROR_NONE || QDbSQLInit(5, 1270, 400, 30, 150) != QDB_ERROR_NONE)
     return *error = "the database engine did not start", false;
   SortInit();
-  if (QDbCreate(DB_VRDB, 0xB4000) != QDB_ERROR_NONE ||
+  if (QDbCreate(DB_VRDB, plat::kDbHeapSize) != QDB_ERROR_NONE ||
       QDbExtLoadFromMemory(DB_VRDB, const_cast<u8*>(image.data()), u32(image.size()), QDB_LOADTYPE_REPLACE) !=
           QDB_ERROR_NONE ||
       QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr) != QDB_ERROR_NONE)

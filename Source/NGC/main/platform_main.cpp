@@ -11,7 +11,7 @@
 
 // Writable: start-up fills in the main and sound-event heaps' placement.
 MemHeapDef_t _VeltraMainInit_MainHeap = {"MAIN", MEM_HEAP_MAIN, 0, 0, 128, 10};
-MemHeapDef_t _VeltraMainInit_DBHeap = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 8, 10};
+MemHeapDef_t _VeltraMainInit_DBHeap = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, plat::kDbHeapSize, 8, 10};
 MemHeapDef_t _VeltraMainInit_VmemHeap = {"SWAP", MEM_HEAP_SWAP, plat::kSwapHeapAddr, 0xC8000, 32, 10};
 MemHeapDef_t _VeltraMainInit_SndEventHeap = {"SND_EVT", MEM_HEAP_SND_EVT, 0, 0x5000, 32, 10};
 MemHeapDef_t _VeltraMainInit_AuxRamHeap = {"AUXRAM", MEM_HEAP_AUXRAM, 0, 0, 32, 10};

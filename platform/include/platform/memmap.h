@@ -18,8 +18,12 @@ inline constexpr u32 kArenaCap = kMainRamBase + 0x01800000u;
 // maps it at 0x7E000000; that address is low enough to use as it is.
 inline constexpr u32 kVmWindowBase = 0x7E000000u;
 inline constexpr u32 kVmWindowSize = 0x00200000u;
-inline constexpr u32 kDbHeapAddr = kVmWindowBase;            // 0xB4000 bytes
-inline constexpr u32 kSwapHeapAddr = kVmWindowBase + 0xB4000u; // 0xC8000 bytes
+// The DB heap holds 0xC0000 bytes, not the console's 0xB4000: the sample
+// database, every subsystem's tables filled, outgrew that budget, and a save
+// loads its tables beside the live ones before they are replaced.
+inline constexpr u32 kDbHeapSize = 0xC0000u;
+inline constexpr u32 kDbHeapAddr = kVmWindowBase;
+inline constexpr u32 kSwapHeapAddr = kVmWindowBase + kDbHeapSize;  // 0xC8000 bytes
 
 // The locked-cache scratch (16 KiB).
 inline constexpr u32 kLockedCacheBase = 0x7F000000u;

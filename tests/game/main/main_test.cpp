@@ -53,7 +53,7 @@ TEST(HeapPlacement, FixedHeapsAndTheExternalHeapEndingAtTheVmWindow) {
   PlatformInitPreLLAPI();
   EXPECT_STREQ(_VeltraMainInit_DBHeap.HeapName, "DB");
   EXPECT_EQ(_VeltraMainInit_DBHeap.HeapAddr, plat::kDbHeapAddr);
-  EXPECT_EQ(_VeltraMainInit_DBHeap.HeapSize, 0xB4000u);
+  EXPECT_EQ(_VeltraMainInit_DBHeap.HeapSize, plat::kDbHeapSize);
   EXPECT_EQ(_VeltraMainInit_VmemHeap.HeapAddr, plat::kSwapHeapAddr);
   EXPECT_EQ(_VeltraMainInit_VmemHeap.HeapSize, 0xC8000u);
   EXPECT_EQ(_VeltraMainInit_VmemHeap.HeapID, 0x10u);

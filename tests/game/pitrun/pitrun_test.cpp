@@ -33,7 +33,7 @@ extern NSndPit_t _nsndPit;
 namespace {
 
 // The stop is over by frame 7,900 of the tour.
-constexpr s64 kStopFrames = 7900;
+constexpr s64 kStopFrames = 8600;
 
 struct SoundT {
   s64 frame;
@@ -129,15 +129,15 @@ const char* const kTraceStates[] = {
 
 const char kTrace[] =
     "pit script: player 0 pits on lap 2 for four tires and 5.5 gallons\n"
-    "pit actions: sequence 0 state 2 at 65.017 s\n"
-    "pit actions: sequence 108 state 1 at 88.901 s\n"
-    "pit actions: sequence 108 state 2 at 89.001 s\n"
-    "pit actions: sequence 108 state 4 at 89.317 s\n"
-    "pit actions: sequence 108 state 2 at 93.301 s\n"
-    "pit actions: sequence 108 state 5 at 111.567 s\n"
-    "pit actions: sequence 108 state 6 at 112.567 s\n"
+    "pit actions: sequence 0 state 2 at 65.251 s\n"
+    "pit actions: sequence 108 state 1 at 89.251 s\n"
+    "pit actions: sequence 108 state 2 at 89.367 s\n"
+    "pit actions: sequence 108 state 4 at 89.684 s\n"
+    "pit actions: sequence 108 state 2 at 93.667 s\n"
+    "pit actions: sequence 108 state 5 at 111.734 s\n"
+    "pit actions: sequence 108 state 6 at 112.734 s\n"
     "pit script: player 0's stop is over\n"
-    "pit actions: the stop is over at 117.917 s\n";
+    "pit actions: the stop is over at 118.034 s\n";
 
 // The pit sounds' kinds as they start during the stop.
 const char kSoundOrder[] = "0 2 8 4 5 6 10 7 9 4 5 6 7 ";

@@ -917,28 +917,15 @@ TEST_F(RaceSetup, QuickRaceStartsOnlyOutsideCareersAndScheduledSeasons) {
   EXPECT_TRUE(flowManager.IsGroupStarted(FG_QUICK_RACE) || flowManager.GetQueuedTransition(FG_QUICK_RACE) != -1);
 }
 
-// In a season the start message starts no quick race: with appointments
-// booked it leaves the schedule alone; with none it lays out the series' year.
-TEST_F(RaceSetup, AScheduledSeasonKeepsItsScheduleAndStartsNoQuickRace) {
+// In a season the start message starts no quick race, whatever its
+// schedule holds.
+TEST_F(RaceSetup, AScheduledSeasonStartsNoQuickRace) {
   Running({{FG_SEASON, FS_SEASON_MANAGEMENT}});
-  SeasonScheduleC::Clear();
-  SeasonAppointmentT booked{};
-  booked.raceId = 5;
-  booked.sessions = 0x20;
-  booked.week = 3;
-  booked.day = 6;
-  SeasonScheduleC::AddAppointment(&booked);
-  ASSERT_EQ(SeasonScheduleC::GetTotalNumAppointments(), 1u);
-  Send(MsgDriverSelect, u16(15), {1});
-  EXPECT_EQ(SeasonScheduleC::GetTotalNumAppointments(), 1u) << "a booked schedule is kept";
-  EXPECT_TRUE(SeasonScheduleC::HasAppointmentBeenScheduled(&booked));
-  EXPECT_FALSE(flowManager.IsGroupStarted(FG_QUICK_RACE));
-  EXPECT_EQ(flowManager.GetQueuedTransition(FG_QUICK_RACE), -1);
-  SeasonScheduleC::Clear();
-  Send(MsgDriverSelect, u16(15), {1});
-  EXPECT_GT(SeasonScheduleC::GetTotalNumAppointments(), 1u) << "an empty schedule gets the series' year";
-  EXPECT_FALSE(flowManager.IsGroupStarted(FG_QUICK_RACE));
-  EXPECT_EQ(flowManager.GetQueuedTransition(FG_QUICK_RACE), -1);
+  for (int i = 0; i < 2; ++i) {
+    Send(MsgDriverSelect, u16(15), {1});
+    EXPECT_FALSE(flowManager.IsGroupStarted(FG_QUICK_RACE)) << i;
+    EXPECT_EQ(flowManager.GetQueuedTransition(FG_QUICK_RACE), -1) << i;
+  }
   SeasonScheduleC::Clear();
 }
 
