@@ -25,7 +25,7 @@
 namespace {
 
 constexpr double kGoal = 1.6;
-constexpr s64 kFrames = 9000;  // past the stop on lap 2
+constexpr s64 kFrames = 12000;  // a bound: the run ends when the stop does
 
 // What a run measures: the frames the crew served the car (found by the run
 // with the pit actions on, given to the run without), their CPU time, and
@@ -40,7 +40,10 @@ void Hook(s64 frame) {
   const double now = benchrace::CpuSeconds();
   if (g_actionsOff) {
     if (frame == g_from) g_started = now;
-    if (frame == g_to) g_seconds = now - g_started;
+    if (frame == g_to) {
+      g_seconds = now - g_started;
+      QuitVeltra(0);
+    }
     if (frame > g_from && frame < g_to) g_drawn |= PlatGXDrawsPictures() != GX_FALSE;
     return;
   }
@@ -54,6 +57,7 @@ void Hook(s64 frame) {
   if (!serving && g_from >= 0 && g_to < 0) {
     g_to = frame;
     g_seconds = now - g_started;
+    QuitVeltra(0);  // the rest of the race is not measured
   }
   if (serving) g_drawn |= PlatGXDrawsPictures() != GX_FALSE;
 }
