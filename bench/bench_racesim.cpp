@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_db_setup.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_sql.h"
@@ -103,23 +104,11 @@ bool DatabaseUp() {
     state = -1;
     return false;
   }
-  static MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
-  MemInitHeap(&db);
-  QDbExtInit(&db);
-  QDbInitParms_t p;
-  QDbSetDefaultInitParms(&p);
-  p.uMaxMem = 0xB4000;
-  QDbInit(&p);
-  static std::vector<u8> kept;
-  kept = image;
-  if (QDbCreate(kVrdb, 0xB4000) != QDB_ERROR_NONE ||
-      QDbExtLoadFromMemory(kVrdb, kept.data(), u32(kept.size()), QDB_LOADTYPE_REPLACE) != QDB_ERROR_NONE) {
+  if (!BenchDbUp(kVrdb, image)) {
     std::fprintf(stderr, "bench_racesim: the sample database does not load\n");
     state = -1;
     return false;
   }
-  QDbTblDefaultDbPush(kVrdb, nullptr, nullptr);
-  QDbSQLInit(5, 1270, 400, 30, 150);
   SeasonModesSetGroupQuery(SeasonGroup);
   state = 1;
   return true;

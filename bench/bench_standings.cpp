@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_db_setup.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_sql.h"
@@ -54,23 +55,11 @@ bool OursUp() {
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
   MemInitHeap(&kMain);
   MemSetDefaultHeap(MEM_HEAP_MAIN);
-  static MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
-  MemInitHeap(&db);
-  QDbExtInit(&db);
-  QDbInitParms_t p;
-  QDbSetDefaultInitParms(&p);
-  p.uMaxMem = 0xB4000;
-  QDbInit(&p);
-  static std::vector<u8> kept;
-  kept = image;
-  if (QDbCreate(kBnch, 0xB4000) != QDB_ERROR_NONE ||
-      QDbExtLoadFromMemory(kBnch, kept.data(), u32(kept.size()), QDB_LOADTYPE_REPLACE) != QDB_ERROR_NONE) {
+  if (!BenchDbUp(kBnch, image)) {
     std::fprintf(stderr, "bench_standings: the database does not load\n");
     state = -1;
     return false;
   }
-  QDbTblDefaultDbPush(kBnch, nullptr, nullptr);
-  QDbSQLInit(5, 1270, 400, 30, 150);
   state = 1;
   return true;
 }
