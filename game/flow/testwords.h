@@ -1,0 +1,21 @@
+// The `test` script device: words for tests and benches that no screen has
+// (a headless demo race, a lap count, an ordered stop, the computer at a
+// player's wheel, reports of the modes' state). Owners of other rooms add
+// their own words here instead of registering devices of their own.
+#pragma once
+#include <string>
+#include <vector>
+
+// args[0] is the word after "test". Check runs as the script is read and
+// says why a line is refused; apply runs at the line's retrace.
+struct TestWordT {
+  const char* word;
+  bool (*check)(const std::vector<std::string>& args, std::string* error);
+  void (*apply)(const std::vector<std::string>& args);
+};
+
+// Adds a word; false (and a log line) when the word is already taken.
+bool TestWordsAdd(const TestWordT& w);
+
+// Registers the `test` device with the script reader.
+void TestWordsRegisterScript();
