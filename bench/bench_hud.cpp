@@ -58,7 +58,7 @@ double RunOnce(bool draw, bool hud = true) {
         g_draw = draw;
         g_hud = hud;
         const std::string script = std::string("/tmp/bench_hud_script.") + std::to_string(getpid());
-        std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 2\n55 fe drive ai\n60 fe quickrace "
+        std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 2\n55 test drive ai\n60 fe quickrace "
                               << g_race << " 1\n61 test exit\n";
         std::FILE* log = std::fopen("/dev/null", "w");
         VeltraOptionsT o = benchrace::RaceOptions(script, Frame);

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   const std::string script = std::string("/tmp/bench_pitstop_script.") + std::to_string(getpid());
   // Race 3 is the night oval; the player's car driven by the computer, in
   // for four tires and fuel on lap 2.
-  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 4\n55 fe drive ai\n56 intro off\n"
+  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 4\n55 test drive ai\n56 intro off\n"
                            "58 pitstop 0 2\n60 fe quickrace 3 1\n";
   double bestOn = 0, bestOff = 0;
   s64 from = -1, to = -1;

@@ -99,7 +99,7 @@ CarWatchT g_watch[CAR_MAX];
 bool IsPaceCar(const Car_t* c) { return c == CarPace || (c->pInfo && c->pInfo->iCarType == CAR_TYPE_PACE); }
 bool Green() { return RSGetRaceFlag() == RS_FLAG_GREEN || RSGetRaceFlag() == RS_FLAG_WHITE; }
 
-// The script's fe drive ai puts every local player's car in the computer's
+// The script's test drive ai puts every local player's car in the computer's
 // hands; in the post-race menu the players leave the race.
 void LeavePostRaceMenu() {
   const s32 stage = flowManager.GetActiveStage(FG_RACE);
@@ -209,7 +209,7 @@ void RunRace(RaceStatsT* s, int laps) {
     if (g_demo)
       f << "20 popup 0\n40 popup 0\n60 test demo " << s->race << "\n61 test exit\n";
     else
-      f << "20 popup 0\n40 popup 0\n50 test laps " << laps << "\n50 fe drive ai\n60 fe quickrace " << s->race << " " << s->players
+      f << "20 popup 0\n40 popup 0\n50 test laps " << laps << "\n50 test drive ai\n60 fe quickrace " << s->race << " " << s->players
         << "\n61 test exit\n";
   }
   VeltraOptionsT o;

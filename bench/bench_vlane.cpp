@@ -85,7 +85,7 @@ bool RunOnce(double* race, double* scene) {
           return;
         }
         const std::string script = std::string("/tmp/bench_vlane_script.") + std::to_string(getpid());
-        std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 fe drive ai\n58 vlane "
+        std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n58 vlane "
                               << g_scene << "\n60 fe quickrace " << g_race << " 1\n";
         std::FILE* log = std::fopen("/dev/null", "w");
         VeltraOptionsT o = benchrace::RaceOptions(script, Frame);

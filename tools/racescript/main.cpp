@@ -5,7 +5,7 @@
 //   racescript [--race ID] [--laps N] [--disc DIR] [--frames N] OUT
 //
 // The program runs the race twice on the virtual clock. First the computer
-// drives the player's car (fe drive ai) and its path round the track is
+// drives the player's car (test drive ai) and its path round the track is
 // noted. Then the player drives: each racing frame a steering wheel follows
 // that path (the point 70 ft ahead) and keeps the computer's speed there,
 // and its stick and triggers become pad lines two retraces on; the lines are
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
   const pid_t child = fork();
   if (child == 0) {
     g_recording = true;
-    g_base = head + "55 fe drive ai\n" + start;
+    g_base = head + "55 test drive ai\n" + start;
     RunOnce(disc, frames, g_base);
     std::ofstream f(pathFile);
     for (const Point& q : g_path) f << q.x << " " << q.y << " " << q.speed << "\n";

@@ -50,9 +50,9 @@
 //   fe quit                       leave a race, a mode's screen or the movie player
 //   fe length PCT                 the race length setting of later races (4, 8, 12, 25,
 //                                 50 or 100 % of the distance), as the options screen sets it
-//   fe drive ai [PLAYER]          from the green on, the computer drives that local
+//   test drive ai [PLAYER]          from the green on, the computer drives that local
 //                                 player's car (1-4; all of them when not given)
-//   fe watch CAR [TYPE] | off     a test word: while a race runs (pre-green, green,
+//   test watch CAR [TYPE] | off     a test word: while a race runs (pre-green, green,
 //                                 caution), player 1's view is held on car CAR (0-43,
 //                                 43 the pace car) with user camera TYPE (0 near chase
 //                                 when not given; 1-3, 7-9, 24)
@@ -284,18 +284,21 @@ bool ParseNumber(const std::string& text, long lo, long hi, long* out) {
   return true;
 }
 
-// The words of the test device ("test demo", "test laps", "test exit"): they
-// share the queue so they keep their order with the front-end words.
-bool IsTestWord(const std::string& word) { return word == "demo" || word == "laps" || word == "exit"; }
+// The words of the test device ("test demo", "test laps", "test exit",
+// "test drive", "test watch"): they share the queue so they keep their order
+// with the front-end words.
+bool IsTestWord(const std::string& word) {
+  return word == "demo" || word == "laps" || word == "exit" || word == "drive" || word == "watch";
+}
 
 bool Check(const std::vector<std::string>& args, std::string* error, bool testDevice) {
   if (!args.empty() && IsTestWord(args[0]) != testDevice) {
-    *error = testDevice ? "test takes demo [RACE], laps N or exit"
+    *error = testDevice ? "test takes demo [RACE], laps N, exit, drive ai [PLAYER] or watch CAR [TYPE] | off"
                         : "fe " + args[0] + " is the test word \"test " + args[0] + "\"";
     return false;
   }
   if (args.empty() && testDevice) {
-    *error = "test needs a word: demo [RACE], laps N or exit";
+    *error = "test needs a word: demo [RACE], laps N, exit, drive or watch";
     return false;
   }
   if (args.empty()) {
@@ -418,7 +421,7 @@ bool Check(const std::vector<std::string>& args, std::string* error, bool testDe
       }
     } else if (w.choice == CHOICE_DRIVE) {
       if (args.size() < 2 || args.size() > 3 || args[1] != "ai" || (args.size() == 3 && !ParseNumber(args[2], 1, 4, &v))) {
-        *error = "fe drive takes ai and at most a local player (1-4)";
+        *error = "test drive takes ai and at most a local player (1-4)";
         return false;
       }
     } else if (w.choice == CHOICE_WATCH) {
@@ -427,7 +430,7 @@ bool Check(const std::vector<std::string>& args, std::string* error, bool testDe
       if (!off && (args.size() < 2 || args.size() > 3 || !ParseNumber(args[1], 0, CAR_MAX - 1, &v) ||
                    (args.size() == 3 && (!ParseNumber(args[2], 0, CAMTYPE_NUM - 1, &type) ||
                                          !CamGameIsUserCamera(s32(type)))))) {
-        *error = "fe watch takes a car (0-43) and at most a user camera type (0-3, 7-9, 24), or off";
+        *error = "test watch takes a car (0-43) and at most a user camera type (0-3, 7-9, 24), or off";
         return false;
       }
     } else if (w.choice == CHOICE_SESSION) {

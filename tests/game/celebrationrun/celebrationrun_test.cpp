@@ -148,7 +148,7 @@ TEST(CelebrationRun, AWinnerDrivesAloneThenTheGameMovesToThePostRaceMenu) {
   o.frameHook = Watch;
   int rc = -1;
   const std::string log =
-      TestRunVeltra(o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 fe drive ai\n60 fe quickrace 3 1\n", &rc);
+      TestRunVeltra(o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n60 fe quickrace 3 1\n", &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log, {"-> 28 \"Race\"", "-> 40 \"PostRace\"", "-> 41 \"Celebration\"", "-> 23 \"Replay\""},

@@ -75,7 +75,7 @@ TEST(VictoryLaneRun, AScriptedSceneFollowsTheRaceAndHandsBackToTheRaceGroup) {
   o.frameHook = Watch;
   int rc = -1;
   const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 fe drive ai\n58 vlane 16\n60 fe quickrace 3 1\n", &rc);
+      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n58 vlane 16\n60 fe quickrace 3 1\n", &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
@@ -167,7 +167,7 @@ TEST(VictoryLaneRun, ASkipEndsTheSegmentAndItsMusicAndTheRaceGroupResumes) {
   int rc = -1;
   const std::string log = TestRunVeltra(o,
                                         "1 plug 0 pad\n20 popup 0\n25 nsnd trace " + trace +
-                                            "\n40 popup 0\n50 test laps 1\n55 fe drive ai\n58 vlane 16\n60 fe quickrace 3 1\n",
+                                            "\n40 popup 0\n50 test laps 1\n55 test drive ai\n58 vlane 16\n60 fe quickrace 3 1\n",
                                         &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;

@@ -26,7 +26,7 @@ namespace {
 // Race 3 (the night oval), one lap, the player's car driven by the computer,
 // stopped a few seconds after the green flag.
 constexpr s64 kFrames = 420;
-const char kRace[] = "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 fe drive ai\n56 intro off\n60 fe quickrace 3 1\n";
+const char kRace[] = "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n56 intro off\n60 fe quickrace 3 1\n";
 
 // One digest a frame of every car's place, speed and damage. Kept in a
 // fixed array: inside a run, allocations come from the game's own heaps.

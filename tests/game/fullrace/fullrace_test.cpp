@@ -317,7 +317,7 @@ void LeaveAfterTheRace(s64) {
 }
 
 // With the player's car handed to the computer at every green by the script
-// word "fe drive ai", the 3-lap quick race on the short oval runs through its
+// word "test drive ai", the 3-lap quick race on the short oval runs through its
 // cautions to the results.
 TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   g_left = false;
@@ -332,7 +332,7 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   o.results = TestTempFolder("fullrace") + "/quick.json";
   int rc = -1;
   const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 3\n55 fe drive ai\n60 fe quickrace 3 1\n61 test exit\n", &rc);
+      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 3\n55 test drive ai\n60 fe quickrace 3 1\n61 test exit\n", &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
@@ -373,7 +373,7 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
 std::string AllStarRun() {
   g_left = false;
   const RunT run = RunGame(
-      "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 5\n55 fe drive ai\n60 fe quickrace 60 1\n61 test exit\n", 0,
+      "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 5\n55 test drive ai\n60 fe quickrace 60 1\n61 test exit\n", 0,
       TestDiscRoot(), 60000, LeaveAfterTheRace);
   EXPECT_EQ(run.rc, 0);
   return withoutFile(run.log);
@@ -436,7 +436,7 @@ TEST(FullRace, TheRaceSessionOfAShortRaceRunsTheFasterClock) {
       << missing << "\n" << log;
 }
 
-// "fe watch" holds player 1's view on the pace car from the pre-green on,
+// "test watch" holds player 1's view on the pace car from the pre-green on,
 // with the camera asked for.
 TEST(FullRace, TheWatchWordHoldsTheViewOnTheChosenCar) {
   AbsentResetAll();
@@ -446,7 +446,7 @@ TEST(FullRace, TheWatchWordHoldsTheViewOnTheChosenCar) {
   o.frames = 320;
   int rc = -1;
   const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n45 fe watch 43 9\n50 fe quickrace 2 1\n", &rc);
+      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n45 test watch 43 9\n50 fe quickrace 2 1\n", &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,

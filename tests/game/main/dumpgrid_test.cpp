@@ -75,7 +75,7 @@ TEST(DumpGrid, QuickRaceFramesShowTheCarsOnTheGrid) {
   fs::remove_all(frames);
   fs::create_directories(frames);
   const std::string script = dir + "/grid.script";
-  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 fe drive ai\n56 intro off\n60 fe quickrace 3 1\n";
+  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n56 intro off\n60 fe quickrace 3 1\n";
   int rc = -1;
   const std::string log = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --virtual --disc " + TestDiscRoot() +
                                     " --frames 90 --script " + script + " --dump " + frames,

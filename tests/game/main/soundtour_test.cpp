@@ -157,7 +157,7 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
   auto run = [&](const std::string& name, std::string* log, std::string* trace) {
     const std::string script = dir + "/" + name + ".script";
     std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n25 nsnd trace " << dir << "/" << name
-                          << ".trace\n30 nsnd set MOCS 2\n40 popup 0\n50 test laps 1\n55 fe drive ai\n"
+                          << ".trace\n30 nsnd set MOCS 2\n40 popup 0\n50 test laps 1\n55 test drive ai\n"
                              "60 fe quickrace 3 1\n";
     const std::string wav = dir + "/" + name + ".wav";
     std::vector<u8> out = RunTour(exe, script, 330, wav);
@@ -202,7 +202,7 @@ TEST(SoundTour, AChallengesCommentaryEventIsJournaledAndHeard) {
   auto run = [&](const std::string& name, std::string* trace) {
     const std::string script = dir + "/" + name + ".script";
     std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n25 nsnd trace " << dir << "/" << name
-                          << ".trace\n40 popup 0\n50 fe drive ai\n60 fe lightning\n61 fe challenge 0\n";
+                          << ".trace\n40 popup 0\n50 test drive ai\n60 fe lightning\n61 fe challenge 0\n";
     std::vector<u8> out = RunTour(exe, script, 1100, dir + "/" + name + ".wav");
     const std::vector<u8> t = ReadAll(dir + "/" + name + ".trace");
     trace->assign(t.begin(), t.end());

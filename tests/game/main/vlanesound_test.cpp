@@ -26,7 +26,7 @@ TEST(VictoryLaneSound, TheScenesStreamStartsWithItsSegmentAndTheWavRepeats) {
   auto run = [&](const std::string& name, std::string* trace) {
     const std::string script = dir + "/" + name + ".script";
     std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n25 nsnd trace " << dir << "/" << name
-                          << ".trace\n40 popup 0\n50 test laps 1\n55 fe drive ai\n58 vlane 16\n60 fe quickrace 3 1\n";
+                          << ".trace\n40 popup 0\n50 test laps 1\n55 test drive ai\n58 vlane 16\n60 fe quickrace 3 1\n";
     std::vector<u8> out = RunTour(exe, script, 9000, dir + "/" + name + ".wav");
     const std::vector<u8> t = ReadAll(dir + "/" + name + ".trace");
     trace->assign(t.begin(), t.end());

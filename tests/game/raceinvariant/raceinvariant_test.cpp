@@ -1,6 +1,6 @@
 // Quick races as a player meets them: 10 laps on each sample track (50 with
 // RACEINV_LAPS=50, as bench_racing races them), the local
-// players' cars handed to the computer driver (`fe drive ai`), yellows, lap
+// players' cars handed to the computer driver (`test drive ai`), yellows, lap
 // counting and pit stops on. Every frame of green running checks that no car
 // moves along the track further than its speed allows; at the end the results
 // must hold together: unique car numbers, crossing lists that agree with the
@@ -248,7 +248,7 @@ RunT RunQuickRace(const RaceCaseT& rc) {
   o.results = TestTempFolder("raceinvariant") + "/" + rc.name + ".json";
   std::string script;
   for (int p = 0; p < rc.players; ++p) script += "1 plug " + std::to_string(p) + " pad\n";
-  script += "20 popup 0\n40 popup 0\n50 test laps " + std::to_string(Laps()) + "\n50 fe drive ai\n60 fe quickrace " +
+  script += "20 popup 0\n40 popup 0\n50 test laps " + std::to_string(Laps()) + "\n50 test drive ai\n60 fe quickrace " +
             std::to_string(rc.race) + " " + std::to_string(rc.players) + "\n61 test exit\n";
   r.log = TestRunVeltra(o, script, &r.rc);
   r.results = RaceResultsLast();

@@ -35,7 +35,7 @@ constexpr char kScript[] = R"(20 popup 0
 60 fe points
 61 fe seed 7
 62 test laps 1
-63 fe drive ai
+63 test drive ai
 64 fe race
 6000 fe quit
 6000 fe points
@@ -236,7 +236,7 @@ TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
   int rc = -1;
   AbsentResetAll();
   const std::string saved = TestRunVeltra(o,
-                                          "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 test laps 1\n62 fe drive ai\n"
+                                          "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 test laps 1\n62 test drive ai\n"
                                           "63 fe race\n6000 fe quit\n6001 fe card save 0\n6002 fe report\n"
                                           "6003 fe quit\n6004 test exit\n",
                                           &rc);
@@ -336,7 +336,7 @@ std::string Standings(const std::string& log, bool last = true) {
 // the boot's questions differ without one, the race starts at another point
 // of the random stream, and the first race already ends otherwise.
 TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
-  constexpr char kFirstRace[] = "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 test laps 1\n62 fe drive ai\n"
+  constexpr char kFirstRace[] = "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 test laps 1\n62 test drive ai\n"
                                 "63 fe race\n6000 fe quit\n6001 fe report\n";
   VeltraOptionsT o;
   o.disc = TestDiscRoot();

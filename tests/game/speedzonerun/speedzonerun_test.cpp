@@ -20,7 +20,7 @@ namespace {
 constexpr char kShortScript[] = R"(20 popup 0
 40 popup 0
 60 fe speedzone
-61 fe drive ai
+61 test drive ai
 62 fe race 2
 5000 fe quit
 5001 fe race 5
@@ -29,7 +29,7 @@ constexpr char kShortScript[] = R"(20 popup 0
 )";
 
 std::string EveryScenario() {
-  std::string s = "20 popup 0\n40 popup 0\n60 fe speedzone\n61 fe drive ai\n";
+  std::string s = "20 popup 0\n40 popup 0\n60 fe speedzone\n61 test drive ai\n";
   for (int id = 0; id < 6; ++id) {
     const int at = 62 + id * 9000;
     s += std::to_string(at) + " fe race " + std::to_string(id) + "\n";
@@ -81,7 +81,7 @@ TEST(SpeedZoneRun, ATimeTrialAndARandomlyPlacedChallengeEndAndRepeat) {
 // build (the hash is a release build's).
 TEST(SpeedZoneRun, ATimeTrialsSoundIsTheSameInEveryRunAndBuild) {
   constexpr char kTrial[] =
-      "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe speedzone\n61 fe drive ai\n62 fe race 2\n8900 fe quit\n"
+      "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe speedzone\n61 test drive ai\n62 fe race 2\n8900 fe quit\n"
       "8950 test exit\n";
   const std::string dir = TestTempFolder("speedzonerun");
   u64 hash[2] = {};

@@ -76,7 +76,7 @@ TEST(FrontEndStandIn, RaceWordsAskOnlyForChangesTheTablesList) {
         << (c.word ? c.word : "(null)") << " in race stage " << c.race << ", interface stage " << c.ui;
 }
 
-// "fe drive ai" takes all local players or one (counted from 1); anything
+// "test drive ai" takes all local players or one (counted from 1); anything
 // else is refused with the word's usage.
 TEST(FrontEndStandIn, DriveAiTakesAllPlayersOrOne) {
   struct Case {
@@ -91,7 +91,7 @@ TEST(FrontEndStandIn, DriveAiTakesAllPlayersOrOne) {
     std::string error;
     EXPECT_EQ(FrontEndStandInSay(c.words, &error), c.taken) << c.words;
     if (!c.taken) {
-      EXPECT_NE(error.find("fe drive takes ai"), std::string::npos) << c.words << ": " << error;
+      EXPECT_NE(error.find("test drive takes ai"), std::string::npos) << c.words << ": " << error;
     }
   }
   FrontEndStandInReset();
@@ -118,7 +118,7 @@ TEST(FrontEndStandIn, LengthTakesTheOfferedRaceLengthsOnly) {
   FrontEndStandInReset();
 }
 
-// "fe watch" takes a car of the field or the pace car (43) and only the
+// "test watch" takes a car of the field or the pace car (43) and only the
 // cameras a player may pick, or off.
 TEST(FrontEndStandIn, WatchTakesACarAndAUserCamera) {
   struct Case {
@@ -135,7 +135,7 @@ TEST(FrontEndStandIn, WatchTakesACarAndAUserCamera) {
     std::string error;
     EXPECT_EQ(FrontEndStandInSay(c.words, &error), c.taken) << c.words;
     if (!c.taken) {
-      EXPECT_NE(error.find("fe watch takes a car (0-43)"), std::string::npos) << c.words << ": " << error;
+      EXPECT_NE(error.find("test watch takes a car (0-43)"), std::string::npos) << c.words << ": " << error;
     }
   }
   FrontEndStandInReset();

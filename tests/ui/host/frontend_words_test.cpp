@@ -84,7 +84,7 @@ TEST(FrontEndWords, ExitLeavesTheMoviePlayer) {
 // waits out the race, leaves its post-race menu and stops the program.
 TEST(FrontEndWords, AQuickRaceThenExitEndsByItself) {
   const RunT run =
-      RunScript("1 plug 0 pad\n50 test laps 1\n50 fe drive ai\n60 fe quickrace 3 1\n61 test demo\n62 fe pause\n63 fe resume\n"
+      RunScript("1 plug 0 pad\n50 test laps 1\n50 test drive ai\n60 fe quickrace 3 1\n61 test demo\n62 fe pause\n63 fe resume\n"
           "64 test exit\n");
   ExpectInOrder(run, {"frontend: quick race 3 with 1 player(s)", "laps 1",
                       "frontend: demo cannot apply in a player's race", "frontend: pause", "-> 46 \"Pause\"",
