@@ -7,6 +7,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
+#include "bench_db_setup.h"
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "bench_ratio.h"
@@ -60,23 +61,15 @@ void SetUp() {
   PlatSetClockMode(PlatClockMode::Virtual);
   OSInit();
   plat::MemMapInit();
+  std::vector<u8> image;
+  std::string error;
+  const bool built = dbbuild::WithEngine([&] { return dbbuild::BuildImage(Source(), &image, &error); });
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase, 0x1000000u, 64, 0};
   MemInitParms_t mp{};
   mp.pMainHeapDef = &kMain;
   MemInit(&mp);
   MemSetDefaultHeap(MEM_HEAP_MAIN);
-  MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
-  MemInitHeap(&db);
-  QDbExtInit(&db);
-  QDbInitParms_t p;
-  QDbSetDefaultInitParms(&p);
-  p.uMaxMem = 0xB4000;
-  std::vector<u8> image;
-  std::string error;
-  g_ready = QDbInit(&p) == QDB_ERROR_NONE && QDbSQLInit(5, 1270, 400, 30, 150) == QDB_ERROR_NONE &&
-            dbbuild::BuildImage(Source(), &image, &error) && QDbCreate(DB_VRDB, 0xB4000) == QDB_ERROR_NONE &&
-            QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE) == QDB_ERROR_NONE &&
-            QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr) == QDB_ERROR_NONE;
+  g_ready = built && BenchDbUp(DB_VRDB, image);
   if (g_ready) MusicInit();
   g_ready = g_ready && PlaylistMgrGetCurrentPlaylistNumSongs(1) == 20;
   if (!g_ready) std::printf("the playlist did not build: %s\n", error.c_str());

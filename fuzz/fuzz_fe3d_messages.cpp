@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "Source/Common/matrix/matrix.h"
-#include "dbbuild/dbbuild.h"
-#include "fuzz_setup.h"
+#include "fuzz_sample_db.h"
 #include "game/db/dbutil.h"
 #include "game/render/animintf.h"
 #include "ui/fe3d/fe3dscene.h"
@@ -20,26 +19,14 @@
 #include "ui/host/fenramessage.h"
 
 namespace {
-std::vector<u8>& SampleImage() {
-  static std::vector<u8> image;
-  if (image.empty()) {
-    std::string error;
-    dbbuild::WithEngine([&] { return dbbuild::BuildImage(dbbuild::kVeltraSource, &image, &error); });
-  }
-  return image;
-}
 
 void Up() {
-  static bool built = (SampleImage(), true);
+  static bool built = (FuzzSampleImage(), true);
   (void)built;
   FuzzMemUp(0x400000);
   MemSetDefaultHeap(MEM_HEAP_MAIN);
-  FuzzDbHeapUp(0xB4000);
-  QDbSQLInit(5, 1270, 400, 30, 150);
-  QDbCreate(DB_VRDB, 0xB4000);
-  std::vector<u8>& image = SampleImage();
-  QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE);
-  QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr);
+  FuzzDbHeapUp(plat::kDbHeapSize);
+  FuzzSampleDbLoad();
   MatInit(3);
   MatNewStack(MAT_NUM_RESERVED_STACKS, 16);
   MatSetStack(MAT_NUM_RESERVED_STACKS);

@@ -16,8 +16,7 @@
 #include "Source/Common/FlowMan/flowman.h"
 #include "Source/Common/MemoryCard/memcard.h"
 #include "Source/Common/q7db/q7db_sql.h"
-#include "dbbuild/dbbuild.h"
-#include "fuzz_setup.h"
+#include "fuzz_sample_db.h"
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
@@ -70,14 +69,6 @@ bool StartsAGroup(u32 id, u16 m) {
   }
 }
 
-std::vector<u8>& SampleImage() {
-  static std::vector<u8> image;
-  if (image.empty()) {
-    std::string error;
-    dbbuild::WithEngine([&] { return dbbuild::BuildImage(dbbuild::kVeltraSource, &image, &error); });
-  }
-  return image;
-}
 
 // The field, zeroed for each run (the database engine's start replaces the
 // main heap, so the records live here).
@@ -130,16 +121,12 @@ void FieldDown() {
 }
 
 void Up() {
-  static bool built = (SampleImage(), true);
+  static bool built = (FuzzSampleImage(), true);
   (void)built;
   FuzzMemUp(0x400000);
   MemSetDefaultHeap(MEM_HEAP_MAIN);
-  FuzzDbEngineUp(0xB4000);
-  QDbSQLInit(5, 1270, 400, 30, 150);
-  QDbCreate(DB_VRDB, 0xB4000);
-  std::vector<u8>& image = SampleImage();
-  QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE);
-  QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr);
+  FuzzDbEngineUp(plat::kDbHeapSize);
+  FuzzSampleDbLoad();
   PlatCardInsertMemory(0, 16);
   MemCInit();
   flowManager.Init();

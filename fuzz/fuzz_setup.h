@@ -70,7 +70,7 @@ inline std::string FuzzDiscUp(const char* tmpl) {
 // The database heap and the engine on it, over a memory manager already up;
 // its databases may take maxMem bytes (0: the engine's default).
 inline void FuzzDbHeapUp(u32 maxMem) {
-  MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
+  MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, plat::kDbHeapSize, 0, 0};
   MemInitHeap(&db);
   QDbExtInit(&db);
   QDbInitParms_t p;
