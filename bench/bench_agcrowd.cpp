@@ -20,6 +20,7 @@
 #include "animfile/autograph.h"
 #include "animfile/crowd.h"
 #include "bench_ratio.h"
+#include "bench_render_setup.h"
 #include "game/render/aggarage.h"
 #include "game/render/animintf.h"
 #include "game/render/autograph.h"
@@ -54,15 +55,7 @@ std::vector<Fan>& Crowd() {
     std::string error;
     if (!animfile::CrowdCharDatImage(&locs, &img, &error) || !resfile::WriteFile(std::string(dir) + "/chardat.dat", img))
       std::abort();
-    PlatDvdSetRoot(dir);
-    static FilevDevice_t device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
-    static FilevDeviceList_t devices = {{&device}, 1};
-    FileSetDeviceList(&devices);
-    FileSetDefaultDevice(0);
-    FileInitParmT fp{};
-    fp.uMaxFiles = fp.uMaxOpenFiles = 8;
-    FileInit(&fp);
-    ResInit(8);
+    benchsetup::DiscFilesStart(dir);
     DSInit();
     ObjInit(17);
     MatInit(1);

@@ -49,15 +49,7 @@ Scene& GetScene() {
     TMMaterialListInit(2000);
     static const u32 kPools[9] = {0, 0, 0, 0, 2000, 0, 0, 0, 256};
     TMMaterialInit(kPools);
-    PlatDvdSetRoot(dir);
-    static FilevDevice_t device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
-    static FilevDeviceList_t devices = {{&device}, 1};
-    FileSetDeviceList(&devices);
-    FileSetDefaultDevice(0);
-    FileInitParmT fp{};
-    fp.uMaxFiles = fp.uMaxOpenFiles = 8;
-    FileInit(&fp);
-    ResInit(8);
+    benchsetup::DiscFilesStart(dir);
     ResManInit();
     ResManOpenResource(2, "cardata.dat");
     UISLightRestoreDefaults();

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "Source/Common/Memory/mem.h"
+#include "Source/Common/Resource/res.h"
+#include "Source/Common/fileio/file.h"
 #include "Source/Common/ds/ds.h"
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "game/render/shaders.h"
+#include "platform/dvd.h"
 #include "platform/gx.h"
 #include "platform/memmap.h"
 #include "platform/mtx.h"
@@ -64,6 +67,20 @@ inline void BindModelImage(const std::vector<u8>& img, TMModel_T* model, TMMater
   MTXFrustum(p, 1, -1, -1, 1, 1, 100);
   GXSetProjection(p, GX_PERSPECTIVE);
   GXSetViewport(0, 0, 640, 448, 0, 1);
+}
+
+// The disc read from a folder of written files (its "data/" and its root),
+// the file module and eight resource slots.
+inline void DiscFilesStart(const char* dir) {
+  PlatDvdSetRoot(dir);
+  static FilevDevice_t device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
+  static FilevDeviceList_t devices = {{&device}, 1};
+  FileSetDeviceList(&devices);
+  FileSetDefaultDevice(0);
+  FileInitParmT fp{};
+  fp.uMaxFiles = fp.uMaxOpenFiles = 8;
+  FileInit(&fp);
+  ResInit(8);
 }
 
 }  // namespace benchsetup
