@@ -17,6 +17,16 @@ struct QuickRaceT {
   int difficulty = 0;  // the difficulty screen's row: Rookie .. Custom
 };
 
+// The race with the player's stored settings of the sample database: the
+// Custom difficulty (AI, damage, pits and yellows as stored) at 25 percent.
+inline QuickRaceT QuickRaceStored(int race) {
+  QuickRaceT q;
+  q.race = race;
+  q.difficulty = 4;
+  q.length = 3;
+  return q;
+}
+
 // Where the menus keep a race.
 struct QuickRacePlaceT {
   int series = -1;
