@@ -65,7 +65,6 @@ void Frame(s64) {
   if (!flowManager.IsGroupStarted(FG_RACE)) return;
   const int stage = flowManager.GetActiveStage(FG_RACE);
   g_lastStage = stage;
-  if (stage < FS_RACE_RACE) HlrScriptSetWatching(1);
   if (stage == FS_RACE_RACE && gPlayerCars[0] && RMOGetCarState(gPlayerCars[0]->iCarIndex) == AI_STATE_PLAYERCONTROL)
     RLTakeControlFromPlayer(gPlayerCars[0], AI_STATE_RACE);
   if (stage == FS_RACE_REPLAY && ++g_replayFrames >= 3000 && flowManager.GetNumQueuedTransitions() == 0)

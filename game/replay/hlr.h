@@ -129,10 +129,6 @@ void HlrResetState();
 // Registers the script word "replay": watch, pause, speed, camera, next,
 // quit, skip.
 void HlrRegisterScript();
-// 1 once "replay watch" was said: the highlights play until quit. With no
-// replay screen and nobody watching, the highlights end as a quit would.
-u8 HlrScriptWatching();
-void HlrScriptSetWatching(u8 on);
 void HlrScriptReset();
 // A line per played frame: kind, stage, entry, clock and a hash of every
 // car's position, angles and speed.

@@ -283,9 +283,8 @@ void HlrManagerExecute(s32 kind) {
   HlrScriptProcess(kind);
   switch (kind) {
     case HLR_RACE:
-      // With no replay screen and nobody watching, the highlights end as
-      // the screen's quit would end them.
-      if (!MsgReplayScreenActive() && !HlrScriptWatching()) HlrGameFlowQuit();
+      // The highlights play on until the replay screen's Quit or the
+      // post-race menu's Continue.
       advanced = HlrReplayUpdateStep();
       break;
     case HLR_MARKETING: advanced = HlrMarketingReplayUpdate(); break;

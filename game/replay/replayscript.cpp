@@ -22,29 +22,23 @@
 #include "ui/screens/msghandlers.h"
 
 namespace {
-enum WordE : u32 { W_WATCH, W_PAUSE, W_SPEED, W_CAMERA, W_NEXT, W_QUIT, W_SKIP, W_COUNT };
-constexpr const char* kWords[W_COUNT] = {"watch", "pause", "speed", "camera", "next", "quit", "skip"};
+enum WordE : u32 { W_PAUSE, W_SPEED, W_CAMERA, W_NEXT, W_QUIT, W_SKIP, W_COUNT };
+constexpr const char* kWords[W_COUNT] = {"pause", "speed", "camera", "next", "quit", "skip"};
 // Script lines arrive at interrupt level; the main thread acts on them.
 std::atomic<u32> g_pending[W_COUNT];
-std::atomic<u8> g_watching{0};
 HlrTraceFuncT g_trace = nullptr;
 
 bool Check(const std::vector<std::string>& args, std::string* error) {
   if (args.size() == 1)
     for (const char* w : kWords)
       if (args[0] == w) return true;
-  *error = "replay needs one of: watch, pause, speed, camera, next, quit, skip";
+  *error = "replay needs one of: pause, speed, camera, next, quit, skip";
   return false;
 }
 
 void Apply(const std::vector<std::string>& args) {
   for (u32 i = 0; i < W_COUNT; ++i)
-    if (args[0] == kWords[i]) {
-      if (i == W_WATCH)
-        g_watching = 1;
-      else
-        g_pending[i].fetch_add(1);
-    }
+    if (args[0] == kWords[i]) g_pending[i].fetch_add(1);
 }
 
 // A button of the replay screen: its message's first answer field.
@@ -65,10 +59,7 @@ bool Take(WordE w) {
 }  // namespace
 
 void HlrRegisterScript() { PlatScriptRegisterDevice("replay", PlatScriptDevice{Check, Apply}); }
-u8 HlrScriptWatching() { return g_watching.load(); }
-void HlrScriptSetWatching(u8 on) { g_watching = on ? 1 : 0; }
 void HlrScriptReset() {
-  g_watching = 0;
   for (auto& p : g_pending) p = 0;
 }
 
@@ -86,7 +77,9 @@ void HlrScriptProcess(s32 kind) {
   const bool skip = Take(W_SKIP);
   if (kind == HLR_RACE && quit && !_HlrEndReplay) {
     GSLog("replay: quit");
-    // The replay screen's quit: the game flow's quit-replay message.
+    // The replay screen's Quit: the screen goes, then the game flow's
+    // quit-replay message.
+    Press(5);
     FenraMessage in, out;
     MsgGameFlow(12, in, &out);
     out.Clear();

@@ -41,6 +41,7 @@
 #include "game/world/physobj.h"
 #include "platform/script.h"
 #include "platform/vi.h"
+#include "support/quickrace_route.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ bool RunOnce(const std::string& disc, s64 frames, const std::string& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int race = 45, laps = 4;
+  int race = 54, laps = 4;
   long frames = 9000;
   std::string disc, out;
   const char* usage = "usage: racescript [--race ID] [--laps N] [--disc DIR] [--frames N] OUT\n";
@@ -272,8 +273,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "racescript: OUT and --disc DIR are needed\n");
     return 2;
   }
-  const std::string head = "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps " + std::to_string(laps) + "\n";
-  const std::string start = "60 fe quickrace " + std::to_string(race) + " 1\n";
+  // From boot through the menus to the race, by pad.
+  QuickRaceT route = QuickRaceStored(race);
+  route.before = "test laps " + std::to_string(laps);
+  PadRouteT path, driven;
+  std::string error;
+  if (!QuickRaceRoute(route, &driven, &error)) {
+    std::fprintf(stderr, "racescript: %s\n", error.c_str());
+    return 2;
+  }
+  route.before += "\ntest drive ai";
+  QuickRaceRoute(route, &path, &error);
   // First run: the computer's path, in a child (a second race in one process
   // starts from what the first left behind).
   if (const char* replay = std::getenv("RACESCRIPT_REPLAY")) {
@@ -286,7 +296,7 @@ int main(int argc, char** argv) {
   const pid_t child = fork();
   if (child == 0) {
     g_recording = true;
-    g_base = head + "55 test drive ai\n" + start;
+    g_base = path.Text();
     RunOnce(disc, frames, g_base);
     std::ofstream f(pathFile);
     for (const Point& q : g_path) f << q.x << " " << q.y << " " << q.speed << "\n";
@@ -305,7 +315,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const Point& q : g_path) g_cx += q.x / f32(g_path.size()), g_cy += q.y / f32(g_path.size());
-  g_base = head + start;
+  g_base = driven.Text();
   RunOnce(disc, frames, g_base);
   std::ofstream f(out);
   f << "# A quick race on the short flat oval in a 29-car series, four laps.\n"

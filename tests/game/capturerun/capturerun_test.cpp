@@ -35,6 +35,7 @@
 #include "platform/vi.h"
 #include "build_paths.h"
 #include "support/engine_state.h"
+#include "support/quickrace_route.h"
 #include "support/veltra_run.h"
 
 namespace {
@@ -120,7 +121,7 @@ Outcome RunHere(u32 seed) {
     opt.video.dumpDir = std::string(dump) + "/" + std::to_string(getpid());
     std::filesystem::create_directories(opt.video.dumpDir);
   }
-  o.log = TestRunVeltra(opt, "20 popup 0\n40 popup 0\n60 fe quickrace 3 1\n", &o.rc);
+  o.log = TestRunVeltra(opt, QuickRaceScriptOrDie(QuickRaceStored(3)), &o.rc);
   g_out = nullptr;
   return o;
 }

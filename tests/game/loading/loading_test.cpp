@@ -81,13 +81,27 @@ TEST(Loading, AFadeOfASecondAndAHalfTakes90Retraces) {
 }  // namespace
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "Source/Common/fileio/fileasync.h"
 #include "support/engine_state.h"
+#include "support/quickrace_route.h"
 #include "support/veltra_run.h"
 
 namespace {
+
+// The route to the short oval's race 18 up to Start Race on the car set-up,
+// where the in-game load starts (the weekend hub after it is not waited for:
+// a held disc makes the load longer); *pressed is that press's retrace.
+std::string RouteToTheLoad(s64* pressed) {
+  const std::string text = QuickRaceScriptOrDie(QuickRaceStored(18));
+  const size_t hub = text.find(" vui expect 8 ");
+  const std::string head = text.substr(0, text.rfind('\n', hub) + 1);
+  const size_t press = head.rfind(" pad 0 a down\n");
+  *pressed = std::atoll(head.c_str() + head.rfind('\n', press) + 1);
+  return head;
+}
 
 // The boot flow of the sample disc: the start-up loading screen draws its bar
 // from the retrace; a cover opened during the start-up loads shows the
@@ -98,10 +112,11 @@ TEST(LoadingRun, TheStartUpLoadShowsItsBarAndAnOpenCoverItsMessage) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 400;
+  s64 pressed = 0;
+  const std::string route = RouteToTheLoad(&pressed);
+  o.frames = pressed + 340;
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "20 popup 0\n40 popup 0\n60 fe quickrace 18 1\n100 disc cover-open\n160 disc ready\n", &rc);
+  const std::string log = TestRunVeltra(o, route + "100 disc cover-open\n160 disc ready\n", &rc);
   ASSERT_EQ(rc, 0) << log;
   EXPECT_GT(LLLoadingCallbackFrames(), before) << "the retrace drew the loading bar";
   const std::vector<FileErrorJournalEntry> j = FileErrorScreenJournal();
@@ -163,11 +178,13 @@ TEST(LoadingRun, TheBarMovesWhileTheDiscIsHeldAndStopsWithTheLoad) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 400;
+  s64 pressed = 0;
+  const std::string route = RouteToTheLoad(&pressed);
+  o.frames = pressed + 340;
   o.frameHook = HoldHook;
   int rc = -1;
   GlibSetVsyncCallbackAfter(HoldAtRetrace);
-  const std::string log = TestRunVeltra(o, "20 popup 0\n40 popup 0\n60 fe quickrace 18 1\n", &rc);
+  const std::string log = TestRunVeltra(o, route, &rc);
   GlibSetVsyncCallbackAfter(nullptr);
   ASSERT_EQ(rc, 0) << log;
   ASSERT_TRUE(g_hold.held) << "no loading screen drew its bar";

@@ -108,7 +108,7 @@ TEST(RaceWithYellows, ACarWedgedInThePaceLineHoldsNoPitPhase) {
   RaceRunConfig config;
   config.race = 18;  // the short oval
   config.laps = 8;
-  config.frames = 16000;
+  config.frames = 17000;
   constexpr s32 kBlownCar = 10, kBlownLap = 2;
   bool blown = false;
   s32 wedged = -1;

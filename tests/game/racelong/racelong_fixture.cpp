@@ -28,6 +28,7 @@
 #include "game/world/ptrack.h"
 #include "game/world/ptrackloc.h"
 #include "support/engine_state.h"
+#include "support/quickrace_route.h"
 #include "support/veltra_run.h"
 
 namespace {
@@ -243,8 +244,7 @@ RaceRunResult RunRace(const RaceRunConfig& config, const RaceRunWatch& watch) {
   // RACELONG_FRAMES=N stops the run sooner (for a person looking into a race).
   if (const char* frames = std::getenv("RACELONG_FRAMES")) o.frames = std::strtoll(frames, nullptr, 10);
   o.frameHook = Frame;
-  const std::string script =
-      "20 popup 0\n40 popup 0\n60 fe quickrace " + std::to_string(config.race) + " 1\n";
+  const std::string script = QuickRaceScriptOrDie(QuickRaceStored(config.race));
   r.log = TestRunVeltra(o, script, &r.rc);
   if (w.registered) EQObserverUnRegister(&w.recorder);
   g_watch = nullptr;

@@ -18,6 +18,10 @@
 #include "game/world/ptrackloc.h"
 #include "game/replay/hlr_local.h"
 #include "game/time/gametime.h"
+#include "platform/script.h"
+#include "ui/host/fenramessage.h"
+#include "ui/screens/msghandlers.h"
+#include "ui/screens/msginrace.h"
 #include "replay_fixture.h"
 #include "ui/host/transition.h"
 
@@ -43,7 +47,6 @@ class HlrTest : public ReplayTest {
     }
     HlrResetState();
     HlrScriptReset();
-    HlrScriptSetWatching(1);
     TransitionReset();
     AbsentClearJournal();
     gameData.uTime = 100000;
@@ -210,6 +213,38 @@ TEST_F(HlrTest, WithNoReelNothingPlaysUntilQuit) {
   EXPECT_EQ(HlrChunkIndex, -1);
   HlrReplayQuit(1);
   EXPECT_EQ(_HlrEndReplay, 1u);
+}
+
+// Highlights nobody watches (no replay screen, as behind the post-race menus)
+// play on; the script's "replay quit" presses the replay screen's Quit: the
+// screen goes and the game flow's quit-replay message ends them.
+TEST_F(HlrTest, HighlightsPlayOnUntilTheReplayScreensQuit) {
+  for (u32 s = 0; s < REPLAY_NUM_REELS; ++s) chunkHeaders[s].uSamples = 0;
+  Fill(0, 3000, 3);
+  Fill(2, 9000, 4);
+  HlrRegisterScript();
+  for (const bool screen : {false, true}) {
+    SCOPED_TRACE(screen ? "under the replay screen" : "with no screen");
+    HlrManagerInit(0);
+    FenraMessage in, out;
+    if (screen) MsgReplay(4, in, &out);
+    out.Clear();
+    EXPECT_EQ(MsgReplayScreenActive(), screen ? 1 : 0);
+    g_trace.clear();
+    for (int i = 0; i < 600; ++i) Frame(0);
+    EXPECT_EQ(_HlrEndReplay, 0u);
+    EXPECT_GT(g_trace.size(), 300u);
+    std::string error;
+    ASSERT_TRUE(PlatScriptLoad("1 replay quit\n", &error)) << error;
+    PlatScriptRunRetrace(1);
+    Frame(0);
+    EXPECT_EQ(_HlrEndReplay, 1u);
+    EXPECT_EQ(MsgReplayScreenActive(), 0);
+    PlatScriptClear();
+    HlrScriptReset();
+  }
+  std::string error;
+  EXPECT_FALSE(PlatScriptLoad("1 replay watch\n", &error));
 }
 
 TEST_F(HlrTest, ReelsLoopInTheirOrderAndEachFirstFrameIsItsKeyFrame) {

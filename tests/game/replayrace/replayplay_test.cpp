@@ -49,6 +49,7 @@
 #include "game/world/caranim.h"
 #include "Source/Common/maths/maths.h"
 #include "support/engine_state.h"
+#include "support/quickrace_route.h"
 #include "support/replay_reels.h"
 #include "support/veltra_run.h"
 
@@ -290,10 +291,7 @@ void RecordRaceFrame(int stage) {
 void Frame(s64) {
   if (!flowManager.IsGroupStarted(FG_RACE)) return;
   const int stage = flowManager.GetActiveStage(FG_RACE);
-  if (stage < FS_RACE_RACE) {
-    _gmData.numLaps = g_cfg.laps;
-    HlrScriptSetWatching(1);
-  }
+  if (stage < FS_RACE_RACE) _gmData.numLaps = g_cfg.laps;
   if (stage == FS_RACE_RACE && gPlayerCars[0] && RMOGetCarState(gPlayerCars[0]->iCarIndex) == AI_STATE_PLAYERCONTROL)
     RLTakeControlFromPlayer(gPlayerCars[0], AI_STATE_RACE);
   if (stage == FS_RACE_RACE && g_cfg.blowCar >= 0 && !g_blown && RSGetRaceFlag() == RS_FLAG_GREEN &&
@@ -352,7 +350,7 @@ Outcome RunHere(const RunConfig& cfg) {
   opt.seed = cfg.seed;
   opt.frameHook = Frame;
   QCSetCautionLapsOverride(cfg.cautionLaps);
-  const std::string log = TestRunVeltra(opt, "20 popup 0\n40 popup 0\n60 fe quickrace " + std::to_string(cfg.race) + " 1\n", &o.rc);
+  const std::string log = TestRunVeltra(opt, QuickRaceScriptOrDie(QuickRaceStored(cfg.race)), &o.rc);
   QCSetCautionLapsOverride(-1);
   HlrSetTraceFunc(nullptr);
   ReplayPoseLogStop();

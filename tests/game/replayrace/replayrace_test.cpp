@@ -28,6 +28,7 @@
 #include "game/race/replay.h"
 #include "game/world/car.h"
 #include "support/engine_state.h"
+#include "support/quickrace_route.h"
 #include "support/replay_reels.h"
 #include "support/veltra_run.h"
 #include "support/long_tests.h"
@@ -108,7 +109,7 @@ Outcome RunHere(int race, u32 seed) {
   opt.frames = 200000;
   opt.seed = seed;
   opt.frameHook = Frame;
-  const std::string log = TestRunVeltra(opt, "20 popup 0\n40 popup 0\n60 fe quickrace " + std::to_string(race) + " 1\n", &o.rc);
+  const std::string log = TestRunVeltra(opt, QuickRaceScriptOrDie(QuickRaceStored(race)), &o.rc);
   ReplayPoseLogStop();
   ReplayTraceStop();
   if (!o.postRace) std::fprintf(stderr, "%s\n", log.substr(log.size() > 4000 ? log.size() - 4000 : 0).c_str());

@@ -111,7 +111,8 @@ TEST(QuickRaceTour, FromBootThroughAFiveLapRaceBackToTheMainMenuRepeats) {
        "28 \"Race\" -> 46 \"Pause\"", "vui: trace menu pitoptions", "vui: trace menu pause", "vui: trace menu closed",
        "48 \"Resume\" -> 28 \"Race\"", "pit script: player 0 pits on lap 2 for four tires",
        "pit script: player 0's stop is over", "28 \"Race\" -> 40 \"PostRace\"", "vui: trace menu stats",
-       "-> 24 \"PostRaceMenu\"", "vui: trace menu postrace", "24 \"PostRaceMenu\" -> 47 \"Quit\"",
+       // The highlights play behind the results until the post-race Continue.
+       "40 \"PostRace\" -> 23 \"Replay\"", "vui: trace menu postrace", "23 \"Replay\" -> 47 \"Quit\"",
        "results: race 3 (race type 3), 5 laps", "-> 5 \"Interface Frontend\"", "frontend: exit",
        "veltra: orderly shutdown"},
       &missing))
