@@ -20,6 +20,7 @@
 
 #include "Source/Common/FlowMan/flowman.h"
 #include "bench/bench_race_run.h"
+#include "support/quickrace_route.h"
 #include "cli/cli.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
@@ -58,8 +59,9 @@ double RunOnce(bool draw, bool hud = true) {
         g_draw = draw;
         g_hud = hud;
         const std::string script = std::string("/tmp/bench_hud_script.") + std::to_string(getpid());
-        std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 2\n55 test drive ai\n60 fe quickrace "
-                              << g_race << " 1\n61 test exit\n";
+        QuickRaceT q = QuickRaceStored(g_race);
+        q.before = "test laps 2\ntest drive ai\ntest exit";
+        std::ofstream(script) << QuickRaceScriptOrDie(q);
         std::FILE* log = std::fopen("/dev/null", "w");
         VeltraOptionsT o = benchrace::RaceOptions(script, Frame);
         o.frames = 20000;  // the race is over long before

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bench_race_run.h"
+#include "support/quickrace_route.h"
 #include "bench_ratio.h"
 #include "game/audio/nsndcontacts.h"
 #include "game/audio/nsnd_local.h"
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   const bool ran = benchrace::RunInChild(
       [race](double* o) {
         const std::string script = "/tmp/bench_nsndframe_script." + std::to_string(getpid());
-        std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe quickrace " << race << " 1\n";
+        std::ofstream(script) << QuickRaceScriptOrDie(QuickRaceStored(race));
         VeltraOptionsT opt = benchrace::RaceOptions(script, OnFrame);
         opt.audio.wavFile = "/dev/null";
         opt.seed = 0;

@@ -1,5 +1,5 @@
 // Shared by the benchmarks that time whole races of the program: where the
-// disc is, the process's CPU clock, a quick-race script and a race run in a
+// disc is, the process's CPU clock, a quick-race route and a race run in a
 // child process of its own (a second race in one process starts from what the
 // first left in some statics).
 #pragma once
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game/flow/gsmain.h"
+#include "support/quickrace_route.h"
 
 namespace benchrace {
 
@@ -32,11 +33,14 @@ inline double CpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Writes a script that answers the boot's popups and starts a quick race of
-// `laps` laps on race `race`; gives its path (the caller removes it).
+// Writes a script that goes by pad from boot through the menus to a quick
+// race of `laps` laps on race `race` with the stored settings; gives its path
+// (the caller removes it). A race the menus do not offer stops the bench.
 inline std::string WriteQuickRaceScript(const char* bench, int race, int laps) {
   const std::string script = std::string("/tmp/") + bench + "_script." + std::to_string(getpid());
-  std::ofstream(script) << "20 popup 0\n40 popup 0\n50 test laps " << laps << "\n60 fe quickrace " << race << " 1\n";
+  QuickRaceT q = QuickRaceStored(race);
+  q.before = "test laps " + std::to_string(laps);
+  std::ofstream(script) << QuickRaceScriptOrDie(q);
   return script;
 }
 

@@ -318,9 +318,10 @@ int main(int argc, char** argv) {
   g_base = driven.Text();
   RunOnce(disc, frames, g_base);
   std::ofstream f(out);
-  f << "# A quick race on the short flat oval in a 29-car series, four laps.\n"
-       "# The one player drives in the chase camera with pad words (written by\n"
-       "# tools/racescript): the outside wall on lap 2, a car alongside on lap 3.\n"
+  f << "# A quick race on the short flat oval in a 29-car series, four laps, reached\n"
+       "# from boot by pad through the menus with the stored settings. The one player\n"
+       "# drives in the chase camera with pad words (written by tools/racescript):\n"
+       "# the outside wall on lap 2, a car alongside on lap 3.\n"
     << g_base;
   for (const std::string& l : g_pad) f << l << "\n";
   std::printf("racescript: %zu pad lines; wall %s, car %s\n", g_pad.size(),

@@ -23,8 +23,8 @@ namespace {
 
 using namespace soundtour;
 
-constexpr int kStartFrames = 480;   // boot, the race's loading, pre-green and the first seconds
-constexpr int kRaceFrames = 6800;  // the whole race and its finish
+constexpr int kStartFrames = 1754;  // boot, the menus, the race's loading, the hub, pre-green and the first seconds
+constexpr int kRaceFrames = 8000;   // the whole race and its finish
 constexpr u64 kWholeRaceHash = 0xe4056565ba0b2706ull;  // the whole race's WAV, both builds
 
 constexpr const char* kFamilies[] = {"ENGINE", "AIENGINE",   "AIPACK",          "TERRAIN",         "SKIDS",
@@ -59,6 +59,15 @@ Recording Record(const std::string& name, int frames, const std::string& before,
   r.race = Text(base + ".race");
   r.log = Text(base + ".wav.log");
   return r;
+}
+
+// The retrace at which the race script finds the weekend hub.
+int HubRetrace() {
+  std::ifstream in(std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/race.script");
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" vui expect 8 ") != std::string::npos) return std::atoi(line.c_str());
+  ADD_FAILURE() << "race.script reaches no weekend hub";
+  return 3;
 }
 
 // A family's stem has neither spotter nor music ('VFSS' is every effect's
@@ -274,16 +283,19 @@ TEST(SoundRace, TheScriptedStartRecordsTheSameEveryTime) {
     }
   ASSERT_GT(preGreen, 0u) << a.trace.substr(0, 3000);
   const f64 t = f64(preGreen) / 200.0;
-  EXPECT_EQ(Peak(a.wav, 0.0, t), 0);
+  // The boot is silent; the menus' music plays until the race's sounds start.
+  EXPECT_EQ(Peak(a.wav, 0.0, 2.0), 0);
+  EXPECT_GT(Peak(a.wav, 2.0, t), 300) << "the menus' music";
   EXPECT_GT(Peak(a.wav, t, t + 1.0), 300) << t;
-  EXPECT_EQ(Fnv1a(a.wav), 0xdbec8a86c5596590ull) << std::hex << "0x" << Fnv1a(a.wav);
+  EXPECT_EQ(Fnv1a(a.wav), 0x212bfec5e81a2eb2ull) << std::hex << "0x" << Fnv1a(a.wav);
 }
 
 // The engine and speech stems of the start: the same race, the engine's pitch
 // follows its rpm, speech only in its phrases.
 TEST(SoundRace, TheScriptedStartsEngineAndSpeechStems) {
   if (VeltraExe().empty()) GTEST_SKIP() << "veltra is not built";
-  const Recording engine = Record("engine", kStartFrames, AllOffBut({"ENGINE"}));
+  // Without the streams: the menus' music plays until the race loads.
+  const Recording engine = Record("engine", kStartFrames, AllOffBut({"ENGINE"}) + kNoStreams);
   const Recording speech = Record("speech", kStartFrames, AllOffBut({}) + "3 nsnd set VUMS 0\n3 nsnd set VFSS 0\n");
   EXPECT_EQ(engine.race, speech.race);
   CheckEngine(engine, false);
@@ -308,7 +320,8 @@ TEST(SoundRace, TheWholeRaceAndItsStems) {
   EXPECT_EQ(unheard.race, a.race) << "unheard";
   const std::pair<const char*, std::string> variants[] = {
       {"quiet", "3 nsnd set LOVM 0\n3 nsnd set VFSS 0\n3 nsnd set VOCS 0\n3 nsnd set VGNS 0\n3 nsnd set VUMS 0\n"},
-      {"surround", "3 nsnd set NHCS 2\n"},
+      // The output mode once the menus are passed (set at boot it changes what they do).
+      {"surround", std::to_string(HubRetrace()) + " nsnd set NHCS 2\n"},
       {"engine", AllOffBut({"ENGINE"}) + kNoStreams},
       {"speech", AllOffBut({}) + "3 nsnd set VUMS 0\n3 nsnd set VFSS 0\n"},
       {"crash", AllOffBut({"COLLISION", "CAR_CRASH"}) + kNoStreams},
