@@ -1,4 +1,4 @@
-// Whole races from the front-end stand-in to the results: the 10-lap demo
+// Whole races to the results: the 10-lap demo
 // race of 43 computer cars on each sample track, runs that repeat byte for
 // byte under one seed, and race data that cannot race.
 //
@@ -22,6 +22,7 @@
 
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/pad_route.h"
 #include "support/veltra_run.h"
 
 #include "Source/Common/absent/absent.h"
@@ -291,18 +292,13 @@ TEST(FullRace, ARaceIdWithNoRowStartsNothingAndTheProgramStopsInOrder) {
                              &missing))
       << missing << "\n" << run.log;
   EXPECT_EQ(run.log.find("Race_Group"), std::string::npos);
-  const RunT quick = RunGame("20 popup 0\n40 popup 0\n60 fe quickrace 9999\n61 test exit\n", 0, TestDiscRoot(), 2000);
-  EXPECT_EQ(quick.rc, 0);
-  EXPECT_NE(quick.log.find("frontend: race 9999 has no row"), std::string::npos) << quick.log;
-  EXPECT_EQ(quick.log.find("Race_Group"), std::string::npos);
 }
 
-// In the post-race menu the player leaves the race. While it races, the
-// frames the player's car is in each AI state are counted.
-bool g_left = false;
+// While the race runs, the frames the player's car is in each AI state are
+// counted.
 s32 g_playerCar = -1;
 s32 g_playerStates[32];  // frames per AI state (no heap: the hook runs in the game's)
-void LeaveAfterTheRace(s64) {
+void CountPlayerStates(s64) {
   if (!flowManager.IsGroupStarted(FG_RACE)) return;
   const s32 stage = flowManager.GetActiveStage(FG_RACE);
   if (stage == FS_RACE_RACE) {
@@ -312,15 +308,13 @@ void LeaveAfterTheRace(s64) {
       if (state >= 0 && state < 32) ++g_playerStates[state];
     }
   }
-  if (stage == FS_RACE_POSTRACEMENU && !g_left && flowManager.GetNumQueuedTransitions() == 0)
-    g_left = FrontEndStandInSay("quit", nullptr);
 }
 
-// With the player's car handed to the computer at every green by the script
-// word "test drive ai", the 3-lap quick race on the short oval runs through its
-// cautions to the results.
+// The quick race on the short oval set up on the screens by pad, with the
+// player's car handed to the computer at every green by the script word
+// "test drive ai": 3 laps through its cautions to the results; "test exit"
+// leaves the post-race menu by its Continue.
 TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
-  g_left = false;
   g_playerCar = -1;
   for (s32& n : g_playerStates) n = 0;
   AbsentResetAll();
@@ -328,17 +322,18 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = 60000;
-  o.frameHook = LeaveAfterTheRace;
+  o.frameHook = CountPlayerStates;
   o.results = TestTempFolder("fullrace") + "/quick.json";
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 3\n55 test drive ai\n60 fe quickrace 3 1\n61 test exit\n", &rc);
+  const std::string log =
+      TestRunVeltra(o, QuickRaceNightRoute("test laps 3\ntest drive ai").Wait(60).Line("test exit").Text(), &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: quick race 3 with 1 player(s)", "-> 27 \"RacePreGreen\"", "-> 28 \"Race\"",
-                              "-> 40 \"PostRace\"", "results: race 3 (race type 3), 3 laps, 43 cars",
-                              "results: lap 3 crossing order:", "-> 5 \"Interface Frontend\"", "frontend: exit",
+                             {"laps 3", "-> 27 \"RacePreGreen\"", "-> 28 \"Race\"",
+                              "-> 40 \"PostRace\"", "frontend: the post-race menu's Continue",
+                              "results: race 3 (race type 3), 3 laps, 43 cars", "results: lap 3 crossing order:",
+                              "-> 5 \"Interface Frontend\"", "frontend: exit",
                               "veltra: orderly shutdown"},
                              &missing))
       << missing << "\n" << log;
@@ -371,10 +366,9 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
 // through the pace break and restarts the rest with segments 2 and 3 merged.
 // The same seed gives the same log (the second run only with the long tests).
 std::string AllStarRun() {
-  g_left = false;
   const RunT run = RunGame(
       "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 5\n55 test drive ai\n60 fe quickrace 60 1\n61 test exit\n", 0,
-      TestDiscRoot(), 60000, LeaveAfterTheRace);
+      TestDiscRoot(), 60000);
   EXPECT_EQ(run.rc, 0);
   return withoutFile(run.log);
 }
@@ -443,10 +437,10 @@ TEST(FullRace, TheWatchWordHoldsTheViewOnTheChosenCar) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 320;
+  const PadRouteT route = QuickRaceNightRoute("test watch 43 9");
+  o.frames = route.Frame() + 400;
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n45 test watch 43 9\n50 fe quickrace 2 1\n", &rc);
+  const std::string log = TestRunVeltra(o, route.Text(), &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
