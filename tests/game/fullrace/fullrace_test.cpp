@@ -23,6 +23,7 @@
 #include "support/engine_state.h"
 #include "support/long_tests.h"
 #include "support/pad_route.h"
+#include "support/quickrace_route.h"
 #include "support/veltra_run.h"
 
 #include "Source/Common/absent/absent.h"
@@ -366,9 +367,16 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
 // through the pace break and restarts the rest with segments 2 and 3 merged.
 // The same seed gives the same log (the second run only with the long tests).
 std::string AllStarRun() {
-  const RunT run = RunGame(
-      "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 5\n55 test drive ai\n60 fe quickrace 60 1\n61 test exit\n", 0,
-      TestDiscRoot(), 60000);
+  QuickRaceT q;
+  q.race = 60;
+  q.before = "test laps 5\ntest drive ai";
+  PadRouteT route;
+  std::string error;
+  if (!QuickRaceRoute(q, &route, &error)) {
+    ADD_FAILURE() << error;
+    return "";
+  }
+  const RunT run = RunGame(route.Wait(60).Line("test exit").Text(), 0, TestDiscRoot(), 60000);
   EXPECT_EQ(run.rc, 0);
   return withoutFile(run.log);
 }
@@ -377,7 +385,7 @@ TEST(FullRace, AnAllStarRaceEliminatesInvertsAndRestartsTheField) {
   const std::string log = AllStarRun();
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: quick race 60 with 1 player(s)", "field 26 racers 25", "laps 5",
+                             {"race 60 series", "field 26 racers 25", "laps 5",
                               "-> 28 \"Race\"", "allstar: segment 1 ends; eliminated cars: 0 ",
                               "allstar: order for segment 2:", "allstar: stage 40 -> 29, format 2",
                               "allstar: UI _global.AdvanceToAllStarResults", "allstar: stage 29 -> 30, format 2",
@@ -407,22 +415,27 @@ TEST(FullRace, AnAllStarRaceEliminatesInvertsAndRestartsTheField) {
 }
 
 // A weekend is set up on its first session (practice, at game speed); the
-// race session the player starts runs its own clock: a 4 % race on the road
-// course starts at the track's 18:12 again, ten seconds of day a second.
+// race session the player starts on the weekend hub runs its own clock: a
+// 4 % race on the road course starts at the track's 18:12 again, ten seconds
+// of day a second.
 TEST(FullRace, TheRaceSessionOfAShortRaceRunsTheFasterClock) {
   AbsentResetAll();
+  QuickRaceT q;
+  q.race = 5;
+  q.length = 0;
+  PadRouteT route;
+  std::string error;
+  ASSERT_TRUE(QuickRaceRoute(q, &route, &error)) << error;
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 400;
+  o.frames = route.Frame();
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n45 fe length 4\n50 fe quickrace 2 1\n", &rc);
+  const std::string log = TestRunVeltra(o, route.Text(), &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: race length 4%", "length 4% sessions 0x33",
-                              "game: sessions practice, qualifying, happy hour, race", "frontend: start the race session",
+                             {"length 4% sessions 0x33", "game: sessions practice, qualifying, happy hour, race",
                               "-> 19 \"TransitionToRace\"",
                               "env: the session's clock starts at 18:12:00 (day), 10 s of day a second",
                               "-> 27 \"RacePreGreen\""},
