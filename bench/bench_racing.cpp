@@ -1,5 +1,6 @@
-// Racing quality over quick races, as a new player meets them: the sample
-// races on the three sample tracks (short oval, superspeedway, road course),
+// Racing quality over quick races, set up on the screens by pad as a Veteran
+// player meets them: races on the three sample tracks (short oval,
+// superspeedway, road course),
 // each over several seeds with 1 and with 4 local players whose cars the
 // computer drives from the green. Per track it prints the median and best
 // green-flag lap, the average speed of the median lap, the median slowest
@@ -10,7 +11,7 @@
 // by the lap of the stint (laps since the car's last stop).
 // Nothing here is timed: the figures are of the racing, not of the program.
 //
-//   bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each]
+//   bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,5] [--jobs N] [--each]
 //                [--trace CAR] [--demo]
 // Each race runs in a child process (the game keeps state in statics), up to
 // --jobs at once. The sample disc is VELTRA_DISC, else the disc beside the
@@ -48,11 +49,13 @@
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
 #include "game/world/track.h"
-#include "ui/host/frontend_standin.h"
+#include "support/quickrace_route.h"
 
 namespace {
 
 constexpr int kMaxLaps = 8192;
+// The difficulty screen's rows: Rookie, Veteran, Legend, Champion, Custom.
+constexpr int kVeteran = 1;
 constexpr f32 kFtpsPerMph = 1.4666667f;
 
 // What one race sends back to the parent: plain data through a pipe.
@@ -80,7 +83,6 @@ struct RaceStatsT {
 
 // ---- The child: one race, watched frame by frame ------------------------------------------------
 RaceStatsT* g_stats = nullptr;
-bool g_left = false;
 int g_trace = -1;
 bool g_demo = false;
 
@@ -98,14 +100,6 @@ CarWatchT g_watch[CAR_MAX];
 
 bool IsPaceCar(const Car_t* c) { return c == CarPace || (c->pInfo && c->pInfo->iCarType == CAR_TYPE_PACE); }
 bool Green() { return RSGetRaceFlag() == RS_FLAG_GREEN || RSGetRaceFlag() == RS_FLAG_WHITE; }
-
-// The script's test drive ai puts every local player's car in the computer's
-// hands; in the post-race menu the players leave the race.
-void LeavePostRaceMenu() {
-  const s32 stage = flowManager.GetActiveStage(FG_RACE);
-  if (stage == FS_RACE_POSTRACEMENU && !g_left && flowManager.GetNumQueuedTransitions() == 0)
-    g_left = FrontEndStandInSay("quit", nullptr);
-}
 
 void Watch(s64 frame) {
   const s32 n = std::min<s32>(GameGetNumCars(), CAR_MAX);
@@ -184,7 +178,6 @@ void Watch(s64 frame) {
 
 void Frame(s64 frame) {
   if (!flowManager.IsInitialized() || !flowManager.IsGroupStarted(FG_RACE)) return;
-  LeavePostRaceMenu();
   if (flowManager.GetActiveStage(FG_RACE) != FS_RACE_RACE || !cars) return;
   if (g_stats->trackMiles == 0.0f) g_stats->trackMiles = TrackGetTrackLength();
   g_stats->aiFuelPerLap = GameGetAIFuelWearPerLap();
@@ -205,12 +198,28 @@ void RunRace(RaceStatsT* s, int laps) {
   const std::string script = "/tmp/bench_racing_script." + std::to_string(getpid());
   {
     std::ofstream f(script);
-    for (int p = 0; p < s->players; ++p) f << "1 plug " << p << " pad\n";
-    if (g_demo)
+    if (g_demo) {
+      for (int p = 0; p < s->players; ++p) f << "1 plug " << p << " pad\n";
       f << "20 popup 0\n40 popup 0\n60 test demo " << s->race << "\n61 test exit\n";
-    else
-      f << "20 popup 0\n40 popup 0\n50 test laps " << laps << "\n50 test drive ai\n60 fe quickrace " << s->race << " " << s->players
-        << "\n61 test exit\n";
+    } else {
+      // Veteran (Rookie races have no yellows, damage or stops) at a quarter
+      // of the distance; the script's test drive ai puts every local
+      // player's car in the computer's hands and test exit leaves the
+      // post-race menu.
+      QuickRaceT q;
+      q.race = s->race;
+      q.players = s->players;
+      q.difficulty = kVeteran;
+      q.length = 3;
+      q.before = "test laps " + std::to_string(laps) + "\ntest drive ai";
+      PadRouteT route;
+      std::string error;
+      if (!QuickRaceRoute(q, &route, &error)) {
+        std::fprintf(stderr, "bench_racing: %s\n", error.c_str());
+        std::_Exit(1);
+      }
+      f << route.Wait(60).Line("test exit").Text();
+    }
   }
   VeltraOptionsT o;
   o.disc = DiscRoot();
@@ -258,7 +267,8 @@ const char* TrackName(int race) {
   switch (race) {
     case 3: return "short oval";
     case 1: return "superspeedway";
-    case 2: return "road course";
+    case 2:
+    case 5: return "road course";
     default: return "race";
   }
 }
@@ -327,12 +337,12 @@ void PrintLine(const char* what, const std::vector<const RaceStatsT*>& rs) {
 int main(int argc, char** argv) {
   int laps = 50, seeds = 3, jobs = 4;
   bool each = false;
-  std::vector<int> players = {1, 4}, races = {3, 1, 2};
+  std::vector<int> players = {1, 4}, races = {3, 1, 5};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
     if (a == "--help" || a == "-h") {
-      std::printf("usage: bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each] [--trace CAR] [--demo]\n");
+      std::printf("usage: bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,5] [--jobs N] [--each] [--trace CAR] [--demo]\n");
       return 0;
     }
     if (a == "--laps" && more) laps = std::atoi(argv[++i]);
@@ -344,7 +354,7 @@ int main(int argc, char** argv) {
     else if (a == "--demo") g_demo = true;
     else if (a == "--trace" && more) g_trace = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each] [--trace CAR] [--demo]\n");
+      std::fprintf(stderr, "usage: bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,5] [--jobs N] [--each] [--trace CAR] [--demo]\n");
       return 2;
     }
   }

@@ -1,6 +1,5 @@
-// Front-end stand-in: script words in place of the front-end screens.
+// Front-end stand-in: script words in place of the mode screens.
 //
-//   fe quickrace RACE [PLAYERS]   start a quick race (1-4 local players)
 //   fe season | career | playoff | lightning | speedzone
 //                                 enter that mode (its group starts)
 //   fe challenge ID               on the lightning screen: run that challenge
@@ -43,11 +42,7 @@
 //   fe points                     log the style points and the tasks completed (new ones marked)
 //   fe cards list                 log every reward card: unlocked, switched on, price
 //   fe cards buy NUMBER LEVEL     buy the card with style points
-//   fe session practice|qualify|happyhour|race
-//                                 the session the race-weekend screen starts next
-//                                 (the race unless chosen)
-//   fe pause | resume | restart   in a race (restart also in a post-race menu)
-//   fe quit                       leave a race, a mode's screen or the movie player
+//   fe quit                       leave a mode's screen or the movie player
 //   fe length PCT                 the race length setting of later races (4, 8, 12, 25,
 //                                 50 or 100 % of the distance), as the options screen sets it
 //   test drive ai [PLAYER]          from the green on, the computer drives that local
@@ -61,21 +56,21 @@
 // races with them) share the queue:
 //
 //   test demo [RACE]              start the attract-mode demo race (on that race id)
-//   test exit                     back on the front end, stop the program in order
+//   test exit                     back on the front end, stop the program in order:
+//                                 a race is waited out and its closing menu left
+//                                 by its Continue, a mode's screen is left
 //   test laps N                   later races run N laps (0: their share of the distance)
 //
 // Words queue in the order they come (the script's retraces, then its
 // lines) and are acted on one at a time, each by the next frame of the
-// interface or race group where it fits; the settings (laps, session, drive)
-// take effect when they reach the head. A word that does not fit yet waits
+// interface or race group where it fits; the settings (laps, length, drive,
+// watch) take effect when they reach the head. A word that does not fit yet waits
 // and says so once in the log. A word that cannot fit where the flow rests
-// (the front end, a mode's own screen, the movie player, the pause and
-// post-race menus: each waits for a player) or cannot fit in the race under
-// way (a player's race ends on a menu; the demo has no pause) is dropped with
-// a log line, so the words after it go on. "exit" leaves whatever rests
-// (menus, the movie player, a mode) and waits out a race or the demo. The
-// race words fit only where the race and interface groups' transition tables
-// allow the changes they make. Attract mode is the front-end screens'.
+// (the front end, a mode's own screen, the movie player) or in a race (the
+// race's screens take the pad) is dropped with a log line, so the words after
+// it go on. "exit" leaves whatever rests (the post-race menu, the movie
+// player, a mode) and waits out a race or the demo. A race starts, pauses and
+// ends on its screens, by pad. Attract mode is the front-end screens'.
 #include "ui/host/frontend_standin.h"
 
 #include <atomic>
@@ -114,19 +109,17 @@
 #include "platform/script.h"
 #include "game/modes/lightning_local.h"
 #include "ui/host/frontend_cardwords.h"
+#include "ui/host/fenramessage.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
 #include "ui/host/frontend_careerwords.h"
 #include "ui/host/frontend_seasonwords.h"
+#include "ui/screens/msghandlers.h"
 
 namespace {
 enum ChoiceE : u32 {
   CHOICE_NONE,
-  CHOICE_QUICK_RACE,
   CHOICE_DEMO,
-  CHOICE_PAUSE,
-  CHOICE_RESUME,
-  CHOICE_RESTART,
   CHOICE_QUIT,
   CHOICE_SEASON,
   CHOICE_CAREER,
@@ -136,7 +129,6 @@ enum ChoiceE : u32 {
   CHOICE_PROLOGUE,
   CHOICE_MOVIES,
   CHOICE_RACE,
-  CHOICE_SESSION,
   CHOICE_EXIT,
   CHOICE_LAPS,
   CHOICE_LENGTH,
@@ -168,11 +160,10 @@ struct WordT {
   ChoiceE choice;
 };
 constexpr WordT kWords[] = {
-    {"quickrace", CHOICE_QUICK_RACE}, {"demo", CHOICE_DEMO},         {"pause", CHOICE_PAUSE},
-    {"resume", CHOICE_RESUME},        {"restart", CHOICE_RESTART},   {"quit", CHOICE_QUIT},
+    {"demo", CHOICE_DEMO},            {"quit", CHOICE_QUIT},
     {"season", CHOICE_SEASON},        {"career", CHOICE_CAREER},     {"playoff", CHOICE_PLAYOFF},
     {"lightning", CHOICE_LIGHTNING},  {"speedzone", CHOICE_SPEEDZONE}, {"prologue", CHOICE_PROLOGUE},
-    {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
+    {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},
     {"watch", CHOICE_WATCH},
     {"exit", CHOICE_EXIT},             {"laps", CHOICE_LAPS}, {"length", CHOICE_LENGTH},        {"drive", CHOICE_DRIVE},
     {"seed", CHOICE_SEED},            {"report", CHOICE_REPORT},     {"card", CHOICE_CARD},
@@ -183,20 +174,6 @@ constexpr WordT kWords[] = {
 // A race word without a race id: the mode's next race.
 constexpr u32 kNextRace = 0x10000;
 
-struct SessionWordT {
-  const char* word;
-  s32 session;
-};
-constexpr SessionWordT kSessions[] = {{"practice", RWSESSION_PRACTICE},
-                                      {"qualify", RWSESSION_QUALIFY},
-                                      {"happyhour", RWSESSION_HAPPY_HOUR},
-                                      {"race", RWSESSION_RACE_IN_PROGRESS}};
-s32 SessionOf(const std::string& word) {
-  for (const SessionWordT& s : kSessions)
-    if (word == s.word) return s.session;
-  return -1;
-}
-
 // Whether the last frame was in the front end: arriving there starts the
 // attract-mode idle time.
 bool g_inFrontEnd = false;
@@ -204,9 +181,9 @@ bool g_inFrontEnd = false;
 // A word taken from the script (or FrontEndStandInSay), waiting its turn.
 struct PendingT {
   ChoiceE choice = CHOICE_NONE;
-  u32 race = 0;        // quickrace, race; demo: 0x10000 when the demo draws its own
-  u32 players = 1;     // quickrace
-  s32 value = 0;       // laps; session; drive: the player (-1 all)
+  u32 race = 0;        // race; demo: 0x10000 when the demo draws its own
+  u32 players = 1;     // career and card words' second value
+  s32 value = 0;       // laps; length; drive: the player (-1 all)
   u64 serial = 0;      // the word's place in the run, for its wait line
   char text[48] = {};  // the words, for the log
 };
@@ -255,23 +232,11 @@ void Pop() {
   --q.count;
 }
 
-ChoiceE HeadChoice() {
-  PendingT w;
-  return Head(&w) ? w.choice : CHOICE_NONE;
-}
-
 // The word whose wait the log has told (main thread only).
 u64 g_waitLogged = 0;
 
 // A simulation under way was started by a word (main thread only).
 bool g_wordSimulation = false;
-
-// The session the race-weekend screen starts next (main thread only).
-s32 g_session = RWSESSION_RACE_IN_PROGRESS;
-
-// The quick race under way was started by the word, not by the screens: a
-// quick race set up on the screens waits on the weekend hub for a player.
-bool g_quickWord = false;
 
 // The race lengths the options screen offers, in percent of the distance.
 bool IsRaceLength(long pct) { return pct == 4 || pct == 8 || pct == 12 || pct == 25 || pct == 50 || pct == 100; }
@@ -303,25 +268,15 @@ bool Check(const std::vector<std::string>& args, std::string* error, bool testDe
   }
   if (args.empty()) {
     *error =
-        "fe needs a choice: quickrace RACE [PLAYERS], season, career, playoff, lightning, speedzone, "
-        "prologue, movies, race [RACE], challenge ID, pause, resume, restart, quit, length PCT, "
-        "drive ai [PLAYER], watch CAR [TYPE], season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N, "
-        "report or card save|load SLOT";
+        "fe needs a choice: season, career, playoff, lightning, speedzone, prologue, movies, race [RACE], "
+        "challenge ID, quit, length PCT, season new SERIES SIZE, season continue, season sim [N], playoff new RANK, "
+        "seed N, report or card save|load SLOT";
     return false;
   }
   for (const WordT& w : kWords) {
     if (args[0] != w.word) continue;
     long v = 0;
-    if (w.choice == CHOICE_QUICK_RACE) {
-      if (args.size() < 2 || args.size() > 3 || !ParseNumber(args[1], 0, 0xFFFE, &v)) {
-        *error = "fe quickrace needs a race id (0-65534) and at most a player count";
-        return false;
-      }
-      if (args.size() == 3 && !ParseNumber(args[2], 1, 4, &v)) {
-        *error = "fe quickrace takes 1 to 4 local players";
-        return false;
-      }
-    } else if (w.choice == CHOICE_RACE) {
+    if (w.choice == CHOICE_RACE) {
       if (args.size() > 2 || (args.size() == 2 && !ParseNumber(args[1], 0, 0xFFFE, &v))) {
         *error = "fe race takes at most a race id (0-65534)";
         return false;
@@ -433,11 +388,6 @@ bool Check(const std::vector<std::string>& args, std::string* error, bool testDe
         *error = "test watch takes a car (0-43) and at most a user camera type (0-3, 7-9, 24), or off";
         return false;
       }
-    } else if (w.choice == CHOICE_SESSION) {
-      if (args.size() != 2 || SessionOf(args[1]) < 0) {
-        *error = "fe session takes practice, qualify, happyhour or race";
-        return false;
-      }
     } else if (args.size() != 1) {
       *error = (testDevice ? "test " : "fe ") + args[0] + " takes no value";
       return false;
@@ -458,10 +408,6 @@ void Apply(const std::vector<std::string>& args) {
     std::snprintf(p.text, sizeof p.text, "%s", text.c_str());
     const auto number = [&](size_t i) { return std::strtol(args[i].c_str(), nullptr, 10); };
     switch (w.choice) {
-      case CHOICE_QUICK_RACE:
-        p.race = u32(number(1));
-        p.players = args.size() == 3 ? u32(number(2)) : 1u;
-        break;
       case CHOICE_RACE: p.race = args.size() == 2 ? u32(number(1)) : kNextRace; break;
       case CHOICE_CHALLENGE:
         p.choice = CHOICE_RACE;
@@ -540,7 +486,6 @@ void Apply(const std::vector<std::string>& args) {
         p.value = s32(number(2));
         break;
       case CHOICE_DEMO: p.race = args.size() == 2 ? u32(number(1)) : 0x10000u; break;
-      case CHOICE_SESSION: p.value = SessionOf(args[1]); break;
       case CHOICE_LAPS:
       case CHOICE_LENGTH: p.value = s32(number(1)); break;
       case CHOICE_DRIVE: p.value = args.size() == 3 ? s32(number(2)) - 1 : -1; break;
@@ -566,41 +511,11 @@ s32 FrontEndController() {
   return -1;
 }
 
-// A race id the database has no row for starts nothing: the player stays on
-// the screen, and the log says why.
-// select 'PMRC'.'DIRC' into :i32 from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where
-// 'PMRC'.'DILP' = -2 and 'SRAC'.'SRES' = :i32 and 'SRAC'.'PYTC' != 4 and 'PMRC'.'CRCC' = 1
-constexpr char kSqlFreeSeriesCar[] =
-    "\x91 'PMRC'.'DIRC' \x97 \x82 \x96 'PMRC' \x98 \x99 'SRAC' \x9D 'SRAC'.'DIRC' = 'PMRC'.'DIRC' \x94 "
-    "'PMRC'.'DILP' = -2 \xB8 'SRAC'.'SRES' = \x82 \xB8 'SRAC'.'PYTC' != 4 \xB8 'PMRC'.'CRCC' = 1";
 // update 'PPGS' set 'NLRS' = :u32
 constexpr char kSqlSetRaceLength[] = "\x9C 'PPGS' \x9E 'NLRS' = \x85";
-// select count(*) into :u32 from 'PMRC' where 'DILP' = :i32
-constexpr char kSqlPlayerHoldsCar[] = "\x91 \xAB(*) \x97 \x85 \x96 'PMRC' \x94 'DILP' = \x82";
 
-// The driver-select screen gives every local player a car. Until it exists, a
-// player who holds none takes the first free car of the race's series, and the
-// slots of players not racing are given back, so a field never carries a car
-// without a driver or two cars of one player.
-void GiveLocalPlayersCars(u8 players) {
-  const s32 series = GameGetActiveSeries();
-  for (s32 p = 0; p < 4; ++p) {
-    if (p >= players) {
-      DriverSelect(p, -1, 0);
-      continue;
-    }
-    u32 held = 0;
-    if (gm::Run(kSqlPlayerHoldsCar, &held, p) == QDB_ERROR_NONE && held > 0) continue;
-    s32 car = -1;
-    if (gm::Run(kSqlFreeSeriesCar, &car, series) != QDB_ERROR_NONE || car < 0) {
-      GSLog("frontend: no free car in series %d for player %d", int(series), int(p + 1));
-      continue;
-    }
-    DriverSelect(p, car, 0);
-    GSLog("frontend: player %d takes car %d", int(p + 1), int(car));
-  }
-}
-
+// A race id the database has no row for starts nothing: the player stays on
+// the screen, and the log says why.
 bool RaceKnown(u32 race) {
   if (GameRaceIdHasRow(u16(race))) return true;
   GSLog("frontend: race %u has no row in the race table; nothing starts", unsigned(race));
@@ -651,7 +566,7 @@ void StartDemo(const char* why, u32 race = 0x10000) {
   flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGDEMO);
 }
 
-// The front end: start a quick race, the demo race or a mode.
+// The front end: start the demo race or a mode.
 bool FromFrontEnd(const PendingT& w) {
   const ChoiceE choice = w.choice;
   if (Stage(FG_INTERFACE) != FS_INTERFACE_FRONTEND || flowManager.GetNumQueuedTransitions() > 0) return false;
@@ -735,29 +650,6 @@ bool FromFrontEnd(const PendingT& w) {
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_MOVIEPLAYER);
       return true;
     default: break;
-  }
-  if (choice == CHOICE_QUICK_RACE) {
-    if (!RaceKnown(w.race)) return true;
-    GameSetRaceId(u16(w.race));
-    if (!RaceDataReady(w.race)) return true;
-    const u8 players = u8(w.players);
-    GSLog("frontend: quick race %u with %u player(s)", unsigned(w.race), unsigned(players));
-    g_quickWord = true;
-    GameStartQuickRace(players, players);
-    GiveLocalPlayersCars(players);
-    // Player i drives with the controller in port i, while ports hold
-    // controllers; a race with none runs without one, as it always has.
-    s32 ports[4];
-    s32 assigned = 0;
-    while (assigned < players && assigned < 4 && InputMgrSupportedPad(u8(assigned))) {
-      ports[assigned] = assigned;
-      ++assigned;
-    }
-    InputMgrSetPlayersToController(assigned, ports);
-    GameSetGameMode(GAMEMODE_QUICK_RACE);
-    GameSetRaceId(u16(w.race));
-    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME);
-    return true;
   }
   if (choice == CHOICE_DEMO) {
     const u32 race = w.race;
@@ -847,50 +739,6 @@ bool InMode(const PendingT& w) {
   return false;
 }
 
-// The groups' transition tables, which say where each race word fits.
-const FGRaceC kRaceTables;
-const FGInterfaceC kInterfaceTables;
-
-bool RaceMayGo(int from, int to) { return GSTransitionListed(kRaceTables.GSGetTransitionList(), from, to); }
-bool InterfaceMayGo(int from, int to) {
-  return GSTransitionListed(kInterfaceTables.GSGetTransitionList(), from, to);
-}
-
-// In a race: pause, resume, restart and quit as the pause and post-race menus
-// give them, each only where its group's tables allow it.
-bool InRace(ChoiceE choice) {
-  const int race = Stage(FG_RACE);
-  if (race < 0 || flowManager.GetQueuedTransition(FG_RACE) != -1 ||
-      flowManager.GetQueuedTransition(FG_INTERFACE) != -1)
-    return false;
-  const char* word = choice == CHOICE_PAUSE     ? "pause"
-                     : choice == CHOICE_RESUME  ? "resume"
-                     : choice == CHOICE_RESTART ? "restart"
-                     : choice == CHOICE_QUIT    ? "quit"
-                                                : "";
-  const int ui = Stage(FG_INTERFACE);
-  const int to = FrontEndStandInRaceStageFor(word, race, ui);
-  if (to < 0) return false;
-  GSLog("frontend: %s", word);
-  const auto interfaceTo = [](int stage) {
-    if (Stage(FG_INTERFACE) != stage) flowManager.QueueTransition(FG_INTERFACE, stage);
-  };
-  switch (choice) {
-    case CHOICE_PAUSE: interfaceTo(FS_INTERFACE_PAUSE); break;
-    case CHOICE_RESUME:
-      RaceManagerResume(1, 1);
-      RaceManagerSetPausePlayer(-2);
-      interfaceTo(FS_INTERFACE_IN_GAME);
-      break;
-    case CHOICE_RESTART: interfaceTo(FS_INTERFACE_IN_GAME); break;
-    case CHOICE_QUIT:
-      // The weekend screen quits through its own session.
-      if (race == FS_RACE_RACEWEEKEND) RaceWeekendUiStateStartSession(RWSESSION_QUIT);
-      break;
-    default: return false;
-  }
-  return FGRaceQueueTransition(to) != 0;
-}
 }  // namespace
 
 namespace {
@@ -950,12 +798,38 @@ bool RaceRests(int stage) {
          stage == FS_RACE_BLACKFLAG_MENU;
 }
 
+// The menus a race closes on.
+bool RaceClosing(int stage) { return stage == FS_RACE_POSTRACEMENU || stage == FS_RACE_VICTORYLANE_POSTRACEMENU; }
+
+// Leaves the race's closing menu as its Continue does: the game flow's
+// message for the mode (a lightning challenge and a speed-zone scenario go
+// back to their own screens, any other race ends its weekend). The victory
+// lane's menu quits through the victory lane's own stage.
+bool LeaveClosingMenu() {
+  const int race = Stage(FG_RACE);
+  if (!RaceClosing(race) || flowManager.GetQueuedTransition(FG_RACE) != -1 ||
+      flowManager.GetQueuedTransition(FG_INTERFACE) != -1)
+    return false;
+  if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
+  if (race == FS_RACE_VICTORYLANE_POSTRACEMENU) {
+    GSLog("frontend: leave the victory lane's menu");
+    return FGRaceQueueTransition(FS_RACE_VICTORYLANE_QUIT) != 0;
+  }
+  const u16 message = Started(FG_LIGHTNING)                            ? 24
+                      : Started(FG_SPEED_ZONE) && !Started(FG_CAREER) ? 25
+                                                                       : 11;
+  GSLog("frontend: the post-race menu's Continue");
+  FenraMessage in, out;
+  MsgGameFlow(message, in, &out);
+  out.Clear();
+  return true;
+}
+
 bool IsFrontEndWord(ChoiceE c) {
   switch (c) {
     case CHOICE_SEASON_CONTINUE:
     case CHOICE_CAREER_NEW:
     case CHOICE_CAREER_CONTINUE:
-    case CHOICE_QUICK_RACE:
     case CHOICE_DEMO:
     case CHOICE_SEASON:
     case CHOICE_CAREER:
@@ -969,7 +843,7 @@ bool IsFrontEndWord(ChoiceE c) {
 }
 
 bool IsSetting(ChoiceE c) {
-  return c == CHOICE_LAPS || c == CHOICE_LENGTH || c == CHOICE_SESSION || c == CHOICE_DRIVE || c == CHOICE_WATCH;
+  return c == CHOICE_LAPS || c == CHOICE_LENGTH || c == CHOICE_DRIVE || c == CHOICE_WATCH;
 }
 
 // "watch": the car (-1 none) and camera type player 1's view is held on.
@@ -1021,7 +895,7 @@ std::string Where(SituationE sit) {
                          : race == FS_RACE_BLACKFLAG_MENU           ? "the black-flag menu"
                                                                     : nullptr;
       if (name) return std::string("on ") + name;
-      return "in a player's race (it ends on a menu that waits for a player)";
+      return "in a player's race (its screens take the pad)";
     }
     case SIT_MOVING: break;
   }
@@ -1035,7 +909,6 @@ void ApplySetting(const PendingT& w) {
       gm::Run(kSqlSetRaceLength, u32(w.value));
       GSLog("frontend: race length %d%%", int(w.value));
       break;
-    case CHOICE_SESSION: g_session = w.value; break;
     case CHOICE_DRIVE: RaceAutoDriveSet(w.value); break;
     case CHOICE_WATCH:
       g_watchCar = w.value;
@@ -1049,7 +922,9 @@ void ApplySetting(const PendingT& w) {
 }
 
 // "exit": from an idle front end the program stops in order; whatever rests
-// on the way there is left; a race or the demo under way is waited out.
+// on the way there is left (a race's closing menu by its Continue, a mode's
+// screen once its simulation is over); a race or the demo under way is
+// waited out.
 FateE Exit(SituationE sit) {
   switch (sit) {
     case SIT_FRONT_END:
@@ -1057,6 +932,7 @@ FateE Exit(SituationE sit) {
       QuitVeltra(0);
       return FATE_DONE;
     case SIT_MODE_SCREEN: {
+      if (Started(FG_SIMULATION)) return FATE_WAIT;
       PendingT quit;
       quit.choice = CHOICE_QUIT;
       return InMode(quit) ? FATE_STEP : FATE_WAIT;
@@ -1065,9 +941,7 @@ FateE Exit(SituationE sit) {
       GSLog("frontend: leave the movie player");
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND);
       return FATE_STEP;
-    case SIT_RACE:
-      if (RaceRests(Stage(FG_RACE)) && InRace(CHOICE_QUIT)) return FATE_STEP;
-      return FATE_WAIT;
+    case SIT_RACE: return LeaveClosingMenu() ? FATE_STEP : FATE_WAIT;
     default: return FATE_WAIT;
   }
 }
@@ -1154,8 +1028,7 @@ FateE Act(const PendingT& w) {
   if (sit == SIT_MODE_SCREEN && Started(FG_SIMULATION)) return FATE_WAIT;
   // The autopilot's own race runs to its closing menu, which it leaves.
   if (w.choice == CHOICE_CAREER_AUTO && g_autoWord == w.serial && sit == SIT_RACE) {
-    if (RaceRests(Stage(FG_RACE)) && Stage(FG_RACE) != FS_RACE_PAUSE && InRace(CHOICE_QUIT)) return FATE_STEP;
-    return FATE_WAIT;
+    return LeaveClosingMenu() ? FATE_STEP : FATE_WAIT;
   }
   if (w.choice == CHOICE_CAREER_SIM || w.choice == CHOICE_CAREER_DO || w.choice == CHOICE_CAREER_AUTO) {
     if (sit != SIT_MODE_SCREEN || Stage(FG_CAREER) != FS_CAREER_MANAGEMENT) return FATE_DROP;
@@ -1200,42 +1073,10 @@ FateE Act(const PendingT& w) {
       return FATE_DONE;
     }
   }
-  // The race words.
-  if (sit != SIT_RACE && sit != SIT_DEMO) return FATE_DROP;
-  if (InRace(w.choice)) return FATE_DONE;
-  // The demo's interface has no pause; only a quit ends it early.
-  if (sit == SIT_DEMO) return w.choice == CHOICE_QUIT ? FATE_WAIT : FATE_DROP;
-  return RaceRests(Stage(FG_RACE)) ? FATE_DROP : FATE_WAIT;
+  // A race, the demo among them, is left on its own screens.
+  return FATE_DROP;
 }
 }  // namespace
-
-int FrontEndStandInRaceStageFor(const char* word, int race, int ui) {
-  const std::string w = word ? word : "";
-  int to = -1;
-  int uiTo = -1;
-  if (w == "pause") {
-    to = FS_RACE_PAUSE;
-    uiTo = FS_INTERFACE_PAUSE;
-  } else if (w == "resume") {
-    to = FS_RACE_RESUME;
-    uiTo = FS_INTERFACE_IN_GAME;
-  } else if (w == "restart") {
-    to = FS_RACE_RESTART;
-    uiTo = FS_INTERFACE_IN_GAME;
-  } else if (w == "quit") {
-    // The victory lane's menu quits through its own stage; the session's end
-    // then takes the interface back to the front end (or on to the weekend).
-    to = race == FS_RACE_VICTORYLANE_POSTRACEMENU ? FS_RACE_VICTORYLANE_QUIT : FS_RACE_QUIT;
-    if (!InterfaceMayGo(ui, FS_INTERFACE_LOADINGFRONTEND) && !InterfaceMayGo(ui, FS_INTERFACE_LOADINGDEMOTOFE))
-      return -1;
-  } else {
-    return -1;
-  }
-  if (!RaceMayGo(race, to)) return -1;
-  // An interface already where the word takes it needs no change.
-  if (uiTo >= 0 && ui != uiTo && !InterfaceMayGo(ui, uiTo)) return -1;
-  return to;
-}
 
 namespace {
 bool CheckFrontEnd(const std::vector<std::string>& args, std::string* error) { return Check(args, error, false); }
@@ -1275,8 +1116,6 @@ void FrontEndStandInReset() {
     q.serial = 0;
     q.overflowed = false;
   }
-  g_session = RWSESSION_RACE_IN_PROGRESS;
-  g_quickWord = false;
   g_inFrontEnd = false;
   g_waitLogged = 0;
   g_stepDone = 0;
@@ -1316,21 +1155,15 @@ void FrontEndStandInProcess() {
     Pop();
   }
   HoldWatch();
-  // On the race-weekend screen the player starts the race session, unless
-  // the next word leaves.
+  // A mode's race (its words race by id) starts its race session on the
+  // race-weekend screen; a quick race's weekend waits for the player there.
   if (Stage(FG_RACE) == FS_RACE_RACEWEEKEND && Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND &&
       flowManager.GetQueuedTransition(FG_RACE) == -1 && flowManager.GetQueuedTransition(FG_INTERFACE) == -1 &&
-      RaceWeekendGetSession() != RWSESSION_QUIT && HeadChoice() != CHOICE_QUIT &&
-      (GameGetGameMode() != GAMEMODE_QUICK_RACE || g_quickWord)) {
-    const s32 session = g_session;
-    g_session = RWSESSION_RACE_IN_PROGRESS;
-    GSLog("frontend: start the %s session", session == RWSESSION_PRACTICE      ? "practice"
-                                            : session == RWSESSION_QUALIFY     ? "qualifying"
-                                            : session == RWSESSION_HAPPY_HOUR  ? "happy hour"
-                                                                               : "race");
+      RaceWeekendGetSession() != RWSESSION_QUIT && GameGetGameMode() != GAMEMODE_QUICK_RACE) {
+    GSLog("frontend: start the race session");
     // The hub the weekend opened goes, as the player's choice would close it.
     if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
-    RaceWeekendUiStateStartSession(session);
+    RaceWeekendUiStateStartSession(RWSESSION_RACE_IN_PROGRESS);
     // A challenge or a speed-zone scenario runs as its own race type: the
     // session start above queues race type 3 over the type its start set.
     if (Started(FG_LIGHTNING)) RSStartRaceType(5);
@@ -1351,10 +1184,7 @@ void FrontEndStandInProcess() {
     return;
   }
   const bool inFrontEnd = Stage(FG_INTERFACE) == FS_INTERFACE_FRONTEND;
-  if (inFrontEnd && !g_inFrontEnd) {
-    DemoTimerReset();
-    g_quickWord = false;
-  }
+  if (inFrontEnd && !g_inFrontEnd) DemoTimerReset();
   g_inFrontEnd = inFrontEnd;
   // Attract mode is the front-end screens' own: they start the demo.
   if (!Head(&w)) return;

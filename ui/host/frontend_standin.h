@@ -1,5 +1,5 @@
-// The front-end stand-in: until the front end exists, script words pick what
-// a player would pick in it, and the stand-in queues the same stage changes
+// The front-end stand-in: until the mode screens exist, script words pick
+// what a player would pick in them, and the stand-in queues the same stage changes
 // the screens would. Its choices go to the game log.
 #pragma once
 #include <string>
@@ -16,10 +16,6 @@ void TestWordsRegisterScript();
 bool FrontEndStandInSay(const char* words, std::string* error);
 // Forgets any choice not yet acted on.
 void FrontEndStandInReset();
-// The race stage the race word ("pause", "resume", "restart", "quit") asks
-// for with the race group in stage race and the interface group in stage ui;
-// -1 where the transition tables allow no such change (the word waits).
-int FrontEndStandInRaceStageFor(const char* word, int race, int ui);
 // The screen shown after a load sets the interface's "Loading" variable to
 // "0" once it is up: the frame flip is allowed again.
 void FrontEndStandInLoadDone();

@@ -1,4 +1,5 @@
-// What is drawn never moves the race: a short quick race on the night oval
+// What is drawn never moves the race: a short quick race on the night oval,
+// set up on the screens by pad,
 // (lamp glows, crowd flashes, the sun's and lights' glows, car particles)
 // run without pictures, with every frame drawn and dumped, and with the
 // player switching cameras, gives the same cars on every frame and the same
@@ -19,14 +20,17 @@
 #include "game/world/physobj.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/pad_route.h"
 #include "support/veltra_run.h"
 
 namespace {
 
 // Race 3 (the night oval), one lap, the player's car driven by the computer,
-// stopped a few seconds after the green flag.
-constexpr s64 kFrames = 420;
-const char kRace[] = "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n56 intro off\n60 fe quickrace 3 1\n";
+// stopped a few seconds after the green flag (the pre-green begins near
+// frame 1,170, the green near 1,320; the weekend hub's Start Race is at
+// retrace 1,340).
+constexpr s64 kFrames = 1500;
+std::string Race() { return QuickRaceNightRoute("test laps 1\ntest drive ai\nintro off").Text(); }
 
 // One digest a frame of every car's place, speed and damage. Kept in a
 // fixed array: inside a run, allocations come from the game's own heaps.
@@ -73,7 +77,7 @@ RunT RunRace(const std::string& extraScript, const std::string& dump) {
   }
   g_numDigests = 0;
   AbsentResetAll();
-  r.log = TestRunVeltra(o, std::string(kRace) + extraScript, &r.rc);
+  r.log = TestRunVeltra(o, Race() + extraScript, &r.rc);
   r.digests.assign(g_digests, g_digests + g_numDigests);
   if (!dump.empty()) std::filesystem::remove_all(dump);
   return r;
@@ -101,7 +105,7 @@ TEST(DrawnRace, PicturesAndCamerasLeaveTheRaceAsItWas) {
   const std::string dir = TestTempFolder("drawnrace");
   // The camera button, pressed through the pre-green laps and after the green.
   std::string cameras;
-  for (int f = 150; f < kFrames; f += 30)
+  for (int f = 1500; f < 1950; f += 30)
     cameras += std::to_string(f) + " pad 0 y down\n" + std::to_string(f + 2) + " pad 0 y up\n";
   const RunT plain = RunRace("", "");
   ASSERT_EQ(plain.rc, 0) << plain.log;

@@ -1,4 +1,4 @@
-// Whole races from the front-end stand-in to the results: the 10-lap demo
+// Whole races to the results: the 10-lap demo
 // race of 43 computer cars on each sample track, runs that repeat byte for
 // byte under one seed, and race data that cannot race.
 //
@@ -22,6 +22,8 @@
 
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/pad_route.h"
+#include "support/quickrace_route.h"
 #include "support/veltra_run.h"
 
 #include "Source/Common/absent/absent.h"
@@ -291,18 +293,13 @@ TEST(FullRace, ARaceIdWithNoRowStartsNothingAndTheProgramStopsInOrder) {
                              &missing))
       << missing << "\n" << run.log;
   EXPECT_EQ(run.log.find("Race_Group"), std::string::npos);
-  const RunT quick = RunGame("20 popup 0\n40 popup 0\n60 fe quickrace 9999\n61 test exit\n", 0, TestDiscRoot(), 2000);
-  EXPECT_EQ(quick.rc, 0);
-  EXPECT_NE(quick.log.find("frontend: race 9999 has no row"), std::string::npos) << quick.log;
-  EXPECT_EQ(quick.log.find("Race_Group"), std::string::npos);
 }
 
-// In the post-race menu the player leaves the race. While it races, the
-// frames the player's car is in each AI state are counted.
-bool g_left = false;
+// While the race runs, the frames the player's car is in each AI state are
+// counted.
 s32 g_playerCar = -1;
 s32 g_playerStates[32];  // frames per AI state (no heap: the hook runs in the game's)
-void LeaveAfterTheRace(s64) {
+void CountPlayerStates(s64) {
   if (!flowManager.IsGroupStarted(FG_RACE)) return;
   const s32 stage = flowManager.GetActiveStage(FG_RACE);
   if (stage == FS_RACE_RACE) {
@@ -312,15 +309,13 @@ void LeaveAfterTheRace(s64) {
       if (state >= 0 && state < 32) ++g_playerStates[state];
     }
   }
-  if (stage == FS_RACE_POSTRACEMENU && !g_left && flowManager.GetNumQueuedTransitions() == 0)
-    g_left = FrontEndStandInSay("quit", nullptr);
 }
 
-// With the player's car handed to the computer at every green by the script
-// word "test drive ai", the 3-lap quick race on the short oval runs through its
-// cautions to the results.
+// The quick race on the short oval set up on the screens by pad, with the
+// player's car handed to the computer at every green by the script word
+// "test drive ai": 3 laps through its cautions to the results; "test exit"
+// leaves the post-race menu by its Continue.
 TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
-  g_left = false;
   g_playerCar = -1;
   for (s32& n : g_playerStates) n = 0;
   AbsentResetAll();
@@ -328,17 +323,18 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = 60000;
-  o.frameHook = LeaveAfterTheRace;
+  o.frameHook = CountPlayerStates;
   o.results = TestTempFolder("fullrace") + "/quick.json";
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 3\n55 test drive ai\n60 fe quickrace 3 1\n61 test exit\n", &rc);
+  const std::string log =
+      TestRunVeltra(o, QuickRaceNightRoute("test laps 3\ntest drive ai").Wait(60).Line("test exit").Text(), &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: quick race 3 with 1 player(s)", "-> 27 \"RacePreGreen\"", "-> 28 \"Race\"",
-                              "-> 40 \"PostRace\"", "results: race 3 (race type 3), 3 laps, 43 cars",
-                              "results: lap 3 crossing order:", "-> 5 \"Interface Frontend\"", "frontend: exit",
+                             {"laps 3", "-> 27 \"RacePreGreen\"", "-> 28 \"Race\"",
+                              "-> 40 \"PostRace\"", "frontend: the post-race menu's Continue",
+                              "results: race 3 (race type 3), 3 laps, 43 cars", "results: lap 3 crossing order:",
+                              "-> 5 \"Interface Frontend\"", "frontend: exit",
                               "veltra: orderly shutdown"},
                              &missing))
       << missing << "\n" << log;
@@ -371,10 +367,16 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
 // through the pace break and restarts the rest with segments 2 and 3 merged.
 // The same seed gives the same log (the second run only with the long tests).
 std::string AllStarRun() {
-  g_left = false;
-  const RunT run = RunGame(
-      "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 5\n55 test drive ai\n60 fe quickrace 60 1\n61 test exit\n", 0,
-      TestDiscRoot(), 60000, LeaveAfterTheRace);
+  QuickRaceT q;
+  q.race = 60;
+  q.before = "test laps 5\ntest drive ai";
+  PadRouteT route;
+  std::string error;
+  if (!QuickRaceRoute(q, &route, &error)) {
+    ADD_FAILURE() << error;
+    return "";
+  }
+  const RunT run = RunGame(route.Wait(60).Line("test exit").Text(), 0, TestDiscRoot(), 60000);
   EXPECT_EQ(run.rc, 0);
   return withoutFile(run.log);
 }
@@ -383,7 +385,7 @@ TEST(FullRace, AnAllStarRaceEliminatesInvertsAndRestartsTheField) {
   const std::string log = AllStarRun();
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: quick race 60 with 1 player(s)", "field 26 racers 25", "laps 5",
+                             {"race 60 series", "field 26 racers 25", "laps 5",
                               "-> 28 \"Race\"", "allstar: segment 1 ends; eliminated cars: 0 ",
                               "allstar: order for segment 2:", "allstar: stage 40 -> 29, format 2",
                               "allstar: UI _global.AdvanceToAllStarResults", "allstar: stage 29 -> 30, format 2",
@@ -413,22 +415,27 @@ TEST(FullRace, AnAllStarRaceEliminatesInvertsAndRestartsTheField) {
 }
 
 // A weekend is set up on its first session (practice, at game speed); the
-// race session the player starts runs its own clock: a 4 % race on the road
-// course starts at the track's 18:12 again, ten seconds of day a second.
+// race session the player starts on the weekend hub runs its own clock: a
+// 4 % race on the road course starts at the track's 18:12 again, ten seconds
+// of day a second.
 TEST(FullRace, TheRaceSessionOfAShortRaceRunsTheFasterClock) {
   AbsentResetAll();
+  QuickRaceT q;
+  q.race = 5;
+  q.length = 0;
+  PadRouteT route;
+  std::string error;
+  ASSERT_TRUE(QuickRaceRoute(q, &route, &error)) << error;
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 400;
+  o.frames = route.Frame();
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n45 fe length 4\n50 fe quickrace 2 1\n", &rc);
+  const std::string log = TestRunVeltra(o, route.Text(), &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: race length 4%", "length 4% sessions 0x33",
-                              "game: sessions practice, qualifying, happy hour, race", "frontend: start the race session",
+                             {"length 4% sessions 0x33", "game: sessions practice, qualifying, happy hour, race",
                               "-> 19 \"TransitionToRace\"",
                               "env: the session's clock starts at 18:12:00 (day), 10 s of day a second",
                               "-> 27 \"RacePreGreen\""},
@@ -443,10 +450,10 @@ TEST(FullRace, TheWatchWordHoldsTheViewOnTheChosenCar) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 320;
+  const PadRouteT route = QuickRaceNightRoute("test watch 43 9");
+  o.frames = route.Frame() + 400;
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n45 test watch 43 9\n50 fe quickrace 2 1\n", &rc);
+  const std::string log = TestRunVeltra(o, route.Text(), &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,

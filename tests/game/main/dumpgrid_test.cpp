@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "support/engine_state.h"
+#include "support/long_tests.h"
+#include "support/pad_route.h"
 #include "texfile/texfile.h"
 #include "veltra_exe.h"
 
@@ -67,7 +69,10 @@ u32 HueSectors(const texfile::Image& img, u32 x0, u32 y0, u32 x1, u32 y1, f32 sh
   return n;
 }
 
+// The quick race is set up on the screens by pad; its pre-green comes after
+// some 1,170 frames and lasts past frame 1,300.
 TEST(DumpGrid, QuickRaceFramesShowTheCarsOnTheGrid) {
+  VELTRA_LONG_TEST();  // some 1,500 pictures through the menus: many minutes under the sanitizers
   const std::string exe = Veltra();
   if (!Built(exe)) GTEST_SKIP() << exe << " is not built";
   const std::string dir = TestTempFolder("dumpgrid");
@@ -75,13 +80,14 @@ TEST(DumpGrid, QuickRaceFramesShowTheCarsOnTheGrid) {
   fs::remove_all(frames);
   fs::create_directories(frames);
   const std::string script = dir + "/grid.script";
-  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n56 intro off\n60 fe quickrace 3 1\n";
+  std::ofstream(script) << QuickRaceNightRoute("test laps 1\ntest drive ai\nintro off").Text();
   int rc = -1;
   const std::string log = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --virtual --disc " + TestDiscRoot() +
-                                    " --frames 90 --script " + script + " --dump " + frames,
+                                    " --frames 1200 --script " + script + " --dump " + frames,
                                 &rc);
   ASSERT_EQ(rc, 0) << log;
   ASSERT_NE(log.find("-> 27 \"RacePreGreen\""), std::string::npos) << log;
+  ASSERT_EQ(log.find("-> 28 \"Race\""), std::string::npos) << "the run ends before the green\n" << log;
   // The last pictures are the pre-green grid.
   std::vector<std::pair<u32, std::string>> pictures;
   for (const auto& e : fs::directory_iterator(frames)) {

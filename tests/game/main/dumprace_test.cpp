@@ -14,6 +14,7 @@
 
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/pad_route.h"
 #include "texfile/texfile.h"
 #include "veltra_exe.h"
 
@@ -21,7 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The quick race is set up on the screens by pad; its pre-green comes after
+// some 1,170 frames.
 TEST(DumpRace, QuickRaceDrawsThroughItsLoadingScreenIntoTheRace) {
+  VELTRA_LONG_TEST();  // some 1,500 pictures through the menus: many minutes under the sanitizers
   const std::string exe = Veltra();
   if (!Built(exe)) GTEST_SKIP() << exe << " is not built";
   const std::string dir = TestTempFolder("dumprace_quick");
@@ -29,20 +33,20 @@ TEST(DumpRace, QuickRaceDrawsThroughItsLoadingScreenIntoTheRace) {
   fs::remove_all(frames);
   fs::create_directories(frames);
   const std::string script = dir + "/quick.script";
-  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n60 fe quickrace 3 1\n";
+  std::ofstream(script) << QuickRaceNightRoute("test laps 1\ntest drive ai").Text();
   int rc = -1;
   const std::string log = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --virtual --disc " + TestDiscRoot() +
-                                    " --frames 75 --script " + script + " --dump " + frames,
+                                    " --frames 1200 --script " + script + " --dump " + frames,
                                 &rc);
   ASSERT_EQ(rc, 0) << log;
   EXPECT_NE(log.find("-> 19 \"TransitionToRace\""), std::string::npos) << log;
   EXPECT_NE(log.find("-> 27 \"RacePreGreen\""), std::string::npos) << log;
-  EXPECT_NE(log.find("orderly shutdown after 75 frames"), std::string::npos) << log;
+  EXPECT_NE(log.find("orderly shutdown after 1200 frames"), std::string::npos) << log;
   // Every retrace presents a picture, the loading screen's among them: more
   // pictures than main-loop frames.
   size_t pictures = 0;
   for (const auto& e : fs::directory_iterator(frames)) pictures += e.path().extension() == ".png";
-  EXPECT_GT(pictures, 75u);
+  EXPECT_GT(pictures, 1200u);
   if (!HasFailure()) fs::remove_all(frames);
 }
 
@@ -110,11 +114,12 @@ TEST(DumpRace, DemoRaceShowsTheTrackFromTheRaceCameras) {
 
 namespace {
 
-// A one-player quick race with the mirror button pressed: the rear view
-// shows in its frame, a dark grey border three pixels wide left and right of
-// it (the mirror is 184 x 56 at (228, 35) of the 640 x 448 picture). The
-// mirror switch works only once the race shows its HUD (not yet at frame
-// 200 of this run), so the run ends a few frames after the press at 300.
+// A one-player quick race set up by pad with the mirror button pressed: the
+// rear view shows in its frame, a dark grey border three pixels wide left and
+// right of it (the mirror is 184 x 56 at (228, 35) of the 640 x 448 picture).
+// The mirror switch works only once the race shows its HUD, with the player
+// at the wheel (not the computer), so the press comes at retrace 1700, after
+// the green, and the run ends some frames later.
 TEST(DumpRace, TheMirrorButtonShowsTheRearViewInItsFrame) {
   VELTRA_LONG_TEST();  // about a minute of CPU in the release build, many under the sanitizers
   const std::string exe = Veltra();
@@ -124,11 +129,10 @@ TEST(DumpRace, TheMirrorButtonShowsTheRearViewInItsFrame) {
   fs::remove_all(frames);
   fs::create_directories(frames);
   const std::string script = dir + "/mirror.script";
-  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n56 intro off\n60 fe quickrace 3 1\n"
-                           "300 pad 0 left down\n302 pad 0 left up\n";
+  std::ofstream(script) << QuickRaceNightRoute("test laps 1\nintro off").At(1700).Press("left").Text();
   int rc = -1;
   const std::string log = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --virtual --disc " + TestDiscRoot() +
-                                    " --frames 304 --script " + script + " --dump " + frames,
+                                    " --frames 1500 --script " + script + " --dump " + frames,
                                 &rc);
   ASSERT_EQ(rc, 0) << log;
   ASSERT_NE(log.find("gauges: mirror up"), std::string::npos) << log;

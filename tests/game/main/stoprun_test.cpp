@@ -250,13 +250,14 @@ TEST(Options, HelpNamesEveryOptionAndHowFramesAndRetracesDiffer) {
 
 // A drive state said while the game loads (the front end, then the demo)
 // brings up the disc-error screen at the next frame; the log says when it
-// comes, with its text, and when the state changes back and it is left.
+// comes, with its text, and when the state changes back and it is left. A
+// controller plugged in then ends the demo.
 TEST(Disc, AStateSaidWhileLoadingShowsTheScreenAndIsLogged) {
   AbsentResetAll();
   int rc = -1;
   const std::string log = TestRunVeltra(Virtual(4000),
                                         "20 popup 0\n40 popup 0\n60 test demo 3\n62 disc cover-open\n300 disc ready\n"
-                                        "301 fe quit\n302 test exit\n",
+                                        "301 plug 0 pad\n302 test exit\n",
                                         &rc);
   EXPECT_EQ(rc, 0) << log;
   std::string missing;

@@ -45,14 +45,17 @@
 #include "game/world/physobj.h"
 #include "game/world/ptrack_query.h"
 #include "game/world/track.h"
-#include "ui/host/frontend_standin.h"
 #include "support/long_tests.h"
+#include "support/quickrace_route.h"
 
 namespace {
 
+// The difficulty screen's rows: Rookie, Veteran, Legend, Champion, Custom.
+constexpr int kQuickRaceVeteran = 1;
+
 struct RaceCaseT {
   const char* name;
-  int race;  // the series-0 race on that track
+  int race;  // a series-0 race on that track the quick-race menus offer
   int players;
   u32 seed;
   bool everyRun;  // raced in every test run, not only with the long tests
@@ -61,13 +64,14 @@ struct RaceCaseT {
 // A case prints as its name, so test names stay the same from build to build.
 void PrintTo(const RaceCaseT& c, std::ostream* os) { *os << c.name; }
 
-// The demo's races of the three sample tracks, raced as quick races.
+// Races of the three sample tracks, raced as quick races set up by pad (the
+// road course's demo race is locked in the menus: its other event, race 5).
 const RaceCaseT kCases[] = {
     {"ShortOvalOnePlayerSeed0", 3, 1, 0, false},       {"ShortOvalOnePlayerSeed5", 3, 1, 5, false},
     {"ShortOvalFourPlayersSeed0", 3, 4, 0, true},      {"SuperspeedwayOnePlayerSeed0", 1, 1, 0, false},
     {"SuperspeedwayOnePlayerSeed5", 1, 1, 5, false},   {"SuperspeedwayFourPlayersSeed0", 1, 4, 0, false},
-    {"RoadCourseOnePlayerSeed0", 2, 1, 0, false},      {"RoadCourseOnePlayerSeed5", 2, 1, 5, false},
-    {"RoadCourseFourPlayersSeed0", 2, 4, 0, false},
+    {"RoadCourseOnePlayerSeed0", 5, 1, 0, false},      {"RoadCourseOnePlayerSeed5", 5, 1, 5, false},
+    {"RoadCourseFourPlayersSeed0", 5, 4, 0, false},
 };
 
 int Laps() {
@@ -101,7 +105,6 @@ struct StopT {
 };
 
 struct WatchT {
-  bool left = false;
   s64 frames = 0;
   u32 lastMs = 0;
   bool lastGreen = false;
@@ -124,16 +127,12 @@ bool GreenRunning() {
   return RSGetRaceStage() == RS_STAGE_RACE && RSGetRaceFlag() == RS_FLAG_GREEN;
 }
 
-// The computer takes every local player's car at the green, as the player
-// hand-over does; in the post-race menu the players leave.
+// The computer takes every local player's car at the green ("test drive
+// ai"); "test exit" leaves the post-race menu.
 void Hook(s64) {
   WatchT& w = *g_watch;
   if (!flowManager.IsGroupStarted(FG_RACE)) return;
   const s32 stage = flowManager.GetActiveStage(FG_RACE);
-  if (stage == FS_RACE_POSTRACEMENU && !w.left && flowManager.GetNumQueuedTransitions() == 0) {
-    w.left = FrontEndStandInSay("quit", nullptr);
-    return;
-  }
   if (stage != FS_RACE_RACE) {
     w.lastGreen = false;
     return;
@@ -246,11 +245,25 @@ RunT RunQuickRace(const RaceCaseT& rc) {
   o.seed = rc.seed;
   o.frameHook = Hook;
   o.results = TestTempFolder("raceinvariant") + "/" + rc.name + ".json";
-  std::string script;
-  for (int p = 0; p < rc.players; ++p) script += "1 plug " + std::to_string(p) + " pad\n";
-  script += "20 popup 0\n40 popup 0\n50 test laps " + std::to_string(Laps()) + "\n50 test drive ai\n60 fe quickrace " +
-            std::to_string(rc.race) + " " + std::to_string(rc.players) + "\n61 test exit\n";
-  r.log = TestRunVeltra(o, script, &r.rc);
+  o.cardA = TestTempFolder("raceinvariant") + "/" + rc.name + "_card.img";
+  std::remove(o.cardA.c_str());
+  // Veteran: a Rookie race has no yellows, damage or stops to check. The
+  // quarter length, as the race's share of the distance sets its wear.
+  QuickRaceT q;
+  q.race = rc.race;
+  q.players = rc.players;
+  q.difficulty = kQuickRaceVeteran;
+  q.length = 3;
+  q.before = "test laps " + std::to_string(Laps()) + "\ntest drive ai";
+  PadRouteT route;
+  std::string error;
+  if (!QuickRaceRoute(q, &route, &error)) {
+    ADD_FAILURE() << error;
+    g_watch = nullptr;
+    return r;
+  }
+  route.Wait(60).Line("test exit");
+  r.log = TestRunVeltra(o, route.Text(), &r.rc);
   r.results = RaceResultsLast();
   g_watch = nullptr;
   return r;

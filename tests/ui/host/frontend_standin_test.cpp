@@ -1,5 +1,6 @@
-// The front-end stand-in's race words fit only where the race and interface
-// groups' transition tables allow the changes they make; elsewhere they wait.
+// The front-end stand-in's words: a race starts, pauses and ends on its
+// screens, so the stand-in has no race words; the words it keeps check their
+// values as the script is read.
 #include <gtest/gtest.h>
 
 #include "game/flow/gsflowstages.h"
@@ -8,72 +9,25 @@
 
 namespace {
 
-TEST(FrontEndStandIn, RaceWordsAskOnlyForChangesTheTablesList) {
+// The race words are refused as the script is read, so a script still using
+// one stops at once instead of waiting on a race that never starts; "quit"
+// stays for the mode screens and the movie player.
+TEST(FrontEndStandIn, RaceWordsAreRefused) {
   struct Case {
-    const char* word;
-    int race, ui;
-    int expected;  // -1: the word waits
+    const char* words;
+    bool taken;
   } cases[] = {
-      // Pause: from the countdown, the race, the cautions and the all-star
-      // restart, with the interface in game.
-      {"pause", FS_RACE_RACEPREGREEN, FS_INTERFACE_IN_GAME, FS_RACE_PAUSE},
-      {"pause", FS_RACE_RACE, FS_INTERFACE_IN_GAME, FS_RACE_PAUSE},
-      {"pause", FS_RACE_QC_COOLDOWN, FS_INTERFACE_IN_GAME, FS_RACE_PAUSE},
-      {"pause", FS_RACE_QC_FINISH, FS_INTERFACE_IN_GAME, FS_RACE_PAUSE},
-      {"pause", FS_RACE_ALLSTAR_RESTART, FS_INTERFACE_IN_GAME, FS_RACE_PAUSE},
-      // Not from the weekend screen, the intro, the menus, the replay, the
-      // celebration or the victory lane, nor twice.
-      {"pause", FS_RACE_RACEWEEKEND, FS_INTERFACE_RACEWEEKEND, -1},
-      {"pause", FS_RACE_RACEINTRO, FS_INTERFACE_IN_GAME, -1},
-      {"pause", FS_RACE_REPLAY, FS_INTERFACE_IN_GAME, -1},
-      {"pause", FS_RACE_POSTRACEMENU, FS_INTERFACE_ENDRACE, -1},
-      {"pause", FS_RACE_CELEBRATION, FS_INTERFACE_IN_GAME, -1},
-      {"pause", FS_RACE_POSTRACE, FS_INTERFACE_IN_GAME, -1},
-      {"pause", FS_RACE_VICTORYLANE, FS_INTERFACE_ENDRACE, -1},
-      {"pause", FS_RACE_VICTORYLANE_POSTRACEMENU, FS_INTERFACE_ENDRACE, -1},
-      {"pause", FS_RACE_PAUSE, FS_INTERFACE_PAUSE, -1},
-      // The demo's interface has no pause.
-      {"pause", FS_RACE_RACE, FS_INTERFACE_DEMO, -1},
-      {"pause", FS_RACE_RACE, FS_INTERFACE_RACEWEEKEND, -1},
-      // Resume only from the pause.
-      {"resume", FS_RACE_PAUSE, FS_INTERFACE_PAUSE, FS_RACE_RESUME},
-      {"resume", FS_RACE_RACE, FS_INTERFACE_IN_GAME, -1},
-      {"resume", FS_RACE_PAUSE, FS_INTERFACE_DEMO, -1},
-      // Restart from the pause and the post-race menus.
-      {"restart", FS_RACE_PAUSE, FS_INTERFACE_PAUSE, FS_RACE_RESTART},
-      {"restart", FS_RACE_POSTRACEMENU, FS_INTERFACE_ENDRACE, FS_RACE_RESTART},
-      // An interface already in game stays there.
-      {"restart", FS_RACE_REPLAY, FS_INTERFACE_IN_GAME, FS_RACE_RESTART},
-      {"restart", FS_RACE_RACE, FS_INTERFACE_IN_GAME, -1},
-      {"restart", FS_RACE_VICTORYLANE_POSTRACEMENU, FS_INTERFACE_ENDRACE, -1},
-      // Quit: to 47 where listed, from the victory lane's menu to 45.
-      {"quit", FS_RACE_PAUSE, FS_INTERFACE_PAUSE, FS_RACE_QUIT},
-      {"quit", FS_RACE_RACE, FS_INTERFACE_IN_GAME, FS_RACE_QUIT},
-      {"quit", FS_RACE_RACEPREGREEN, FS_INTERFACE_DEMO, FS_RACE_QUIT},
-      {"quit", FS_RACE_RACEWEEKEND, FS_INTERFACE_RACEWEEKEND, FS_RACE_QUIT},
-      {"quit", FS_RACE_POSTRACEMENU, FS_INTERFACE_ENDRACE, FS_RACE_QUIT},
-      {"quit", FS_RACE_BLACKFLAG_MENU, FS_INTERFACE_ENDRACE, FS_RACE_QUIT},
-      {"quit", FS_RACE_POSTRACE, FS_INTERFACE_IN_GAME, FS_RACE_QUIT},
-      {"quit", FS_RACE_VICTORYLANE_POSTRACEMENU, FS_INTERFACE_ENDRACE, FS_RACE_VICTORYLANE_QUIT},
-      // The victory-lane scene waits for its menu; the cautions and the
-      // stages on the way between others wait too.
-      {"quit", FS_RACE_VICTORYLANE, FS_INTERFACE_ENDRACE, -1},
-      // The demo's intro quits straight to 47, as its table lists.
-      {"quit", FS_RACE_RACEINTRO, FS_INTERFACE_DEMO, FS_RACE_QUIT},
-      {"quit", FS_RACE_QC_COOLDOWN, FS_INTERFACE_IN_GAME, -1},
-      {"quit", FS_RACE_CELEBRATION, FS_INTERFACE_IN_GAME, -1},
-      {"quit", FS_RACE_TRANSITIONTORACE, FS_INTERFACE_IN_GAME, -1},
-      {"quit", FS_RACE_RESUME, FS_INTERFACE_IN_GAME, -1},
-      // Nor while the interface is still loading the race.
-      {"quit", FS_RACE_RACEWEEKEND, FS_INTERFACE_LOADINGINGAME, -1},
-      {"quit", FS_RACE_RACEINTRO, FS_INTERFACE_LOADINGDEMO, -1},
-      // Not a race word.
-      {"demo", FS_RACE_RACE, FS_INTERFACE_IN_GAME, -1},
-      {nullptr, FS_RACE_RACE, FS_INTERFACE_IN_GAME, -1},
+      {"quickrace 3", false}, {"quickrace 3 1", false}, {"pause", false},          {"resume", false},
+      {"restart", false},     {"session race", false},  {"session practice", false}, {"quit", true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(FrontEndStandInRaceStageFor(c.word, c.race, c.ui), c.expected)
-        << (c.word ? c.word : "(null)") << " in race stage " << c.race << ", interface stage " << c.ui;
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(FrontEndStandInSay(c.words, &error), c.taken) << c.words;
+    if (!c.taken) {
+      EXPECT_NE(error.find("fe does not know"), std::string::npos) << c.words << ": " << error;
+    }
+  }
+  FrontEndStandInReset();
 }
 
 // "test drive ai" takes all local players or one (counted from 1); anything

@@ -1,13 +1,16 @@
 // Whole runs of the front-end stand-in's script words: words said close
 // together queue and run in order, each where it fits; a word that cannot fit
 // where the flow rests is dropped with a line and does not hold up the words
-// after it; "exit" leaves the menus, the movie player and the modes and waits
-// out a race, so each script ends by itself.
+// after it; "exit" leaves the movie player and the modes and waits out a
+// race, whose post-race menu it leaves by the menu's Continue, so each script
+// ends by itself.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/engine_state.h"
+#include "support/pad_route.h"
 #include "support/veltra_run.h"
 
 #include "Source/Common/absent/absent.h"
@@ -21,14 +24,21 @@ struct RunT {
 };
 
 // A run with a generous frame limit: each script here ends well before it.
-RunT RunScript(const std::string& script, s64 frames = 60000) {
+// The boot's popups are answered by the `popup` word unless the script
+// answers them by pad.
+RunT RunScript(const std::string& script, bool byPad = false, s64 frames = 60000) {
   AbsentResetAll();
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = frames;
+  // The pad's route answers the boot's questions of a fresh card in slot A.
+  if (byPad) {
+    o.cardA = TestTempFolder("frontend_words") + "/card_a.img";
+    std::remove(o.cardA.c_str());
+  }
   RunT r;
-  r.log = TestRunVeltra(o, "20 popup 0\n40 popup 0\n" + script, &r.rc);
+  r.log = TestRunVeltra(o, (byPad ? "" : "20 popup 0\n40 popup 0\n") + script, &r.rc);
   return r;
 }
 
@@ -39,31 +49,33 @@ void ExpectInOrder(const RunT& run, std::initializer_list<const char*> lines) {
   EXPECT_EQ(run.log.find("orderly shutdown after 60000 frames"), std::string::npos) << "ran to the frame limit";
 }
 
-// A quit said on the retrace after the demo: the demo starts, then is quit.
-TEST(FrontEndWords, AQuitRightAfterTheDemoQuitsIt) {
-  const RunT run = RunScript("60 test demo 3\n61 fe quit\n62 test exit\n");
-  ExpectInOrder(run, {"frontend: demo race on race 3", "start group 2 \"Race_Group\"", "frontend: quit",
-                      "-> 47 \"Quit\"", "-> 5 \"Interface Frontend\"", "frontend: exit",
+// A quit said on the retrace after the demo is not the stand-in's to give: it
+// is dropped, and the exit waits until the demo is over (a controller plugged
+// in ends it).
+TEST(FrontEndWords, AQuitInTheDemoIsDroppedAndExitWaitsItOut) {
+  const RunT run = RunScript("60 test demo 3\n61 fe quit\n62 test exit\n200 plug 1 pad\n");
+  ExpectInOrder(run, {"frontend: demo race on race 3", "start group 2 \"Race_Group\"",
+                      "frontend: quit cannot apply in the demo race; dropped", "stop group 2 \"Race_Group\"", "-> 5 \"Interface Frontend\"", "frontend: exit",
                       "veltra: orderly shutdown"});
 }
 
-// A mode, its race, the race quit, the mode left and the program stopped,
-// every word said at once.
+// A mode and its one-lap race, every word said at once: a quit during the
+// race is dropped, the exit waits the race out, leaves its post-race menu by
+// the menu's Continue, then the season, then stops the program.
 TEST(FrontEndWords, ASeasonRaceSaidAtOnceRunsInOrder) {
-  const RunT run = RunScript("60 fe season\n60 fe race 3\n60 fe quit\n60 fe quit\n60 test exit\n");
+  const RunT run =
+      RunScript("50 test laps 1\n50 test drive ai\n60 fe season\n60 fe race 3\n60 fe quit\n60 test exit\n");
   ExpectInOrder(run, {"frontend: season", "frontend: season race 3", "start group 2 \"Race_Group\"",
-                      "frontend: quit", "stop group 2 \"Race_Group\"", "frontend: leave the season",
-                      "frontend: exit", "veltra: orderly shutdown"});
+                      "frontend: quit cannot apply in a player's race", "frontend: the post-race menu's Continue",
+                      "stop group 2 \"Race_Group\"", "frontend: leave the season", "frontend: exit",
+                      "veltra: orderly shutdown"});
 }
 
 // Words that cannot apply on the idle front end are dropped with a line
 // each, and the exit after them is not held up.
 TEST(FrontEndWords, WordsThatCannotApplyOnTheFrontEndAreDropped) {
-  const RunT run = RunScript("60 fe race 3\n60 fe pause\n60 fe resume\n60 fe restart\n60 fe quit\n60 test exit\n");
+  const RunT run = RunScript("60 fe race 3\n60 fe quit\n60 test exit\n");
   ExpectInOrder(run, {"frontend: race 3 cannot apply on the front end; dropped",
-                      "frontend: pause cannot apply on the front end; dropped",
-                      "frontend: resume cannot apply on the front end; dropped",
-                      "frontend: restart cannot apply on the front end; dropped",
                       "frontend: quit cannot apply on the front end; dropped", "frontend: exit",
                       "veltra: orderly shutdown"});
   EXPECT_EQ(run.log.find("Race_Group"), std::string::npos);
@@ -78,17 +90,16 @@ TEST(FrontEndWords, ExitLeavesTheMoviePlayer) {
   EXPECT_EQ(run.log.find("Race_Group"), std::string::npos);
 }
 
-// A one-lap quick race driven by the computer: a front-end word said during
-// it is dropped (the race ends on a menu that waits for a player), the pause
-// and resume come in order, the settings take effect in order, and the exit
-// waits out the race, leaves its post-race menu and stops the program.
+// A one-lap quick race set up on the screens by pad and driven by the
+// computer: a front-end word said during it is dropped (the race's screens
+// take the pad), and the exit waits out the race, leaves its post-race menu by
+// the menu's Continue and stops the program on the main menu.
 TEST(FrontEndWords, AQuickRaceThenExitEndsByItself) {
-  const RunT run =
-      RunScript("1 plug 0 pad\n50 test laps 1\n50 test drive ai\n60 fe quickrace 3 1\n61 test demo\n62 fe pause\n63 fe resume\n"
-          "64 test exit\n");
-  ExpectInOrder(run, {"frontend: quick race 3 with 1 player(s)", "laps 1",
-                      "frontend: demo cannot apply in a player's race", "frontend: pause", "-> 46 \"Pause\"",
-                      "frontend: resume", "-> 40 \"PostRace\"", "-> 24 \"PostRaceMenu\"", "frontend: quit",
+  PadRouteT route = QuickRaceNightRoute("test laps 1\ntest drive ai");
+  route.Wait(60).Line("test demo").Line("test exit");
+  const RunT run = RunScript(route.Text(), true);
+  ExpectInOrder(run, {"start group 2 \"Race_Group\"", "laps 1", "frontend: demo cannot apply in a player's race",
+                      "-> 40 \"PostRace\"", "frontend: the post-race menu's Continue",
                       "results: race 3 (race type 3), 1 laps", "-> 5 \"Interface Frontend\"", "frontend: exit",
                       "veltra: orderly shutdown"});
   // Each wait is told once.
