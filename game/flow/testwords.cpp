@@ -1,5 +1,7 @@
 // The table of words other rooms add to the `test` device, and the lines
 // kept between the retrace that reads them and the frame that applies them.
+// The kept lines live in host memory: the script reader made them there, and
+// the game's heaps are laid anew with each run of the program in a process.
 #include "game/flow/testwords.h"
 
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <mutex>
 
 #include "game/flow/gsflow.h"
+#include "platform/hostalloc.h"
 
 namespace {
 constexpr size_t kMaxWords = 32;
@@ -50,6 +53,7 @@ const TestWordT* TestWordsFind(const std::string& word) {
 }
 
 void TestWordsQueue(const std::vector<std::string>& args) {
+  plat::HostAllocScope host;
   TableT& t = T();
   std::lock_guard<std::mutex> lk(t.m);
   t.pending.push_back(args);
@@ -57,20 +61,24 @@ void TestWordsQueue(const std::vector<std::string>& args) {
 
 void TestWordsProcess() {
   for (;;) {
-    std::vector<std::string> args;
+    std::vector<std::string>* args = nullptr;
     {
+      plat::HostAllocScope host;
       TableT& t = T();
       std::lock_guard<std::mutex> lk(t.m);
       if (t.pending.empty()) return;
-      args = std::move(t.pending.front());
+      args = new std::vector<std::string>(std::move(t.pending.front()));
       t.pending.pop_front();
     }
     // Outside the lock: a word may look others up.
-    if (const TestWordT* w = args.empty() ? nullptr : TestWordsFind(args[0])) w->apply(args);
+    if (const TestWordT* w = args->empty() ? nullptr : TestWordsFind((*args)[0])) w->apply(*args);
+    plat::HostAllocScope host;
+    delete args;
   }
 }
 
 void TestWordsReset() {
+  plat::HostAllocScope host;
   TableT& t = T();
   std::lock_guard<std::mutex> lk(t.m);
   t.pending.clear();

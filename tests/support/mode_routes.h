@@ -33,10 +33,10 @@ inline PadRouteT SeasonBootRoute(const std::string& before = "") {
   return r;
 }
 
-// From the main menu (its focus on the first row) to a row of the season hub,
-// chosen.
+// From the main menu to a row of the season hub, chosen.
 inline PadRouteT& SeasonHubRow(PadRouteT& r, int row) {
-  r.Press("down").Press("a");
+  // The main menu keeps its focus: up to the first row, then Season.
+  r.PressN("up", 8, 6).Press("down").Press("a");
   r.PressN("down", row, 6).Wait(10).Press("a");
   return r;
 }
@@ -64,14 +64,25 @@ inline PadRouteT& SeasonWeekendStart(PadRouteT& r, int at) {
 }
 
 // From the main menu: Memory Card, Save (a new file) or Load (the first
-// file, once the card is read).
+// file, once the card is read); back on the main menu after.
 inline PadRouteT& SeasonCardRoute(PadRouteT& r, bool save) {
-  r.PressN("down", 7, 6).Wait(10).Press("a");
+  r.PressN("up", 8, 6).PressN("down", 7, 6).Wait(10).Press("a");
   if (save) {
     r.Press("a", 400);
   } else {
-    r.Press("down").Press("a", 200).Press("a", 300);
+    // Load, the first file, "Yes" to losing what is not saved, "OK" to the
+    // load's notice.
+    r.Press("down").Press("a", 250).Press("a", 100).Press("left").Press("a", 400).Press("a", 40);
   }
   r.Press("b").Press("b");
+  return r;
+}
+
+// A race's statistics and post-race menu, by A every 30 retraces from `from`
+// to `to`: the front end then opens on the mode's screen, whose first row
+// (a race already run, a play-off rank) takes an A without starting anything.
+inline PadRouteT& SeasonRaceEnd(PadRouteT& r, int from, int to) {
+  r.At(from);
+  while (r.Frame() < to) r.Press("a", 30);
   return r;
 }

@@ -470,8 +470,9 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "    if (_global.MasterFlow.top() == \"saves\") { showRows(listSaves()); }\n"
     "    return;\n"
     "  }\n"
-    "  var step = cardSteps.shift();\n"    // A load names the file the player chose.
-    "  if (step == 7) { trace(\"card: load \" + cardFile); Msg.start(301, 7); Msg.send(cardFile); Msg.end(); cardBusy = true; return; }\n"
+    "  var step = cardSteps.shift();\n"
+    // A load names the file the player chose (counted from 1).
+    "  if (step == 7) { trace(\"card: load \" + cardFile); Msg.start(301, 7); Msg.send(cardFile + 1); Msg.end(); cardBusy = true; return; }\n"
     "  if (step == 3) {\n"
     "    Msg.start(301, 1); Msg.send(); var info = Msg.end(\"files\", \"status\");\n"
     "    if (info.status != 1) { trace(\"card: no room for a save (\" + info.status + \")\"); cardSteps = new Array(); cardStep(); return; }\n"
@@ -807,7 +808,13 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  } else if (name == \"saves\") {\n"
     // Load: A on a file reads it (once the card's list is in).
     "    Msg.start(301, 1); Msg.send(); var info = Msg.end(\"files\", \"status\");\n"
-    "    if (cardLoading && cardSteps.length == 0 && row < info.files) { cardFile = row; cardRun(new Array(7)); }\n"
+    // The card is looked at again and mounted anew first: the first mount of
+    // the card's screens counts as the card put in, which a load would take
+    // for a card swapped during use.
+    "    if (cardLoading && cardSteps.length == 0 && row < info.files) {\n"
+    "      Msg.start(301, 9); Msg.send(); Msg.end(\"present\");\n"
+    "      cardFile = row; var load = new Array(); load.push(2); load.push(7); cardRun(load);\n"
+    "    }\n"
     "  } else if (name == \"options\") {\n"
     "    var opened = openSetting(item); if (opened != \"\") { _global.MasterFlow.push(opened); }\n"
     "    if (item == \"Favorite Driver\") { _global.MasterFlow.push(\"favorite\"); }\n"
