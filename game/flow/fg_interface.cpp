@@ -17,6 +17,7 @@
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/movie.h"
+#include "game/flow/testwords.h"
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "ui/fe3d/autographhost.h"
@@ -209,6 +210,7 @@ void FrontEndFrame() {
   FECarSkinMgrC::ProcessAndPruneLoadedSkins();
   if (FGInterfaceTakesCardMessages(GSStageOf(FG_BOOT), GSStageOf(FG_AUTOSAVE))) MemCardProcessMessages();
   FrontEndStandInProcess();
+  TestWordsProcess();
 }
 
 // The weekend's first arrival opens its hub once the in-game menus have

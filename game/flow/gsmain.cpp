@@ -42,6 +42,7 @@
 #include "ui/host/frontend_standin.h"
 #include "ui/host/transition.h"
 #include "ui/fe3d/autographhost.h"
+#include "game/modes/seasontestwords.h"
 #include "ui/host/vui.h"
 #include "ui/host/uilistener.h"
 #include "platform/vi.h"
@@ -344,6 +345,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   UIListenerRegisterScript();
   FrontEndStandInReset();
   FrontEndStandInRegisterScript();
+  SeasonTestWordsRegister();
   TestWordsRegisterScript();
   TransitionReset();
   VuiRegisterScript();

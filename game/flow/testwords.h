@@ -7,7 +7,9 @@
 #include <vector>
 
 // args[0] is the word after "test". Check runs as the script is read and
-// says why a line is refused; apply runs at the line's retrace.
+// says why a line is refused; apply runs on the main thread at the first
+// front-end frame after the line's retrace (the retrace itself may come
+// while the game is between two database calls).
 struct TestWordT {
   const char* word;
   bool (*check)(const std::vector<std::string>& args, std::string* error);
@@ -19,3 +21,12 @@ bool TestWordsAdd(const TestWordT& w);
 
 // Registers the `test` device with the script reader.
 void TestWordsRegisterScript();
+
+// For the device: the added word, or null when no room added it.
+const TestWordT* TestWordsFind(const std::string& word);
+// For the device: an added word's checked line, kept for TestWordsProcess.
+void TestWordsQueue(const std::vector<std::string>& args);
+// Applies the kept lines in their order (main thread, front-end frame).
+void TestWordsProcess();
+// Forgets the added words' lines not yet applied.
+void TestWordsReset();

@@ -453,6 +453,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     // Card work: one operation at a time (mount 2, read 0, save 3), each
     // result collected before the next goes; the list shows at the end.
     "var cardSteps = new Array(); var cardBusy = false; var cardTimer = 0; var cardTimed = false;\n"
+    "var cardLoading = false; var cardFile = 0;\n"
     // Interval ids start at 0: only a timer this screen set is cleared.
     "function cardRun(steps) {\n"
     "  cardSteps = steps; cardBusy = false;\n"
@@ -470,6 +471,8 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "    return;\n"
     "  }\n"
     "  var step = cardSteps.shift();\n"
+    // A load names the file the player chose (counted from 1).
+    "  if (step == 7) { trace(\"card: load \" + cardFile); Msg.start(301, 7); Msg.send(cardFile + 1); Msg.end(); cardBusy = true; return; }\n"
     "  if (step == 3) {\n"
     "    Msg.start(301, 1); Msg.send(); var info = Msg.end(\"files\", \"status\");\n"
     "    if (info.status != 1) { trace(\"card: no room for a save (\" + info.status + \")\"); cardSteps = new Array(); cardStep(); return; }\n"
@@ -757,7 +760,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  if (dselPlayer < numPlayers) { focusAt = 0; showScreen(\"drivers\"); return; }\n"
     "  Msg.start(8, 13); Msg.send(); var all = Msg.end(\"all\");\n"
     "  trace(\"all players assigned \" + all);\n"
-    "  _global.MasterFlow.push(\"setup\");\n"
+    "  if (!modeDriversDone()) { _global.MasterFlow.push(\"setup\"); }\n"
     "}\n"
     "function chooseSetup(row) {\n"
     "  if (row == 0) {\n"
@@ -797,11 +800,21 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  } else if (name == \"szlevels\") {\n"
     "    chooseLevel(row);\n"
     "  } else if (name == \"card\") {\n"
-    "    Msg.start(301, 13); Msg.send(row == 1 ? 1 : 0); Msg.end();\n"
+    "    Msg.start(301, 13); Msg.send(row == 1 ? 1 : 0); Msg.end(); cardLoading = row == 1;\n"
     "    Msg.start(301, 8); Msg.send(); Msg.end();\n"
     // Mount and read the card; a save then goes on and the card is read again.
     "    cardRun(row == 0 ? new Array(2, 0, 3, 0) : new Array(2, 0));\n"
     "    _global.MasterFlow.push(\"saves\");\n"
+    "  } else if (name == \"saves\") {\n"
+    // Load: A on a file reads it (once the card's list is in).
+    "    Msg.start(301, 1); Msg.send(); var info = Msg.end(\"files\", \"status\");\n"
+    // The card is looked at again and mounted anew first: the first mount of
+    // the card's screens counts as the card put in, which a load would take
+    // for a card swapped during use.
+    "    if (cardLoading && cardSteps.length == 0 && row < info.files) {\n"
+    "      Msg.start(301, 9); Msg.send(); Msg.end(\"present\");\n"
+    "      cardFile = row; var load = new Array(); load.push(2); load.push(7); cardRun(load);\n"
+    "    }\n"
     "  } else if (name == \"options\") {\n"
     "    var opened = openSetting(item); if (opened != \"\") { _global.MasterFlow.push(opened); }\n"
     "    if (item == \"Favorite Driver\") { _global.MasterFlow.push(\"favorite\"); }\n"
@@ -862,7 +875,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "    }\n"
     "    return;\n"
     "  }\n"
-    "  if (careerNames[top] == true && careerKey(top, code)) { return; }\n"
+    "  if (careerNames[top] == true && careerKey(top, code)) { return; }\n"    "  if (modeKey(top, code)) { return; }\n"
     "  if (code == 38 && focusAt > 0) { focusAt = focusAt - 1; showFocus(); }\n"
     "  else if (code == 40 && focusAt < rowCount - 1) { focusAt = focusAt + 1; showFocus(); }\n"
     "  else if (code == 302 && rowCount > 0) { choose(top, focusAt); }\n"
@@ -896,6 +909,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "Msg.start(65, 2); Msg.send(); Msg.end();\n"
     "var idleTimer = setInterval(idleCheck, 500);\n"
     "_global.MasterFlow.push(\"start\");\n"
+    "modeReturn();\n"
     "stop();\n";
 
 // Three image slots for the pictures, faded in over 8 frames (no branch:

@@ -18,6 +18,7 @@
 #include "game/flow/gsflowstages.h"
 #include "game/flow/gsflow.h"
 #include "game/modes/seasonmgr.h"
+#include "game/modes/seasontestwords.h"
 #include "game/race/racesim.h"
 #include "game/time/gamerand.h"
 
@@ -36,13 +37,6 @@ constexpr char kSqlDriverList[] =
     "order by 'PMRC'.'DIRC'";
 constexpr char kSqlFetchListDriver[] = "fetch next \x8A 'PMRC'.'DIRD' into \x82";
 constexpr char kSqlSetContender[] = "update 'RDHC' set 'DIRD' = \x82 where 'KNRC' = \x82";
-constexpr char kSqlActiveSeries[] = "select 'SRES' into \x80 from 'FNIG'";
-constexpr char kSqlStandings[] =
-    "declare \x8A cursor for select * from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 order by 'KNRC'";
-constexpr char kSqlFetchStanding[] = "fetch next \x8A 'KNRC' into \x82 and 'DIRD' into \x82 and 'TNPC' into \x82";
-constexpr char kSqlSavedTables[] = "declare \x8A cursor for select * from 'BATS'";
-constexpr char kSqlFetchSaved[] = "fetch next \x8A 'MANT' into \x88";
-constexpr u32 kVrdb = 0x76726462u;
 
 template <class... A>
 QDbErrorE Run(const char* sql, A... args) {
@@ -90,75 +84,6 @@ std::vector<SeasonAppointmentT> RacesLeft() {
   return races;
 }
 
-// FNV-1a over the bytes.
-void Mix(u32* h, const void* data, size_t n) {
-  const u8* p = static_cast<const u8*>(data);
-  for (size_t i = 0; i < n; ++i) *h = (*h ^ p[i]) * 16777619u;
-}
-
-std::string Name4(u32 id) { return {char(id >> 24), char(id >> 16), char(id >> 8), char(id)}; }
-
-// A digest of every value of every row of a table, whatever the rows' order.
-bool TableDigest(u32 table, u32* digest, u32* rows) {
-  std::vector<QDbColDef_t> cols(64);
-  u32 n = u32(cols.size());
-  if (QDbTblColEnum(kVrdb, table, cols.data(), &n) != QDB_ERROR_NONE) return false;
-  cols.resize(std::min<u32>(n, 64));
-  // By column id: a table loaded from a save may list its columns in another
-  // order than the one built from the game data.
-  std::sort(cols.begin(), cols.end(), [](const QDbColDef_t& a, const QDbColDef_t& b) { return a.ref < b.ref; });
-  std::string fetch = "fetch next \x8A";
-  for (size_t i = 0; i < cols.size(); ++i) {
-    const char* marker = cols[i].eType == QDB_COLTYPE_FLOAT    ? "\x86"
-                         : cols[i].eType == QDB_COLTYPE_STRING ? "\x88"
-                         : cols[i].eType == QDB_COLTYPE_INT    ? "\x82"
-                                                               : "\x85";
-    fetch += std::string(i ? " and '" : " '") + Name4(cols[i].ref) + "' into " + marker;
-  }
-  struct Slot {
-    u32 value;
-    char text[512];
-  };
-  std::vector<Slot> slots(cols.size());
-  QDbExprCursor_t c{};
-  QDbReturn_t ret{};
-  const std::string declare = "declare \x8A cursor for select * from '" + Name4(table) + "'";
-  *digest = 2166136261u;
-  *rows = 0;
-  const QDbErrorE declared = QDbCompilePerformOp(&ret, declare.c_str(), &c);
-  if (declared != QDB_ERROR_NONE) {
-    if (declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&c);
-    return declared == QDB_ERROR_NOROWRESOLVE;
-  }
-  std::vector<u32> rowHashes;
-  std::vector<QDbSqlArg_t> args(cols.size() + 1);
-  args[0].kind = QDB_SQLARG_PTR;
-  args[0].p = &c;
-  for (;;) {
-    for (size_t i = 0; i < cols.size(); ++i) {
-      std::memset(&slots[i], 0, sizeof slots[i]);
-      args[i + 1].kind = QDB_SQLARG_PTR;
-      args[i + 1].p = cols[i].eType == QDB_COLTYPE_STRING ? static_cast<void*>(slots[i].text)
-                                                          : static_cast<void*>(&slots[i].value);
-    }
-    if (QDbCompilePerformOpList(nullptr, fetch.c_str(), args.data(), u32(args.size())) != QDB_ERROR_NONE) break;
-    ++*rows;
-    u32 row = 2166136261u;
-    for (size_t i = 0; i < cols.size(); ++i) {
-      if (cols[i].eType == QDB_COLTYPE_STRING)
-        Mix(&row, slots[i].text, std::strlen(slots[i].text) + 1);
-      else
-        Mix(&row, &slots[i].value, sizeof slots[i].value);
-    }
-    rowHashes.push_back(row);
-  }
-  // A table's rows have no order of their own (a save may lay them out
-  // anew): the digest is of the sorted row hashes.
-  std::sort(rowHashes.begin(), rowHashes.end());
-  for (u32 h : rowHashes) Mix(digest, &h, sizeof h);
-  QDbSQLDestroyCursor(&c);
-  return true;
-}
 }  // namespace
 
 bool FeSeasonStartYear(s32 series, s32 size) {
@@ -231,55 +156,11 @@ bool FePlayoffSetUp(s32 rank) {
   return true;
 }
 
-bool FeTableDigest(u32 table, u32* digest, u32* rows) { return TableDigest(table, digest, rows); }
+bool FeTableDigest(u32 table, u32* digest, u32* rows) { return SeasonTestTableDigest(table, digest, rows); }
 
-void FeReseed(u32 seed) {
-  DeInitRand();
-  InitRand(seed);
-  GSLog("frontend: random stream seeded with %u", unsigned(seed));
-}
+void FeReseed(u32 seed) { SeasonTestReseed(seed); }
 
-void FeReport() {
-  SeasonDateC date(0, 0, 0);
-  SeasonDateC::GetCurDate(&date);
-  SeasonAppointmentT next;
-  SeasonScheduleC::GetNextRaceToAttend(&next);
-  GSLog("report: year %u week %u day %u; %d%% complete; end of year %d; next race %d", unsigned(date.m_uYear),
-        unsigned(date.m_uWeek) + 1, unsigned(date.m_uDay), int(SeasonMgrGetPctComplete()), int(SeasonMgrEndOfYear()),
-        next.raceId == 0xFFFF ? -1 : int(next.raceId));
-  s8 series = 0;
-  Run(kSqlActiveSeries, &series);
-  {
-    QDbExprCursor_t c{};
-    const QDbErrorE e = QDbCompilePerformOp(nullptr, kSqlStandings, &c, s32(date.m_uYear), s32(series));
-    s32 rank = 0, driver = 0, points = 0;
-    if (e == QDB_ERROR_NONE)
-      while (Run(kSqlFetchStanding, &c, &rank, &driver, &points) == QDB_ERROR_NONE)
-        GSLog("report: series %d rank %d driver %d points %d", int(series), int(rank), int(driver), int(points));
-    if (e == QDB_ERROR_NONE || e == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&c);
-  }
-  std::vector<u32> tables;
-  {
-    QDbExprCursor_t c{};
-    const QDbErrorE e = QDbCompilePerformOp(nullptr, kSqlSavedTables, &c);
-    char name[64] = {};
-    if (e == QDB_ERROR_NONE)
-      while (Run(kSqlFetchSaved, &c, name) == QDB_ERROR_NONE) {
-        // Stored backwards: the first character is the lowest byte.
-        tables.push_back((u32(u8(name[3])) << 24) | (u32(u8(name[2])) << 16) | (u32(u8(name[1])) << 8) |
-                         u32(u8(name[0])));
-        std::memset(name, 0, sizeof name);
-      }
-    if (e == QDB_ERROR_NONE || e == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&c);
-  }
-  for (u32 t : tables) {
-    u32 digest = 0, rows = 0;
-    if (TableDigest(t, &digest, &rows))
-      GSLog("report: table %s rows %u digest %08x", Name4(t).c_str(), unsigned(rows), unsigned(digest));
-    else
-      GSLog("report: table %s missing", Name4(t).c_str());
-  }
-}
+void FeReport() { SeasonTestReport(); }
 
 bool FeCardStep(bool save, s32 slot, s32* step) {
   const bool idle = flowManager.IsGroupStarted(FG_MEMORY_CARD) &&

@@ -93,6 +93,7 @@
 #include "game/flow/gsflow.h"
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
+#include "game/flow/testwords.h"
 #include "game/ai/aicore.h"
 #include "game/camera/camgame.h"
 #include "game/camera/cammain.h"
@@ -1080,12 +1081,24 @@ FateE Act(const PendingT& w) {
 
 namespace {
 bool CheckFrontEnd(const std::vector<std::string>& args, std::string* error) { return Check(args, error, false); }
-bool CheckTest(const std::vector<std::string>& args, std::string* error) { return Check(args, error, true); }
+bool CheckTest(const std::vector<std::string>& args, std::string* error) {
+  if (!args.empty())
+    if (const TestWordT* w = TestWordsFind(args[0])) return w->check(args, error);
+  return Check(args, error, true);
+}
+// Words other rooms added wait for the front end's frame; the rest share the
+// stand-in's queue.
+void ApplyTest(const std::vector<std::string>& args) {
+  if (!args.empty() && TestWordsFind(args[0]))
+    TestWordsQueue(args);
+  else
+    Apply(args);
+}
 }  // namespace
 
 void FrontEndStandInRegisterScript() { PlatScriptRegisterDevice("fe", PlatScriptDevice{CheckFrontEnd, Apply}); }
 
-void TestWordsRegisterScript() { PlatScriptRegisterDevice("test", PlatScriptDevice{CheckTest, Apply}); }
+void TestWordsRegisterScript() { PlatScriptRegisterDevice("test", PlatScriptDevice{CheckTest, ApplyTest}); }
 
 bool FrontEndStandInSay(const char* words, std::string* error) {
   std::vector<std::string> args;
@@ -1109,6 +1122,7 @@ bool FrontEndStandInSay(const char* words, std::string* error) {
 }
 
 void FrontEndStandInReset() {
+  TestWordsReset();
   {
     QueueT& q = Q();
     std::lock_guard<std::mutex> g(q.lock);

@@ -20,39 +20,65 @@
 #include "build_paths.h"
 #include "support/veltra_run.h"
 #include "support/long_tests.h"
+#include "support/mode_routes.h"
 
 namespace {
-// Retraces: the first race's post-race menu comes near 2,700, each one-lap
-// play-off race's some 4,300 after its word; a quit before the menu would
-// leave the race unfinished. Every retrace of a menu left waiting is drawn,
-// so the waits are no longer than that. The style points are read on the
-// front end before the season, after its start, after the first race, after
-// the season and after the play-off.
-constexpr char kScript[] = R"(20 popup 0
-40 popup 0
-60 fe points
-60 fe season new 0 0
-60 fe points
-61 fe seed 7
-62 test laps 1
-63 test drive ai
-64 fe race
-6000 fe quit
-6000 fe points
-6001 fe season sim 99
-6002 fe report
-6002 fe points
-6003 fe quit
-6004 fe playoff new 5
-6005 fe race
-12000 fe quit
-12001 fe race
-18000 fe quit
-18001 fe report
-18001 fe points
-18002 fe quit
-18003 test exit
-)";
+// The whole run by pad: a new season of the first series (short schedule),
+// its first race from the calendar raced by the computer in the player's
+// car, the rest simulated from the calendar's last race (X), then a play-off
+// from rank 5 whose first two races run from its set-up and standings. The
+// style points are read on the front end before the season, after its
+// start, after the first race, after the season and after the play-off.
+std::string SeasonScript() {
+  PadRouteT r = SeasonBootRoute("test laps 1\ntest drive ai\ntest points\n");
+  SeasonNewRoute(r, 0, 0);
+  r.Line("test points").Line("test seed 7");
+  SeasonCalendarGo(r, 0, true);
+  const int raced = r.Frame();
+  SeasonRaceEnd(r, raced + 1900, raced + 3400);
+  r.Line("test points");
+  SeasonCalendarGo(r, 8, false).Wait(600);
+  r.Line("test report").Line("test points");
+  // Off the calendar and the hub: the season is left.
+  r.Press("b").Press("b", 40);
+  SeasonHubRow(r, SEASON_HUB_NEW_PLAYOFF);
+  // Rank 5, the focused driver, then Start Play-off below the ten ranks.
+  r.PressN("down", 4, 6).Press("a").Press("a", 30).PressN("down", 10, 6).Wait(10).Press("a");
+  const int first = r.Frame();
+  SeasonRaceEnd(r, first + 2000, first + 5400);
+  // The standings' last row races the next race.
+  r.PressN("down", 10, 6).Wait(10).Press("a");
+  const int second = r.Frame();
+  SeasonRaceEnd(r, second + 2000, second + 5400);
+  r.Line("test report").Line("test points");
+  r.Press("b").Press("b", 40).Line("test exit");
+  return r.Text();
+}
+
+// A new season's first race from boot, back on the calendar after it.
+PadRouteT FirstRaceRoute() {
+  PadRouteT r = SeasonBootRoute("test laps 1\ntest drive ai\n");
+  SeasonNewRoute(r, 0, 0);
+  SeasonCalendarGo(r, 0, true);
+  const int raced = r.Frame();
+  SeasonRaceEnd(r, raced + 1900, raced + 3400);
+  return r;
+}
+
+// Off the calendar and the hub (the season is left and kept), then a save to
+// a new file.
+PadRouteT& LeaveAndSave(PadRouteT& r) {
+  r.Press("b").Press("b", 40);
+  return SeasonCardRoute(r, true);
+}
+
+// From boot: the first file of the card loaded, then Continue Season.
+PadRouteT LoadAndContinueRoute() {
+  PadRouteT r = SeasonBootRoute();
+  SeasonCardRoute(r, false);
+  SeasonHubRow(r, SEASON_HUB_CONTINUE_SEASON);
+  return r;
+}
 
 struct RunT {
   int rc = -1;
@@ -84,7 +110,7 @@ RunT PlaySeason(int serial) {
   std::filesystem::remove(o.results);
   AbsentResetAll();
   RunT r;
-  r.log = TestRunVeltra(o, kScript, &r.rc);
+  r.log = TestRunVeltra(o, SeasonScript(), &r.rc);
   r.results = ReadFile(o.results);
   return r;
 }
@@ -99,14 +125,14 @@ TEST(SeasonRun, ASeasonRunsToItsEndThenAPlayoffFromTheChosenRank) {
   ASSERT_EQ(r.rc, 0) << r.log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(r.log,
-                             {"frontend: season of series 0, schedule size 0: 9 appointments",
-                              "frontend: season race 0 (week 1, day 6)", "results: race 0 (race type 3)",
-                              "frontend: simulate through race 1", "report: year 2004 week 9 day 6; 100% complete; "
-                              "end of year 2; next race -1",
-                              "report: series 0 rank 1 ", "report: table SHCS", "frontend: leave the season",
-                              "frontend: play-off from rank 5", "results: race 28 (race type 3)",
-                              "results: race 40 (race type 3)", "report: year 2004 week 34 day 0; 20% complete",
-                              "frontend: leave the play-off"},
+                             {"vui: trace schedule size 0", "vui: trace season starts",
+                              "vui: trace calendar 9 races, next Season Opener Duels", "vui: trace race week 1 day 6",
+                              "results: race 0 (race type 3)", "vui: trace simulate week 9 day 6",
+                              "report: year 2004 week 9 day 6; 100% complete; end of year 2; next race -1",
+                              "report: series 0 rank 1 ", "report: table SHCS", "vui: trace leave the season",
+                              "vui: trace starting rank 5", "vui: trace play-off starts",
+                              "results: race 28 (race type 3)", "results: race 40 (race type 3)",
+                              "report: year 2004 week 34 day 0; 20% complete", "vui: trace leave the play-off"},
                              &missing))
       << missing;
   // Nine season appointments: the raced one and eight simulated.
@@ -118,7 +144,7 @@ TEST(SeasonRun, ASeasonRunsToItsEndThenAPlayoffFromTheChosenRank) {
   EXPECT_NE(r.results.find("\"race\""), std::string::npos) << r.results;
 }
 
-// The style points of the run, as each `fe points` word logs them: the
+// The style points of the run, as each `test points` word logs them: the
 // totals, the tasks named new and the in-race points banked since the word
 // before.
 struct PointsT {
@@ -209,7 +235,7 @@ TEST(SeasonRun, TheRunRepeatsItsLogStandingsAndResults) {
   ASSERT_TRUE(PlayTwiceAtOnce(runs));
   ASSERT_EQ(runs[0].rc, 0) << runs[0].log;
   ASSERT_EQ(runs[1].rc, 0) << runs[1].log;
-  EXPECT_NE(runs[0].log.find("frontend: leave the play-off"), std::string::npos) << runs[0].log;
+  EXPECT_NE(runs[0].log.find("vui: trace leave the play-off"), std::string::npos) << runs[0].log;
   EXPECT_EQ(WithoutResultsPath(runs[0].log), WithoutResultsPath(runs[1].log));
   EXPECT_NE(runs[0].results.find("\"race\""), std::string::npos);
   EXPECT_EQ(runs[0].results, runs[1].results);
@@ -217,7 +243,7 @@ TEST(SeasonRun, TheRunRepeatsItsLogStandingsAndResults) {
 }  // namespace
 
 namespace {
-// Save, a new process, load: every saved table comes back as it was.
+// Save, a new process, load by pad: every saved table comes back as it was.
 TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
   const std::string card = TestTempFolder("seasonrun") + "/card_a.img";
   std::filesystem::remove(card);
@@ -235,20 +261,26 @@ TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
   o.cardA = card;
   int rc = -1;
   AbsentResetAll();
-  const std::string saved = TestRunVeltra(o,
-                                          "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 test laps 1\n62 test drive ai\n"
-                                          "63 fe race\n6000 fe quit\n6001 fe card save 0\n6002 fe report\n"
-                                          "6003 fe quit\n6004 test exit\n",
-                                          &rc);
+  // Both reports are read on the calendar after Continue Season: leaving a
+  // season puts the quick race's tables back in its place.
+  PadRouteT save = FirstRaceRoute();
+  LeaveAndSave(save);
+  SeasonHubRow(save, SEASON_HUB_CONTINUE_SEASON).Line("test report").Press("b").Press("b", 40).Line("test exit");
+  const std::string saved = TestRunVeltra(o, save.Text(), &rc);
   ASSERT_EQ(rc, 0);
-  ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("vui: trace card: save"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("vui: trace saves 1 status 1"), std::string::npos) << saved;
   AbsentResetAll();
-  const std::string loaded = TestRunVeltra(o,
-                                           "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n"
-                                           "62 fe season continue\n63 fe report\n64 fe quit\n65 test exit\n",
-                                           &rc);
+  PadRouteT load = LoadAndContinueRoute();
+  load.Line("test report").Press("b").Press("b", 40).Line("test exit");
+  const std::string loaded = TestRunVeltra(o, load.Text(), &rc);
   ASSERT_EQ(rc, 0);
-  ASSERT_NE(loaded.find("frontend: card load of slot 0 done (0)"), std::string::npos) << loaded;
+  std::string missing;
+  ASSERT_TRUE(TestLogInOrder(loaded, {"vui: trace card: load 0", "popup 12 \"!\": Load successful.",
+                                      "vui: trace continue the season"},
+                             &missing))
+      << missing << "\n"
+      << loaded;
   const std::string before = digests(saved), after = digests(loaded);
   EXPECT_GT(std::count(before.begin(), before.end(), '\n'), 50);
   EXPECT_EQ(before, after);
@@ -329,15 +361,14 @@ std::string Standings(const std::string& log, bool last = true) {
   return out;
 }
 
-// A season saved after its first race, loaded in a new process and simulated
-// to its end from a re-seeded stream ends as the unbroken run re-seeded at
-// the same point. A load that lays a table's rows out anew changes the
-// field of every later race. Both runs boot with a fresh card in slot A:
-// the boot's questions differ without one, the race starts at another point
-// of the random stream, and the first race already ends otherwise.
+// A season saved after its first race, loaded in a new process, continued
+// and simulated to its end from a re-seeded stream ends as the unbroken run
+// re-seeded at the same point. A load that lays a table's rows out anew
+// changes the field of every later race. Both runs boot with a fresh card in
+// slot A: the boot's questions differ without one, the race starts at
+// another point of the random stream, and the first race already ends
+// otherwise.
 TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
-  constexpr char kFirstRace[] = "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 test laps 1\n62 test drive ai\n"
-                                "63 fe race\n6000 fe quit\n6001 fe report\n";
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
@@ -346,29 +377,29 @@ TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
   std::filesystem::remove(o.cardA);
   int rc = -1;
   AbsentResetAll();
-  const std::string unbroken = TestRunVeltra(o,
-                                             std::string(kFirstRace) +
-                                                 "6002 fe seed 7\n6003 fe season sim 99\n6004 fe report\n"
-                                                 "6005 fe quit\n6006 test exit\n",
-                                             &rc);
+  PadRouteT whole = FirstRaceRoute();
+  whole.Line("test report").Line("test seed 7");
+  SeasonCalendarGo(whole, 8, false).Wait(600).Line("test report").Press("b").Press("b", 40).Line("test exit");
+  const std::string unbroken = TestRunVeltra(o, whole.Text(), &rc);
   ASSERT_EQ(rc, 0);
   o.cardA = TestTempFolder("seasonrun") + "/card_split.img";
   std::filesystem::remove(o.cardA);
   AbsentResetAll();
-  const std::string saved =
-      TestRunVeltra(o, std::string(kFirstRace) + "6002 fe card save 0\n6003 fe quit\n6004 test exit\n", &rc);
+  PadRouteT first = FirstRaceRoute();
+  first.Line("test report");
+  LeaveAndSave(first).Line("test exit");
+  const std::string saved = TestRunVeltra(o, first.Text(), &rc);
   ASSERT_EQ(rc, 0);
-  ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("vui: trace saves 1 status 1"), std::string::npos) << saved;
   // Up to the save both runs are one run.
   ASSERT_EQ(Standings(saved, false), Standings(unbroken, false));
   AbsentResetAll();
-  const std::string split = TestRunVeltra(o,
-                                          "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n"
-                                          "62 fe season continue\n63 test laps 1\n64 fe seed 7\n65 fe season sim 99\n"
-                                          "66 fe report\n67 fe quit\n68 test exit\n",
-                                          &rc);
+  PadRouteT rest = LoadAndContinueRoute();
+  rest.Line("test laps 1").Line("test seed 7");
+  SeasonCalendarGo(rest, 8, false).Wait(600).Line("test report").Press("b").Press("b", 40).Line("test exit");
+  const std::string split = TestRunVeltra(o, rest.Text(), &rc);
   ASSERT_EQ(rc, 0);
-  ASSERT_NE(split.find("frontend: card load of slot 0 done (0)"), std::string::npos) << split;
+  ASSERT_NE(split.find("popup 12 \"!\": Load successful."), std::string::npos) << split;
   const std::string want = Standings(unbroken), got = Standings(split);
   ASSERT_NE(want.find("100% complete; end of year 2"), std::string::npos) << want;
   EXPECT_GT(std::count(want.begin(), want.end(), '\n'), 40);

@@ -1,0 +1,88 @@
+// Pad routes into the modes, for tests that play a mode through its screens:
+// each returns the route up to a screen, and the caller goes on from there.
+#pragma once
+#include <string>
+
+#include "support/pad_route.h"
+
+// ---- season -----------------------------------------------------------------------------------
+// The season hub's rows below Standings.
+enum SeasonHubRowE {
+  SEASON_HUB_CALENDAR = 1,
+  SEASON_HUB_PLAYOFF_SETUP = 3,
+  SEASON_HUB_PLAYOFF_STANDINGS = 4,
+  SEASON_HUB_NEW_SEASON = 6,
+  SEASON_HUB_CONTINUE_SEASON = 7,
+  SEASON_HUB_NEW_PLAYOFF = 8,
+  SEASON_HUB_CONTINUE_PLAYOFF = 9,
+};
+
+// From boot to the main menu (retrace 520): the autosave question's "Yes",
+// the start screen. Lines the caller wants first go in `before`, at retrace
+// 100, one a line.
+inline PadRouteT SeasonBootRoute(const std::string& before = "") {
+  PadRouteT r(1);
+  r.Line("plug 0 pad").At(100);
+  std::string rest = before;
+  while (!rest.empty()) {
+    const size_t nl = rest.find('\n');
+    if (nl != 0) r.Line(rest.substr(0, nl));
+    rest = nl == std::string::npos ? "" : rest.substr(nl + 1);
+  }
+  r.At(260).Press("a").At(500).Expect(0, "screens/temp/loader").Press("start");
+  return r;
+}
+
+// From the main menu to a row of the season hub, chosen.
+inline PadRouteT& SeasonHubRow(PadRouteT& r, int row) {
+  // The main menu keeps its focus: up to the first row, then Season.
+  r.PressN("up", 8, 6).Press("down").Press("a");
+  r.PressN("down", row, 6).Wait(10).Press("a");
+  return r;
+}
+
+// From the main menu through New Season to its calendar: the series (0-3),
+// Rookie, 4 percent, the schedule size (0 short, 1 medium, 2 standard), one
+// player and the focused driver.
+inline PadRouteT& SeasonNewRoute(PadRouteT& r, int series = 0, int size = 0) {
+  SeasonHubRow(r, SEASON_HUB_NEW_SEASON);
+  r.PressN("down", series, 6).Press("a").Press("a").Press("a");
+  r.PressN("down", size, 6).Press("a").Press("a").Press("a", 30);
+  return r;
+}
+
+// On the calendar: the focused race by A (`race`) or simulated through by X.
+inline PadRouteT& SeasonCalendarGo(PadRouteT& r, int row, bool race) {
+  r.PressN("down", row, 6).Wait(10).Press(race ? "a" : "x");
+  return r;
+}
+
+// The weekend hub's "Start Race", once the in-game menus are up at `at`.
+inline PadRouteT& SeasonWeekendStart(PadRouteT& r, int at) {
+  r.At(at).Expect(8, "screens/ig/menus").Wait(10).PressN("down", 3, 10).Wait(20).Press("a");
+  return r;
+}
+
+// From the main menu: Memory Card, Save (a new file) or Load (the first
+// file, once the card is read); back on the main menu after.
+inline PadRouteT& SeasonCardRoute(PadRouteT& r, bool save) {
+  r.PressN("up", 8, 6).PressN("down", 7, 6).Wait(10).Press("a");
+  if (save) {
+    r.Press("a", 400);
+  } else {
+    // Load, the first file, "Yes" to losing what is not saved, "OK" to the
+    // load's notice.
+    r.Press("down").Press("a", 250).Press("a", 100).Press("left").Press("a", 400).Press("a", 40);
+  }
+  r.Press("b").Press("b");
+  return r;
+}
+
+// A race's statistics and post-race menu, by A every 30 retraces from `from`
+// to `to`: the front end then opens on the mode's screen, whose first row
+// (a race already run, a play-off rank) takes an A without starting anything.
+inline PadRouteT& SeasonRaceEnd(PadRouteT& r, int from, int to) {
+  r.At(from);
+  while (r.Frame() < to) r.Press("a", 30);
+  return r;
+}
