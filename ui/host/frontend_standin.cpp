@@ -81,6 +81,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -118,6 +119,8 @@
 #include "ui/runtime/ivox.h"
 #include "ui/host/frontend_careerwords.h"
 #include "ui/host/frontend_seasonwords.h"
+#include "game/flow/testwords.h"
+#include "game/modes/careertestwords.h"
 
 namespace {
 enum ChoiceE : u32 {
@@ -1051,6 +1054,8 @@ void ApplySetting(const PendingT& w) {
 // "exit": from an idle front end the program stops in order; whatever rests
 // on the way there is left; a race or the demo under way is waited out.
 FateE Exit(SituationE sit) {
+  // The career's own test words go first.
+  if (CareerTestWordsBusy()) return FATE_WAIT;
   switch (sit) {
     case SIT_FRONT_END:
       GSLog("frontend: exit");
@@ -1239,12 +1244,44 @@ int FrontEndStandInRaceStageFor(const char* word, int race, int ui) {
 
 namespace {
 bool CheckFrontEnd(const std::vector<std::string>& args, std::string* error) { return Check(args, error, false); }
-bool CheckTest(const std::vector<std::string>& args, std::string* error) { return Check(args, error, true); }
+// The words other rooms add to the test device.
+// A fixed table: it outlives the game's heaps, which each run makes anew.
+constexpr u32 kAddedRoom = 16;
+TestWordT g_added[kAddedRoom];
+u32 g_numAdded = 0;
+const TestWordT* AddedWord(const char* word) {
+  for (u32 i = 0; word && i < g_numAdded; ++i)
+    if (std::strcmp(word, g_added[i].word) == 0) return &g_added[i];
+  return nullptr;
+}
+const TestWordT* AddedWord(const std::vector<std::string>& args) {
+  return args.empty() ? nullptr : AddedWord(args[0].c_str());
+}
+bool CheckTest(const std::vector<std::string>& args, std::string* error) {
+  if (const TestWordT* w = AddedWord(args)) return w->check(args, error);
+  return Check(args, error, true);
+}
+void ApplyTest(const std::vector<std::string>& args) {
+  if (const TestWordT* w = AddedWord(args)) {
+    w->apply(args);
+    return;
+  }
+  Apply(args);
+}
 }  // namespace
+
+bool TestWordsAdd(const TestWordT& w) {
+  if (!w.word || !w.check || !w.apply || IsTestWord(w.word) || AddedWord(w.word) || g_numAdded == kAddedRoom) {
+    GSLog("test: the word \"%s\" is taken", w.word ? w.word : "");
+    return false;
+  }
+  g_added[g_numAdded++] = w;
+  return true;
+}
 
 void FrontEndStandInRegisterScript() { PlatScriptRegisterDevice("fe", PlatScriptDevice{CheckFrontEnd, Apply}); }
 
-void TestWordsRegisterScript() { PlatScriptRegisterDevice("test", PlatScriptDevice{CheckTest, Apply}); }
+void TestWordsRegisterScript() { PlatScriptRegisterDevice("test", PlatScriptDevice{CheckTest, ApplyTest}); }
 
 bool FrontEndStandInSay(const char* words, std::string* error) {
   std::vector<std::string> args;
@@ -1321,7 +1358,8 @@ void FrontEndStandInProcess() {
   if (Stage(FG_RACE) == FS_RACE_RACEWEEKEND && Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND &&
       flowManager.GetQueuedTransition(FG_RACE) == -1 && flowManager.GetQueuedTransition(FG_INTERFACE) == -1 &&
       RaceWeekendGetSession() != RWSESSION_QUIT && HeadChoice() != CHOICE_QUIT &&
-      (GameGetGameMode() != GAMEMODE_QUICK_RACE || g_quickWord)) {
+      (GameGetGameMode() != GAMEMODE_QUICK_RACE || g_quickWord) && !Started(FG_LIGHTNING) &&
+      !Started(FG_SPEED_ZONE)) {
     const s32 session = g_session;
     g_session = RWSESSION_RACE_IN_PROGRESS;
     GSLog("frontend: start the %s session", session == RWSESSION_PRACTICE      ? "practice"
@@ -1331,15 +1369,8 @@ void FrontEndStandInProcess() {
     // The hub the weekend opened goes, as the player's choice would close it.
     if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
     RaceWeekendUiStateStartSession(session);
-    // A challenge or a speed-zone scenario runs as its own race type: the
-    // session start above queues race type 3 over the type its start set.
-    if (Started(FG_LIGHTNING)) RSStartRaceType(5);
-    if (Started(FG_SPEED_ZONE)) RSStartRaceType(7);
-    // A career's testing session has no press-start screen of its own: the
-    // session start presses it.
-    if (Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_PRESSSTART && Started(FG_CAREER) &&
-        flowManager.GetQueuedTransition(FG_SPEED_ZONE) == -1)
-      flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_RACE);
+    // Challenges and speed-zone scenarios start from their own press-start
+    // screen in game.
     return;
   }
   // The speed zone's press-start screen loads the scenario's race.
