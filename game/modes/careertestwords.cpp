@@ -432,11 +432,20 @@ bool AutoStep(AutoT* a) {
   return a->state >= kAutoPhases * a->years;
 }
 
-// The autopilot's own race: the computer drives it to its closing menu,
-// which the menu's own choice leaves.
+// The autopilot's own race: a testing session's press-start screen is
+// pressed, and the computer drives the race to its closing menu, which the
+// menu's own choice leaves.
 void LeaveRestingRace() {
   const int race = Stage(FG_RACE);
   if (flowManager.GetQueuedTransition(FG_RACE) != -1 || flowManager.GetQueuedTransition(FG_INTERFACE) != -1) return;
+  // A testing session waits on its press-start screen: START, on pad 0.
+  if (race == FS_RACE_RACEWEEKEND && Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_PRESSSTART &&
+      Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND && flowManager.GetQueuedTransition(FG_SPEED_ZONE) == -1) {
+    GSLog("career: the testing session is started");
+    if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
+    Send(kGameFlow, 23, {0});
+    return;
+  }
   u16 message = 0;
   if (race == FS_RACE_POSTRACEMENU || race == FS_RACE_VICTORYLANE_POSTRACEMENU) message = 11;  // Continue
   if (race == FS_RACE_BLACKFLAG_MENU) message = 10;                                              // Quit Race
