@@ -1,5 +1,6 @@
 // The program's start-up, main loop and shutdown.
 #include "game/flow/gsmain.h"
+#include "game/modes/careertestwords.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -347,6 +348,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   FrontEndStandInRegisterScript();
   SeasonTestWordsRegister();
   TestWordsRegisterScript();
+  CareerTestWordsReset();
+  CareerTestWordsAdd();
   TransitionReset();
   VuiRegisterScript();
   SndDeviceRegisterScript();
@@ -405,6 +408,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     TransitionFrameEnd();
     VuiScriptFrame();
     SndDeviceProcess();
+    CareerTestWordsProcess();
     NSndDeviceProcess();
     ++frames;
     if (frames == options.frames) QuitVeltra(0);

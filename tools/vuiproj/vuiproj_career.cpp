@@ -28,18 +28,25 @@ const char* CareerScreensScript() {
       "  screenTitle.lightning = \"Lightning\"; screenHelp.lightning = \"< > Challenge  A Briefing  B Back\";\n"
       "  screenTitle.briefing = \"Briefing\"; screenHelp.briefing = \"B Back\";\n"
       "}\n"
+      // A simulation the career's screens started goes on by itself after
+      // each simulated race (and after a backup driver let go), unless
+      // another screen answers these first.
+      "if (_global.PauseSimulation == undefined) {\n"
+      "  _global.PauseSimulation = function() { trace(\"simulation goes on\"); Msg.start(62, 4); Msg.send(); Msg.end(); };\n"
+      "}\n"
+      "if (_global.CheckSimulation == undefined) { _global.CheckSimulation = function() { _global.PauseSimulation(); }; }\n"
       "function m0(h, m) { Msg.start(h, m); Msg.send(); return Msg.end(\"v\"); }\n"
       "function m1(h, m, a) { Msg.start(h, m); Msg.send(a); return Msg.end(\"v\"); }\n"
-      "var calWeek = 0; var calDays = new Array(); var calSlots = new Array(); var eventAt = 0;\n"
+      "var calWeek = 0; var calDays = new Array(); var calSlots = new Array(); var calOpen = new Array(); var eventAt = 0;\n"
       "var dayNames = new Array(\"Mon\", \"Tue\", \"Wed\", \"Thu\", \"Fri\", \"Sat\", \"Sun\");\n"
       "var phoneIds = new Array(); var phoneAt = 0; var merchAt = 0; var tier = 0; var careerLines = new Array();\n"
       // The calendar: the week's days that hold appointments.
       "function calendarRows() {\n"
-      "  calWeek = m0(1, 2); var rows = new Array(); calDays = new Array(); calSlots = new Array();\n"
+      "  calWeek = m0(1, 2); var rows = new Array(); calDays = new Array(); calSlots = new Array(); calOpen = new Array();\n"
       "  for (var d = 0; d < 7; d++) {\n"
       "    Msg.start(1, 3); Msg.send(calWeek, d); var a = Msg.end(\"b0\", \"b1\", \"n0\", \"n1\", \"o0\", \"o1\");\n"
-      "    if (a.n0 != \"\") { rows.push(dayNames[d] + \"  \" + a.n0 + (a.o0 ? \"\" : \"  done\")); calDays.push(d); calSlots.push(0); }\n"
-      "    if (a.n1 != \"\") { rows.push(dayNames[d] + \"  \" + a.n1 + (a.o1 ? \"\" : \"  done\")); calDays.push(d); calSlots.push(1); }\n"
+      "    if (a.n0 != \"\") { rows.push(dayNames[d] + \"  \" + a.n0 + (a.o0 ? \"\" : \"  done\")); calDays.push(d); calSlots.push(0); calOpen.push(a.o0); }\n"
+      "    if (a.n1 != \"\") { rows.push(dayNames[d] + \"  \" + a.n1 + (a.o1 ? \"\" : \"  done\")); calDays.push(d); calSlots.push(1); calOpen.push(a.o1); }\n"
       "  }\n"
       "  if (rows.length == 0) { rows.push(\"No events this week\"); }\n"
       "  careerLines = new Array(\"Week \" + (calWeek + 1), \"$\" + Math.floor(m0(1, 9) / 1000) + \"K\");\n"
@@ -232,6 +239,21 @@ const char* CareerScreensScript() {
       "    Msg.start(3, 4); Msg.send(phoneIds[phoneAt], a); Msg.end(); trace(\"answered \" + phoneIds[phoneAt]);\n"
       "  }\n"
       "  else if (name == \"lightning\") { Msg.start(200, 5); Msg.send(); Msg.end(); _global.MasterFlow.push(\"briefing\"); }\n"
+      "  else if (name == \"event\") { careerStartEvent(); }\n"
+      // The browser lets its cursors go (and readies the loading screen for
+      // the started challenge) before the race loads.
+      "  else if (name == \"briefing\") {\n"
+      "    trace(\"lightning start\"); Msg.start(200, 2); Msg.send(); Msg.end(); Msg.start(0, 20); Msg.send(); Msg.end();\n"
+      "  }\n"
+      "}\n"
+      // The event page starts its appointment: the day's slots are read again
+      // (the race the page shows), then the days before it are simulated and
+      // the appointment is raced. An attended one is not started again.
+      "function careerStartEvent() {\n"
+      "  if (eventAt >= calDays.length || !calOpen[eventAt]) { trace(\"event already run\"); return; }\n"
+      "  Msg.start(1, 3); Msg.send(calWeek, calDays[eventAt]); Msg.end(\"b0\", \"b1\", \"n0\", \"n1\", \"o0\", \"o1\");\n"
+      "  Msg.start(1, 8); Msg.send(calDays[eventAt], calSlots[eventAt], 0); Msg.end();\n"
+      "  trace(\"start event day \" + calDays[eventAt] + \" slot \" + calSlots[eventAt]);\n"
       "}\n"
       "function careerKey(top, code) {\n"
       "  if (top == \"lightning\" && (code == 37 || code == 39)) { lightningStep(code == 37 ? -1 : 1); return true; }\n"
@@ -240,6 +262,8 @@ const char* CareerScreensScript() {
       "  return false;\n"
       "}\n"
       "function careerClosed(top) {\n"
+      // Leaving the hub leaves the career: its group shuts down.
+      "  if (top == \"career\") { trace(\"career closed\"); Msg.start(1, 13); Msg.send(); Msg.end(); }\n"
       "  if (top == \"phone\") { Msg.start(3, 10); Msg.send(); Msg.end(); }\n"
       "  if (top == \"merch\") { Msg.start(100, 5); Msg.send(); Msg.end(); }\n"
       "  if (top == \"lightning\") { Msg.start(200, 2); Msg.send(); Msg.end(); Msg.start(0, 26); Msg.send(); Msg.end(); }\n"

@@ -664,6 +664,8 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  if (!c.open) { trace(\"speed zone level \" + (row + 1) + \" is locked\"); return; }\n"
     "  Msg.start(29, 3); Msg.send(zoneType, row); Msg.end();\n"
     "  trace(\"speed zone type \" + zoneType + \" level \" + (row + 1) + \" at \" + c.track);\n"
+    // The chosen level's race loads; its press-start screen is in game.
+    "  Msg.start(0, 21); Msg.send(); Msg.end();\n"
     "}\n"
     // Favourite driver: the list ends with Random; the stored one is marked.
     "var favRows = new Array();\n"
@@ -787,7 +789,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "    if (item == \"Extras\") { _global.MasterFlow.push(\"extras\"); }\n"
     "    if (item == \"Season\") { _global.MasterFlow.push(\"season\"); }\n"
     "    careerOpen(item);\n"
-    "    if (item == \"Speed Zone\") { _global.MasterFlow.push(\"szones\"); }\n"
+    "    if (item == \"Speed Zone\") { Msg.start(0, 14); Msg.send(); Msg.end(); _global.MasterFlow.push(\"szones\"); }\n"
     "    if (item == \"Create-a-Car\") { cacOpen(); }\n"
     "  } else if (name == \"cac\") {\n"
     "    cacChoose(row);\n"
@@ -891,6 +893,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "    closeSetting(top); rewardLeave(top);\n"
     "    modeLeave(top);\n"
     "    if (careerNames[top] == true) { careerClosed(top); }\n"
+    "    if (top == \"szones\") { Msg.start(0, 27); Msg.send(); Msg.end(); }\n"
     "    if (top == \"drivers\") { leaveScheme(); shownRow = -1; Msg.start(8, 4); Msg.send(dselPlayer); Msg.end(); }\n"
     "    if (top == \"driverinfo\") { Msg.start(50, 2); Msg.send(); Msg.end(); }\n"
     "    if (top == \"favorite\") { Msg.start(53, 1); Msg.send(); Msg.end(); }\n"

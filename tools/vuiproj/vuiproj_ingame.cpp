@@ -49,6 +49,13 @@ const char* kContract =
     "  if (st.length > 0) { _global.igShow(st.pop(), false); }\n"
     "};\n";
 
+// The challenge roots tell the menus which game-flow message their
+// press-start screen sends (22 a lightning challenge, 23 a speed-zone one).
+std::string ChallengeLine(const std::string& name) {
+  const int flow = name == "screens/temp/loaderiglight" ? 22 : name == "screens/temp/loaderigszone" ? 23 : 0;
+  return "_global.igChallenge = " + std::to_string(flow) + ";\n";
+}
+
 std::string InGameRoot(const std::string& name) {
   return "movie \"" + name + "\"\nms 33\n" + kFonts +
          "frame {\n"
@@ -56,7 +63,7 @@ std::string InGameRoot(const std::string& name) {
          // the menus are popups over it.
          "  actions { GetUrl \"" + std::string(kHudMovie) + ".vmv\" \"_level4\"\n" +
          "GetUrl \"screens/ig/menus.vmv\" \"_level8\"\n" +
-         Js(std::string("extern.Loading = \"0\";\n") + kContract + "stop();") + " }\n}\n";
+         Js(std::string("extern.Loading = \"0\";\n") + ChallengeLine(name) + kContract + "stop();") + " }\n}\n";
 }
 
 // ---- HUD -----------------------------------------------------------------------------------

@@ -76,6 +76,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -116,6 +117,7 @@
 #include "ui/host/frontend_careerwords.h"
 #include "ui/host/frontend_seasonwords.h"
 #include "ui/screens/msghandlers.h"
+#include "game/modes/careertestwords.h"
 
 namespace {
 enum ChoiceE : u32 {
@@ -927,6 +929,8 @@ void ApplySetting(const PendingT& w) {
 // screen once its simulation is over); a race or the demo under way is
 // waited out.
 FateE Exit(SituationE sit) {
+  // The career's own test words go first.
+  if (CareerTestWordsBusy()) return FATE_WAIT;
   switch (sit) {
     case SIT_FRONT_END:
       GSLog("frontend: exit");
@@ -1173,20 +1177,14 @@ void FrontEndStandInProcess() {
   // race-weekend screen; a quick race's weekend waits for the player there.
   if (Stage(FG_RACE) == FS_RACE_RACEWEEKEND && Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND &&
       flowManager.GetQueuedTransition(FG_RACE) == -1 && flowManager.GetQueuedTransition(FG_INTERFACE) == -1 &&
-      RaceWeekendGetSession() != RWSESSION_QUIT && GameGetGameMode() != GAMEMODE_QUICK_RACE) {
+      RaceWeekendGetSession() != RWSESSION_QUIT && GameGetGameMode() != GAMEMODE_QUICK_RACE &&
+      !Started(FG_LIGHTNING) && !Started(FG_SPEED_ZONE)) {
     GSLog("frontend: start the race session");
     // The hub the weekend opened goes, as the player's choice would close it.
     if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
     RaceWeekendUiStateStartSession(RWSESSION_RACE_IN_PROGRESS);
-    // A challenge or a speed-zone scenario runs as its own race type: the
-    // session start above queues race type 3 over the type its start set.
-    if (Started(FG_LIGHTNING)) RSStartRaceType(5);
-    if (Started(FG_SPEED_ZONE)) RSStartRaceType(7);
-    // A career's testing session has no press-start screen of its own: the
-    // session start presses it.
-    if (Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_PRESSSTART && Started(FG_CAREER) &&
-        flowManager.GetQueuedTransition(FG_SPEED_ZONE) == -1)
-      flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_RACE);
+    // Challenges and speed-zone scenarios start from their own press-start
+    // screen in game.
     return;
   }
   // The speed zone's press-start screen loads the scenario's race.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <map>
 #include <set>
@@ -20,17 +21,29 @@
 #include "game/modes/seasonmgr.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/mode_routes.h"
 #include "support/veltra_run.h"
 
 namespace {
-std::string Play(const std::string& script, int* rc, const std::string& card = "", int frames = 200000) {
+std::string Play(const std::string& script, int* rc, const std::string& card = "", int frames = 200000, u32 seed = 0) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = frames;
+  o.seed = seed;
   if (!card.empty()) o.cardA = card;
   AbsentResetAll();
   return TestRunVeltra(o, script, rc);
+}
+
+// A new career by pad (the main menu's Career), then the career's test
+// words from retrace 600, one a retrace, and the end of the run.
+std::string CareerScript(std::initializer_list<const char*> words, const std::string& before = "") {
+  PadRouteT r = CareerRoute(before);
+  r.At(600);
+  for (const char* w : words) r.Line(w).Wait(1);
+  r.Line("test exit");
+  return r.Text();
 }
 
 // The report lines from the nth report on (0 the first).
@@ -74,18 +87,18 @@ int LedgerAgrees(const std::string& log, std::string* bad) {
 
 TEST(CareerRun, TheCareerScreensWordsActOnTheCareer) {
   int rc = -1;
-  const std::string log = Play(
-      "20 popup 0\n40 popup 0\n60 fe career new\n61 fe career contract 3 1\n62 fe career hire 3 243\n"
-      "63 fe career crew 4\n64 fe career garage 3 0\n65 fe career team 4\n66 fe career sim 1\n67 fe report\n"
-      "68 fe quit\n69 test exit\n",
-      &rc);
+  const std::string log = Play(CareerScript({"test career contract 3 1", "test career hire 3 243",
+                                              "test career crew 4", "test career garage 3 0", "test career team 4",
+                                              "test career sim 1", "test career report"}),
+                                &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: new career", "career: series 3 has no contract offer 1",
+                             {"vui: trace choose main Career", "career: series 3 has no contract offer 1",
                               "career: backup driver 243 hired for series 3", "career: crew star 4 bought",
                               "career: garage star 0 of series 3 bought (0)", "career: team founded in series 4",
-                              "frontend: simulate through race", "report: table RAEC", "frontend: leave the career"},
+                              "career: simulate through race", "vui: trace simulation goes on",
+                              "career: year 2004 week 1", "career: series 4 status 2", "frontend: leave the career"},
                              &missing))
       << missing;
   // The crew and car stars, the team and the simulated race all pass through the ledger.
@@ -197,9 +210,7 @@ int YearsKeepTheirLimits(const std::string& log, std::string* bad) {
 
 TEST(CareerRun, TwoAutopilotYearsKeepTheCareersLimits) {
   int rc = -1;
-  const std::string log =
-      Play("20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 3\n62 fe career auto 2\n63 fe quit\n64 test exit\n", &rc,
-           "", 2000000);
+  const std::string log = Play(CareerScript({"test career auto 2"}), &rc, "", 2000000, 3);
   ASSERT_EQ(rc, 0) << log;
   std::string bad;
   EXPECT_EQ(YearsKeepTheirLimits(log, &bad), 2) << bad;
@@ -213,20 +224,17 @@ TEST(CareerRun, TwoAutopilotYearsKeepTheCareersLimits) {
 // raced race misses the contract's expectation and no offer follows).
 TEST(CareerRun, TheAutopilotRacesEachYearsFirstRace) {
   int rc = -1;
-  const std::string log =
-      Play("20 popup 0\n40 popup 0\n50 test laps 1\n60 fe career new\n61 fe seed 9\n62 fe career auto 2 race\n63 fe quit\n"
-           "64 test exit\n",
-           &rc, "", 2000000);
+  const std::string log = Play(CareerScript({"test career auto 2 race"}, "test laps 1"), &rc, "", 2000000, 9);
   ASSERT_EQ(rc, 0) << log;
   std::string bad;
   EXPECT_EQ(YearsKeepTheirLimits(log, &bad), 2) << bad;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: season race 85", "players 1/1", "frontend: quit", "results: race 85",
-                              "frontend: simulate through race 99", "career: year 1 of 2 done",
-                              "career: new year 2005", "career: contract 1 signed in series 3",
-                              "frontend: season race 85", "frontend: quit", "results: race 85",
-                              "frontend: simulate through race 99", "career: year 2 of 2 done"},
+                             {"career: race 85", "players 1/1", "career: the raced appointment is left",
+                              "results: race 85", "career: simulate through race 99", "career: year 1 of 2 done",
+                              "career: new year 2005", "career: contract 1 signed in series 3", "career: race 85",
+                              "career: the raced appointment is left", "results: race 85",
+                              "career: simulate through race 99", "career: year 2 of 2 done"},
                              &missing))
       << missing;
 }
@@ -294,14 +302,13 @@ TEST(CareerRun, ASimulatedTestingSessionStartsNoRace) {
   o.frameHook = EveryRaceATestingSession;
   AbsentResetAll();
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "20 popup 0\n40 popup 0\n60 fe career new\n61 fe career sim 1\n62 fe report\n63 fe quit\n64 test exit\n", &rc);
+  const std::string log = TestRunVeltra(o, CareerScript({"test career sim 1", "test career report"}), &rc);
   AbsentResetAll();
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: simulate through race", "start group 9 \"SpeedZone_Group\"",
-                              "sessions 0x20", "stop group 9 \"SpeedZone_Group\"", "report: year"},
+                             {"career: simulate through race", "start group 9 \"SpeedZone_Group\"",
+                              "sessions 0x20", "stop group 9 \"SpeedZone_Group\"", "career: year 2004"},
                              &missing))
       << missing;
   // A simulated race pauses after it; a testing session goes straight on.
@@ -336,11 +343,9 @@ std::string PlayWithTestingContract(const std::string& script, int frames) {
 // nothing and offers nothing.
 TEST(CareerRun, ASimulatedTestingSessionOnTheSampleRaceOffersNothing) {
   std::string missing;
-  const std::string simulated = PlayWithTestingContract(
-      "20 popup 0\n40 popup 0\n50 test laps 1\n60 fe career new\n61 fe career auto 1 race\n62 fe quit\n63 test exit\n",
-      2000000);
+  const std::string simulated = PlayWithTestingContract(CareerScript({"test career auto 1 race"}, "test laps 1"), 2000000);
   EXPECT_TRUE(TestLogInOrder(simulated,
-                             {"frontend: season race 85", "career: testing session for contract 14 booked on race 118",
+                             {"career: race 85", "career: testing session for contract 14 booked on race 118",
                               "career: simulated testing session of scenario 4: no report", "career: year 1 of 1 done"},
                              &missing))
       << missing;
@@ -371,9 +376,7 @@ TEST(CareerRun, APlayedTestingSessionWithGoldBringsTheOffer) {
   o.frameHook = FirstRaceAnEasyTestingSession;
   AbsentResetAll();
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "20 popup 0\n40 popup 0\n50 test laps 1\n60 fe career new\n61 fe career auto 1 race\n62 fe quit\n63 test exit\n",
-      &rc);
+  const std::string log = TestRunVeltra(o, CareerScript({"test career auto 1 race"}, "test laps 1"), &rc);
   AbsentResetAll();
   ASSERT_EQ(rc, 0) << log;
   std::string missing;

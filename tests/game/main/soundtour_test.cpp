@@ -14,6 +14,8 @@
 #include "build_paths.h"
 #include "soundtour.h"
 #include "support/engine_state.h"
+#include "support/mode_routes.h"
+#include "support/pad_route.h"
 
 namespace {
 
@@ -146,21 +148,22 @@ TEST(SoundTour, TheFrontEndPlaysItsSoundtrack) {
   EXPECT_EQ(Fnv1a(a), 0x35d38ade7bdaac99ull) << std::hex << "0x" << Fnv1a(a);
 }
 
-// A one-lap quick race with music in races (commentary mode 2): the song fades
-// out for the race weekend and in again before the green flag, and plays on
-// into the race. The WAV and the sound trace repeat over two runs; the WAV is
-// the same in every build.
+// A one-lap quick race with music in races (commentary mode 2), reached by pad
+// through the quick-race menus: the menus' song plays, fades out for the race
+// weekend and a race song fades in before the green flag and plays on into
+// the race. The WAV and the sound trace repeat over two runs; the WAV is the
+// same in every build.
 TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
   const std::string exe = VeltraExe();
   if (exe.empty()) GTEST_SKIP() << "veltra is not built";
   const std::string dir = TestTempFolder("racemusic");
   auto run = [&](const std::string& name, std::string* log, std::string* trace) {
     const std::string script = dir + "/" + name + ".script";
-    std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n25 nsnd trace " << dir << "/" << name
-                          << ".trace\n30 nsnd set MOCS 2\n40 popup 0\n50 test laps 1\n55 test drive ai\n"
-                             "60 fe quickrace 3 1\n";
+    std::ofstream(script) << QuickRaceNightRoute("nsnd trace " + dir + "/" + name +
+                                                 ".trace\nnsnd set MOCS 2\ntest laps 1\ntest drive ai")
+                                 .Text();
     const std::string wav = dir + "/" + name + ".wav";
-    std::vector<u8> out = RunTour(exe, script, 330, wav);
+    std::vector<u8> out = RunTour(exe, script, 1800, wav);
     const std::vector<u8> l = ReadAll(wav + ".log"), t = ReadAll(dir + "/" + name + ".trace");
     log->assign(l.begin(), l.end());
     trace->assign(t.begin(), t.end());
@@ -168,7 +171,7 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
   };
   std::string logA, logB, traceA, traceB;
   const std::vector<u8> a = run("a", &logA, &traceA), b = run("b", &logB, &traceB);
-  ASSERT_GT(a.size(), 44u + 8u * 32000u * 4u);
+  ASSERT_GT(a.size(), 44u + 30u * 32000u * 4u);
   EXPECT_EQ(a, b);
   EXPECT_EQ(Fnv1a(std::vector<u8>(traceA.begin(), traceA.end())), Fnv1a(std::vector<u8>(traceB.begin(), traceB.end())));
   // The race reaches its green flag inside the run.
@@ -184,14 +187,16 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
     at = at == std::string::npos ? at : traceA.find(line, at);
     EXPECT_NE(at, std::string::npos) << line;
   }
-  // The front-end song is cut before it sounds (the race's own engines and
-  // crowd start at 3.485 s); the race song plays on.
-  EXPECT_EQ(Peak(a, 0.0, 3.45), 0);
-  for (double t = 4.0; t < 8.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
-  EXPECT_EQ(Fnv1a(a), 0xa9a40478734b6d3bull) << std::hex << "0x" << Fnv1a(a);
+  // Branding and loading are silent; the menus' song plays while the race
+  // is chosen; the race (its engines from about 22.5 s) and its song play on.
+  EXPECT_EQ(Peak(a, 0.0, 5.5), 0);
+  for (double t = 6.0; t < 13.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
+  for (double t = 23.0; t < 33.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
+  EXPECT_EQ(Fnv1a(a), 0xbccce481e7c658caull) << std::hex << "0x" << Fnv1a(a);
 }
 
-// A lightning challenge with a commentary event, the computer at the wheel:
+// A lightning challenge with a commentary event, reached by pad (the browser,
+// the briefing, the race's press-start screen), the computer at the wheel:
 // the event's call is journaled, queued and sampled in that order once the
 // car reaches it, and the spotter's line sounds over the race. The WAV and
 // the journal repeat over two runs; the WAV is the same in every build.
@@ -201,16 +206,15 @@ TEST(SoundTour, AChallengesCommentaryEventIsJournaledAndHeard) {
   const std::string dir = TestTempFolder("challengespeech");
   auto run = [&](const std::string& name, std::string* trace) {
     const std::string script = dir + "/" + name + ".script";
-    std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n25 nsnd trace " << dir << "/" << name
-                          << ".trace\n40 popup 0\n50 test drive ai\n60 fe lightning\n61 fe challenge 0\n";
-    std::vector<u8> out = RunTour(exe, script, 1100, dir + "/" + name + ".wav");
+    std::ofstream(script) << LightningRoute(0, "test drive ai\nnsnd trace " + dir + "/" + name + ".trace").Text();
+    std::vector<u8> out = RunTour(exe, script, 2100, dir + "/" + name + ".wav");
     const std::vector<u8> t = ReadAll(dir + "/" + name + ".trace");
     trace->assign(t.begin(), t.end());
     return out;
   };
   std::string traceA, traceB;
   const std::vector<u8> a = run("a", &traceA), b = run("b", &traceB);
-  ASSERT_GT(a.size(), 44u + 20u * 32000u * 4u);
+  ASSERT_GT(a.size(), 44u + 33u * 32000u * 4u);
   EXPECT_EQ(a, b);
   EXPECT_EQ(traceA, traceB);
   // The challenge's opening line first, then the event's call (line, kind,
@@ -223,8 +227,8 @@ TEST(SoundTour, AChallengesCommentaryEventIsJournaledAndHeard) {
   // Played once, though the car stays inside the event's range for a while.
   EXPECT_EQ(traceA.find("NSpeechPlayLightningEvent", traceA.find("NSpeechPlayLightningEvent") + 1), std::string::npos);
   // The spotter's line stands out of the race's sound.
-  EXPECT_GT(Peak(a, 17.05, 17.45), 3 * Peak(a, 16.85, 16.95) / 2);
-  EXPECT_EQ(Fnv1a(a), 0xd0be8bf2583180bcull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_GT(Peak(a, 30.30, 30.70), 3 * Peak(a, 30.10, 30.20) / 2);
+  EXPECT_EQ(Fnv1a(a), 0x57308a0515776333ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The autograph signing in the front end (`autograph` device): the crowd's

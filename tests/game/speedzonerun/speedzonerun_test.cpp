@@ -1,52 +1,89 @@
-// Speed-zone scenarios played from a script with the computer driving the
-// player's car: each ends with a medal or a failure text, and a run repeats
-// byte for byte.
+// Speed-zone scenarios played by pad with the computer driving the player's
+// car: each ends with a medal or a failure text, and a run repeats byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "Source/Common/q7db/q7db_sql.h"
 #include "build_paths.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/mode_routes.h"
 #include "support/soundstage.h"
 #include "support/veltra_run.h"
 
 namespace {
-// A time trial (penalties, a lap) and a passing challenge placed at random:
-// each is over well inside 5,000 retraces of its word.
-constexpr char kShortScript[] = R"(20 popup 0
-40 popup 0
-60 fe speedzone
-61 test drive ai
-62 fe race 2
-5000 fe quit
-5001 fe race 5
-10000 fe quit
-10001 test exit
-)";
+// Speed-zone scenarios reached by pad: the main menu's Speed Zone, a type,
+// a level, START on the race's press-start screen; after the race its
+// results, the statistics and the closing menu's Continue lead back to the
+// front end's start screen, from which the next level is chosen the same way.
+// The types' rows and the levels' rows of the sample's scenarios 0-5.
+struct LevelT {
+  int id, typeRow, levelRow;
+};
+constexpr LevelT kLevels[] = {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {5, 0, 1}};
+// Retraces from one scenario's START to the next one's; each race is over
+// well inside them.
+constexpr int kSlot = 5400;
 
-std::string EveryScenario() {
-  std::string s = "20 popup 0\n40 popup 0\n60 fe speedzone\n61 test drive ai\n";
-  for (int id = 0; id < 6; ++id) {
-    const int at = 62 + id * 9000;
-    s += std::to_string(at) + " fe race " + std::to_string(id) + "\n";
-    s += std::to_string(at + 8900) + " fe quit\n";
+// The levels in order, the computer driving; START of the first at
+// kChallengeStart, of each next one a slot later.
+std::string LevelsRoute(std::initializer_list<int> ids, int* end) {
+  PadRouteT r(1);
+  const LevelT* first = &kLevels[*ids.begin()];
+  r = SpeedZoneRoute(first->typeRow, first->levelRow, "test drive ai");
+  int start = kChallengeStart;
+  for (auto it = ids.begin() + 1; it != ids.end(); ++it) {
+    const LevelT& l = kLevels[*it];
+    // Results, statistics, Continue; then from the start screen to the level.
+    r.At(start + kSlot - 900).Press("a", 30).Press("a", 30).Press("a", 30);
+    r.At(start + kSlot - 500).Press("start").PressN("down", 4, 10).Press("a", 20);
+    r.PressN("down", l.typeRow, 10).Press("a", 20).PressN("down", l.levelRow, 10).Press("a", 20);
+    start += kSlot;
+    r.At(start).Expect(8, "screens/ig/menus").Press("start");
   }
-  return s + "60000 test exit\n";
+  // Back on the speed zone's list, B leaves the mode; then the run ends.
+  r.At(start + kSlot - 900).Press("a", 30).Press("a", 30).Press("a", 30);
+  r.At(start + kSlot - 500).Press("start").PressN("down", 4, 10).Press("a", 20).Press("b", 20);
+  r.Line("test exit");
+  *end = r.Frame() + 100;
+  return r.Text();
 }
 
-std::string Play(const std::string& script, int frames) {
-  VeltraOptionsT o;
-  o.disc = TestDiscRoot();
-  o.virtualClock = true;
-  o.frames = frames;
-  AbsentResetAll();
-  int rc = -1;
-  std::string log = TestRunVeltra(o, script, &rc);
-  EXPECT_EQ(rc, 0) << log;
+// Every level open, as once the ones before it are won (the sample's second
+// level of the first type waits on the first's medal).
+void EveryLevelOpen(s64) { QDbCompilePerformOp(nullptr, "update 'CSZS' set 'LUPS' = 1"); }
+
+// A run in a child process of its own, as a fresh program starts (the
+// loading times, and so where the presses fall, are a fresh program's);
+// `wav` names a WAV file to write. The log comes back through a file.
+std::string Play(const std::string& script, int frames, const std::string& wav = "") {
+  static int runs = 0;
+  const std::string file = TestTempFolder("speedzonerun") + "/log" + std::to_string(runs++) + ".txt";
+  std::remove(file.c_str());
+  const bool ok = TestInChild([&] {
+    VeltraOptionsT o;
+    o.disc = TestDiscRoot();
+    o.virtualClock = true;
+    o.frames = frames;
+    o.frameHook = EveryLevelOpen;
+    if (!wav.empty()) o.audio.wavFile = wav;
+    AbsentResetAll();
+    int rc = -1;
+    const std::string log = TestRunVeltra(o, script, &rc);
+    std::ofstream(file, std::ios::binary) << log;
+    return rc == 0;
+  });
+  std::ifstream f(file, std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(ok) << log;
   return log;
 }
 
@@ -62,16 +99,23 @@ std::string Ends(const std::string& log) {
   return out;
 }
 
+// A time trial (penalties, a lap) and a passing challenge placed at random.
 TEST(SpeedZoneRun, ATimeTrialAndARandomlyPlacedChallengeEndAndRepeat) {
-  const std::string a = Play(kShortScript, 11000), b = Play(kShortScript, 11000);
+  int end = 0;
+  const std::string script = LevelsRoute({2, 5}, &end);
+  const std::string a = Play(script, end), b = Play(script, end);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(a,
-                             {"speedzone: scenario 2 started (framework 102)", "speedzone: scenario 2 active",
-                              "speedzone: scenario 2 completed: medal", "frontend: quit",
-                              "speedzone: scenario 5 started (framework 105)", "speedzone: scenario 5 ",
-                              "frontend: leave the speed zone"},
+                             {"vui: trace speed zone type 2 level 1", "speedzone: scenario 2 started (framework 102)",
+                              "vui: trace menu pressstart", "vui: trace challenge start 23",
+                              "speedzone: scenario 2 active", "speedzone: scenario 2 completed: medal",
+                              "vui: trace menu szres", "vui: trace menu postrace", "-> 189 \"SpeedZone Setup\"",
+                              "vui: trace speed zone type 0 level 2", "speedzone: scenario 5 started (framework 105)",
+                              "speedzone: scenario 5 ", "-> 189 \"SpeedZone Setup\"",
+                              "-> 192 \"SpeedZone Shutdown\"", "frontend: exit"},
                              &missing))
       << missing << "\n" << a;
+  EXPECT_EQ(a.find("vui: expect at line"), std::string::npos) << a;
   EXPECT_EQ(Ends(a).size() > 0, true);
   EXPECT_EQ(a, b);
 }
@@ -80,32 +124,24 @@ TEST(SpeedZoneRun, ATimeTrialAndARandomlyPlacedChallengeEndAndRepeat) {
 // race) written to a WAV file: the same bytes on every run and in every
 // build (the hash is a release build's).
 TEST(SpeedZoneRun, ATimeTrialsSoundIsTheSameInEveryRunAndBuild) {
-  constexpr char kTrial[] =
-      "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe speedzone\n61 test drive ai\n62 fe race 2\n8900 fe quit\n"
-      "8950 test exit\n";
+  const std::string trial = SpeedZoneRoute(2, 0, "test drive ai").Text();
   const std::string dir = TestTempFolder("speedzonerun");
   u64 hash[2] = {};
   for (int run = 0; run < 2; ++run) {
-    VeltraOptionsT o;
-    o.disc = TestDiscRoot();
-    o.virtualClock = true;
-    o.frames = 3300;
-    o.audio.wavFile = dir + "/trial" + std::to_string(run) + ".wav";
-    AbsentResetAll();
-    int rc = -1;
-    const std::string log = TestRunVeltra(o, kTrial, &rc);
-    ASSERT_EQ(rc, 0) << log;
+    const std::string wav = dir + "/trial" + std::to_string(run) + ".wav";
+    const std::string log = Play(trial, 3700, wav);
     ASSERT_NE(log.find("speedzone: scenario 2 completed: medal 1"), std::string::npos) << log;
-    hash[run] = soundstage::HashFile(o.audio.wavFile);
+    hash[run] = soundstage::HashFile(wav);
   }
   EXPECT_EQ(hash[0], hash[1]);
-  EXPECT_EQ(hash[0], 0x5aa4963689fadf23ull) << std::hex << hash[0];
+  EXPECT_EQ(hash[0], 0xd62099449575af50ull) << std::hex << hash[0];
 }
 
 TEST(SpeedZoneRun, EverySampleScenarioEndsWithAMedalOrAFailure) {
   VELTRA_LONG_TEST();
-  const std::string script = EveryScenario();
-  const std::string a = Play(script, 62000), b = Play(script, 62000);
+  int end = 0;
+  const std::string script = LevelsRoute({0, 1, 2, 3, 4, 5}, &end);
+  const std::string a = Play(script, end), b = Play(script, end);
   const std::string ends = Ends(a);
   for (int id = 0; id < 6; ++id)
     EXPECT_NE(ends.find("speedzone: scenario " + std::to_string(id) + " "), std::string::npos) << id << "\n" << ends;
