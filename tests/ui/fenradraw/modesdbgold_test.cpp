@@ -1,7 +1,8 @@
-// Golden pictures of a new career's screens on the sample database: the
-// front-end root as the disc carries it, driven by pad keys, the career's
-// screens answered by their real handlers (the main menu's Career starts the
-// career as the game does). Rewritten only with VELTRA_REGEN_UI_GOLDEN=1;
+// Golden pictures of the mode screens on the sample database: the front-end
+// root as the disc carries it, driven by pad keys, the screens answered by
+// their real handlers: a new career's pages, the lightning browser and a
+// briefing, the speed zone's levels, the season standings, the reward cards
+// and a rank's style tasks. Rewritten only with VELTRA_REGEN_UI_GOLDEN=1;
 // review the pictures.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include "support/long_tests.h"
 #include "ui/host/fenramessage.h"
 #include "ui/host/gmhandler.h"
+#include "ui/screens/msglightning.h"
+#include "ui/screens/msgrewards.h"
 #include "ui/screens/msgseason.h"
 #include "vuiproj/vuiproj.h"
 
@@ -36,14 +39,15 @@ std::string RootSource() {
   return "";
 }
 
-// The career's and the career status' handlers; the others answer nothing.
+// The mode screens' handlers; the others answer nothing.
 bool Served(u32 handler) {
-  for (u32 h : {1u, 3u, 5u, 6u, 9u, 12u, 17u, 18u, 21u, 25u, 26u, 33u, 35u, 36u, 62u, 67u, 69u, 71u, 100u, 101u})
+  for (u32 h : {1u, 3u, 5u, 6u, 9u, 12u, 17u, 18u, 21u, 25u, 26u, 29u, 33u, 35u, 36u, 39u, 49u, 62u, 67u, 69u, 71u,
+                100u, 101u, 200u, 201u})
     if (h == handler) return true;
   return false;
 }
 
-class CareerDbGold : public StageGold {
+class ModesDbGold : public StageGold {
  protected:
   static void SetUpTestSuite() { ASSERT_FALSE(TestSampleDbImage().empty()); }
   void SetUp() override {
@@ -53,13 +57,13 @@ class CareerDbGold : public StageGold {
     ASSERT_TRUE(TestDbEngineUp(0xB4000));
     ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
     ASSERT_TRUE(TestSampleDbLoad());
-    // The career's start loads its mode database from the disc.
+    // The modes' databases load from the disc's file.
     std::filesystem::copy_file(std::string(TestDiscRoot()) + "/gmodedb.dat", TestTempFolder("fenradraw") + "/gmodedb.dat",
                                std::filesystem::copy_options::overwrite_existing);
     flowManager.Init();
     itf.onMessage = [](u32 id, const FenraMessage& in, FenraMessage* out) {
       const u32 handler = id >> 16, message = id & 0xFFFF;
-      // The career is already started (see above).
+      // A career is started by hand (CareerDbGold), not by its flow group.
       if (handler == 1 && message == 7) return;
       if (out && Served(handler)) GMHandler(handler, u16(message), in, out);
     };
@@ -67,6 +71,30 @@ class CareerDbGold : public StageGold {
     fenra->LoadAnimation("screens/temp/loader", "_level0");
     Run(3);
     Tap(IvoxInputType_PadStart);
+  }
+  void TearDown() override {
+    MsgLightningSelectRelease();
+    MsgStylePointsRelease();
+    SeasonScreensRelease();
+    CareerScreensRelease();
+    StageGold::TearDown();
+    flowManager.Shutdown();
+    QDbSQLShutdown();
+    QDbShutdown();
+    QDbExtShutdown();
+  }
+  void Back() { Tap(IvoxInputType(304)); }
+  // A list's row from its top.
+  void Open(int row) {
+    for (int i = 0; i < row; ++i) Tap(IvoxInputType_Down);
+    Tap(IvoxInputType_PadA);
+  }
+};
+
+class CareerDbGold : public ModesDbGold {
+ protected:
+  void SetUp() override {
+    ModesDbGold::SetUp();
     // The career starts as its flow module starts it. The flow group itself
     // stays down: its database module would raise a second database over
     // this one (and, finding no image in the rig, take the statement
@@ -84,20 +112,9 @@ class CareerDbGold : public StageGold {
     CareerMgrShutdown();
     SeasonMgrShutdown();
     GameSetGameMode(-1);
-    SeasonScreensRelease();
-    CareerScreensRelease();
-    StageGold::TearDown();
-    flowManager.Shutdown();
-    QDbSQLShutdown();
-    QDbShutdown();
-    QDbExtShutdown();
+    ModesDbGold::TearDown();
   }
-  void Back() { Tap(IvoxInputType(304)); }
-  // The career hub's row.
-  void Page(int row) {
-    for (int i = 0; i < row; ++i) Tap(IvoxInputType_Down);
-    Tap(IvoxInputType_PadA);
-  }
+  void Page(int row) { Open(row); }
 };
 
 TEST_F(CareerDbGold, TheWeeksFirstEventContractsAndSponsors) {
@@ -126,6 +143,47 @@ TEST_F(CareerDbGold, MerchandisePitCrewTuneUpAndTheAllStarFormat) {
     Golden(names[i]);
     Back();
   }
+}
+
+}  // namespace
+}  // namespace fenradraw
+
+namespace fenradraw {
+namespace {
+
+// The lightning browser on the lightning mode's database (as its flow
+// module loads it), then the highlighted challenge's briefing.
+TEST_F(ModesDbGold, TheLightningBrowserAndABriefing) {
+  ASSERT_EQ(DbUtilLoadGameModeDB(0), 0);
+  Open(3);
+  Golden("fe_lightning_db");
+  Tap(IvoxInputType_PadA);
+  Golden("fe_lightning_briefing_db");
+}
+
+// The speed zone's first type's levels on the speed-zone mode's database;
+// the season standings; the reward cards and rank 1's style tasks.
+TEST_F(ModesDbGold, SpeedZoneLevelsStandingsRewardCardsAndStyleTasks) {
+  VELTRA_LONG_TEST();
+  ASSERT_EQ(DbUtilLoadGameModeDB(2), 0);
+  Open(4);
+  Open(0);
+  Golden("fe_speedzone_levels_db");
+  Back();
+  Back();
+  for (int i = 0; i < 3; ++i) Tap(IvoxInputType_Up);
+  Open(0);  // Season
+  Open(0);  // Standings
+  Golden("fe_standings_db");
+  Back();
+  Back();
+  Open(7);  // Extras
+  Open(1);  // Reward Cards
+  Golden("fe_plates_db");
+  Back();
+  Open(1);  // Style Tasks
+  Open(0);  // Rank 1
+  Golden("fe_style_tasks_db");
 }
 
 }  // namespace
