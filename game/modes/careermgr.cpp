@@ -118,6 +118,9 @@ void CareerMgrInit() {
     // field.
     for (s32 series = 0; series < kNumSeries; ++series)
       modesdb::Run(kSqlActivateOwnCar, CareerMgrGetPlayerOriginalCarId(series));
+    // A new career's calendar is its own: appointments a season left in
+    // the schedule would otherwise show among the career's races.
+    SeasonScheduleC::Clear();
     // Every career begins as a contracted driver in the lowest series.
     modesdb::Run(kSqlSetCareerFlag, 1u);
     ContractManagerC::SignContract(kFirstSeries, kFirstContract);

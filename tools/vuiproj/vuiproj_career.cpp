@@ -216,7 +216,10 @@ const char* CareerScreensScript() {
       "}\n"
       "function careerOpen(item) {\n"
       "  if (item == \"Career\") {\n"
-      "    Msg.start(1, 7); Msg.send(); Msg.end(); Msg.start(1, 50); Msg.send(m0(1, 60)); Msg.end();\n"
+      // The highest series is asked first: a message built inside another's
+      // send would replace it.
+      "    Msg.start(1, 7); Msg.send(); Msg.end(); var feSeries = m0(1, 60);\n"
+      "    Msg.start(1, 50); Msg.send(feSeries); Msg.end();\n"
       "    _global.MasterFlow.push(\"career\"); return true;\n"
       "  }\n"
       "  if (item == \"Lightning\") {\n"

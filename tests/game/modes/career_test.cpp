@@ -503,6 +503,29 @@ TEST_F(CareerDb, AFirstStartSignsContractOneInTheLowestSeries) {
   EXPECT_EQ(Count("PMRC", "'DIRC' = 1 and 'SAFC' = 5 and 'DIRD' = 4321"), 1u);
 }
 
+// A season's custom schedule left in the table is not the new career's:
+// the career's calendar holds only the races of the series it signs into.
+TEST_F(CareerDb, ANewCareerDropsTheAppointmentsASeasonLeft) {
+  Run("insert into 'OTNC' set 'ITNC' = 1 and 'SERP' = 40");
+  for (u8 week : {0, 1}) {
+    SeasonAppointmentT a{};
+    a.raceId = 3, a.sessions = 51, a.week = week, a.day = DAY_SUNDAY;
+    SeasonScheduleC::AddAppointment(&a);
+  }
+  CareerMgrInit();
+  EXPECT_EQ(Count("DHCS", "'SCAR' = 51"), 0u);
+  EXPECT_EQ(Count("DHCS"), SeasonScheduleC::GetTotalNumAppointments(3));
+  CareerMgrShutdown();
+  // A career resumed keeps its own schedule.
+  const u32 kept = Count("DHCS");
+  SeasonAppointmentT extra{};
+  extra.raceId = 3, extra.sessions = 51, extra.week = 40, extra.day = DAY_SUNDAY;
+  SeasonScheduleC::AddAppointment(&extra);
+  CareerMgrInit();
+  EXPECT_EQ(Count("DHCS"), kept + 1);
+  CareerMgrShutdown();
+}
+
 TEST_F(CareerDb, TheRolloverOffersThreeContractsWhereThePlayerHasNoPlaceButSeriesFour) {
   Run("update 'RLPC' set 'RPLP' = 100");
   Run("update 'TDES' set 'RAEY' = 2023 and 'KEEW' = 30 and 'YYAD' = 4");
