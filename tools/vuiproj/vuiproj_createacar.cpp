@@ -8,7 +8,7 @@ namespace vuiproj {
 const char kCreateACarScript[] =
     "var cacLabels = new Array(\"Make\", \"Paint Scheme\", \"Colour 1\", \"Colour 2\", \"Colour 3\", \"Colour 4\",\n"
     "  \"Sponsor 1\", \"Sponsor 2\", \"Sponsor 3\", \"Sponsor 4\", \"Sponsor 5\", \"Number\", \"Number Font\", \"Stickers\",\n"
-    "  \"Kit Car\", \"Helmet\", \"Suit\", \"Shades\", \"Save\");\n"
+    "  \"Kit Car\", \"Helmet\", \"Suit\", \"Shades\", \"Save\", \"Create-a-Driver\");\n"
     "var cacKit = false;\n"
     "function cacHex(c) {\n"
     "  var h = \"0123456789ABCDEF\"; var s = \"#\";\n"
@@ -30,7 +30,7 @@ const char kCreateACarScript[] =
     "}\n"
     "function cacRows() {\n"
     "  var rows = new Array();\n"
-    "  for (var i = 0; i < cacLabels.length; i++) { rows.push(i == 18 ? cacLabels[i] : cacLabels[i] + \": \" + cacValue(i)); }\n"
+    "  for (var i = 0; i < cacLabels.length; i++) { rows.push(i >= 18 ? cacLabels[i] : cacLabels[i] + \": \" + cacValue(i)); }\n"
     "  return rows;\n"
     "}\n"
     "function cacOpen() {\n"
@@ -79,6 +79,7 @@ const char kCreateACarScript[] =
     "}\n"
     "function cacChoose(row) {\n"
     "  if (row == 18) { Msg.start(2500, 24); Msg.send(); Msg.end(); trace(\"create-a-car saved\"); }\n"
+    "  if (row == 19) { cadOpen(); }\n"
     "}\n";
 
 }  // namespace vuiproj

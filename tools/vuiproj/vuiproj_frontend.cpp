@@ -8,6 +8,7 @@
 #include "vmvc/vmvc.h"
 #include "vuiproj/vuiproj.h"
 #include "vuiproj/vuiproj_createacar.h"
+#include "vuiproj/vuiproj_createadriver.h"
 
 namespace vuiproj {
 
@@ -262,6 +263,7 @@ const char* kPicturesScript =
     "    showPictures(-1, pic, logo, new Array()); return;\n"
     "  }\n"
     "  if (top == \"events\") { eventFocus(); return; }\n"
+    "  if (top == \"keyboard\") { kbPaint(); return; }\n"
     "  if (rewardNames[top] == true) { rewardFocus(top); return; }\n"
     "  if (top == \"setup\") { showPictures(-1, -1, -1, new Array(\"Meters\", \"Yours / track\")); showMeterBars(true); return; }\n"
     "  if (top == \"standings\") { showPictures(-1, -1, -1, standingLines); return; }\n"
@@ -284,6 +286,7 @@ const char* kScene3DScript =
     "var scene3d = false; var carPoll = 0; var carTimed = false; var carWant = -1;\n"
     "function scene3dUp() {\n"
     "  if (scene3d) { return; }\n"
+    "  cadFigureDown();\n"
     "  Msg.start(63, 0); Msg.send(2); Msg.end();\n"
     "  Msg.start(20, 0); Msg.send(1, 0, 0); Msg.end(); Msg.start(20, 0); Msg.send(4, 0, 0); Msg.end();\n"
     "  Msg.start(63, 2); Msg.send(0, 3, 20); Msg.end(); Msg.start(63, 3); Msg.send(8, 0, 0); Msg.end();\n"
@@ -297,7 +300,7 @@ const char* kScene3DScript =
     "  turnCar(false);\n"
     "  Msg.start(63, 1); Msg.send(); Msg.end(); scene3d = false; trace(\"scene 3d down\");\n"
     "}\n"
-    "function showObject(k) { Msg.start(20, 3); Msg.send(0, k == 0); Msg.end(); Msg.start(20, 3); Msg.send(1, k == 1); Msg.end(); }\n"
+    "function showObject(k) { Msg.start(20, 3); Msg.send(0, k == 0 ? 1 : 0); Msg.end(); Msg.start(20, 3); Msg.send(1, k == 1 ? 1 : 0); Msg.end(); }\n"
     "function showCar(res) {\n"
     "  scene3dUp(); showObject(0); carWant = res;\n"
     "  Msg.start(20, 23); Msg.send(0, res); Msg.end();\n"
@@ -363,7 +366,7 @@ const char* kCarSetupScript =
 // rows, a help bar, and the start screen's own texts. _global.MasterFlow
 // keeps the stack of shown screens; B pops, A acts on the focused row.
 const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCarSetupScript + kPicturesScript +
-    SeasonScreensScript() + RewardScreensScript() + kCreateACarScript + CareerScreensScript() + kScene3DScript +
+    SeasonScreensScript() + RewardScreensScript() + kCreateACarScript + kCreateADriverScript + CareerScreensScript() + kScene3DScript +
     "extern.Loading = \"0\"; var listStage = this;\n"
     "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
     "screenTitle.start = \"\"; screenRows.start = new Array(); screenHelp.start = \"\";\n"
@@ -424,6 +427,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  else { showRows(screenRows[name]); }\n"
     "  if (name == \"credits\") { startCredits(); } else if (creditsOn) { stopCredits(); }\n"
     "  if (name != \"garage\" && name != \"trophyview\" && name != \"drivers\" && name != \"cac\") { scene3dDown(); }\n"
+    "  if (name != \"cadlooks\") { cadFigureDown(); }\n"
     "  trace(\"screen \" + name);\n"
     "}\n"
     // The stack keeps each screen's focus, so going back lands where it was.
@@ -502,6 +506,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "addModeScreens();\n"
     "setupNames.plates = true; setupNames.tasks = true;\n"
     "setupNames.cac = true;\n"
+    "addCreateADriverScreens();\n"
     "addCareerScreens();\n"
     "function dynamicRows(name) {\n"
     "  var modeList = modeRows(name); if (modeList != null) { return modeList; }\n"
@@ -516,6 +521,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  if (name == \"szones\") { return zoneRows(); }\n"
     "  if (name == \"szlevels\") { return levelRows(); }\n"
     "  if (rewardNames[name] == true) { return rewardRows(name); }\n"
+    "  var cadList = cadRows(name); if (cadList != null) { return cadList; }\n"
     "  if (name == \"cac\") { return cacRows(); }\n"
     "  return settingRows(name);\n"
     "}\n"
@@ -793,6 +799,8 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "    if (item == \"Create-a-Car\") { cacOpen(); }\n"
     "  } else if (name == \"cac\") {\n"
     "    cacChoose(row);\n"
+    "  } else if (cadNames[name] == true) {\n"
+    "    cadChoose(name, row);\n"
     "  } else if (careerNames[name] == true) {\n"
     "    careerChoose(name, row);\n"
     "  } else if (name == \"season\") {\n"
@@ -885,6 +893,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  else if (top == \"drivers\" && code == 305) { switchCategory(); }\n"
     "  else if (top == \"plates\" && (code == 37 || code == 39)) { platePage(code == 37 ? -1 : 1); }\n"
     "  else if (top == \"cac\" && (code == 37 || code == 39)) { cacStep(focusAt, code == 37 ? -1 : 1); }\n"
+    "  else if (cadNames[top] == true && (code == 37 || code == 39)) { cadStep(top, focusAt, code == 37 ? -1 : 1); }\n"
     "  else if (top == \"drivers\" && code == 303 && rowCount > 0) { driverFocus(); _global.MasterFlow.push(\"driverinfo\"); }\n"
     "  else if (code == 304 && top == \"saves\" && cardSteps.length > 0) { return; }\n"
     "  else if (code == 304 && top != \"main\") {\n"
@@ -898,6 +907,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "    if (top == \"driverinfo\") { Msg.start(50, 2); Msg.send(); Msg.end(); }\n"
     "    if (top == \"favorite\") { Msg.start(53, 1); Msg.send(); Msg.end(); }\n"
     "    if (top == \"cac\") { cacClose(); }\n"
+    "    if (cadNames[top] == true) { cadLeave(top); }\n"
     "  }\n"
     "};\n"
     "Key.addListener(keys);\n"

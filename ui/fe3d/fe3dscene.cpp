@@ -53,6 +53,12 @@ void AddFloats(FenraMessage* out, const Vec3_t& v) {
 void AddInt(FenraMessage* out, int v) {
   if (out) out->AddInt(v);
 }
+// A show flag: scripts send it as a number or as a comparison's true or
+// false, and a bool field reads 0 as an int.
+bool FlagSet(const FenraMessage& in, u32 field) {
+  if (in.GetFieldType(field) == FENRA_FIELD_BOOL) return in.GetBoolField(field) != 0;
+  return in.GetIntField(field) != 0;
+}
 // A light index from a message: negative ones are no light.
 bool Light(const FenraMessage& in, u32 field, u32* light) {
   const int v = in.GetIntField(field);
@@ -255,7 +261,7 @@ u8 FE3DScene::OnObjMsg(u16 message, const FenraMessage& in, FenraMessage* out) {
   // to one do nothing.
   switch (message) {
     case 3:
-      if (o) o->SetIsVisible(in.GetIntField(1) != 0 ? 1 : 0);
+      if (o) o->SetIsVisible(FlagSet(in, 1) ? 1 : 0);
       return 1;
     case 4:
       if (o) {

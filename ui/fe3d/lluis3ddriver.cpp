@@ -374,6 +374,9 @@ void Write(const Column& c, u32 state) {
     QDbCompilePerformOp(nullptr, c.update, s32(state), CreateADriverGetSeries());
   else
     QDbCompilePerformOp(nullptr, c.update, s32(state));
+  // The created driver's record holds the look the next figure loads with:
+  // read it again, or a page opened later shows the look from before.
+  CreateADriverSetSeries(CreateADriverGetSeries());
 }
 
 // State selection of the figure's object type: the standard choice, and a
@@ -500,6 +503,8 @@ void FE3DDriverObj::StartLoadingModel(s32 driverId) {
     m_auParts[2] = m_auParts[3] = CreateADriverGetHead();
     m_auParts[1] = CreateADriverGetFrontendHat();
     m_auParts[4] = CreateADriverGetShades();
+    // The face it is given is the one its texture state reports.
+    m_aiTexture[0] = CreateADriverGetFaceID();
     resource = CreateADriverGetUniformID();
     CreateADriverRefreshColors();
     m_bCreated = 1;

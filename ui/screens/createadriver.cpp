@@ -353,6 +353,9 @@ u8 MsgCreateADriver(u16 message, const FenraMessage& in, FenraMessage* out) {
     case 1: StateName(in.GetIntField(0), out); return 1;
     case 2:
       QDbCompilePerformOp(nullptr, kSqlSaveParts, in.GetIntField(2), in.GetIntField(1), in.GetIntField(0));
+      // The record keeps the look a figure loads with; a stale one would
+      // show the parts from before the save.
+      CreateADriverSetSeries(CreateADriverGetSeries());
       return 1;
     case 3: SaveBio(in); return 1;
     case 4: {

@@ -247,6 +247,30 @@ TEST_F(FE3DDriver, PartsAndTexturesLiveInTheirColumns) {
   EXPECT_EQ(me->GetShiftedResourceId(1), 0);
 }
 
+// What one figure saves is what the next created driver's figure wears:
+// the record it loads with is read again after each save.
+TEST_F(FE3DDriver, SavedLooksReachTheNextCreatedFigure) {
+  FE3DDriverObj* a = New();
+  a->SaveSwappablePartStateToDB(0, 2);
+  a->SaveSwappablePartStateToDB(1, 3);
+  a->SaveSwappablePartStateToDB(2, 1);
+  a->SaveSwappablePartStateToDB(4, 1);
+  a->SaveTextureStateToDB(0, 4);
+  FE3DDriverObj* b = New();
+  b->StartLoadingModel(kFE3DCreatedDriverId);
+  ASSERT_TRUE(b->IsLoaded());
+  const struct {
+    u32 part, state;
+  } kParts[] = {{0, 2}, {1, 3}, {2, 1}, {3, 1}, {4, 1}};
+  for (const auto& c : kParts) {
+    EXPECT_EQ(b->GetStoredPart(c.part), c.state) << c.part;
+    EXPECT_EQ(b->GetSwappablePartState(c.part), c.state) << c.part;
+  }
+  // The face it wears is the face its texture state reports.
+  EXPECT_EQ(b->GetTextureState(0), 4u);
+  EXPECT_EQ(b->GetFigure().Res.uFace, kLLUIS3DFirstFace + 4);
+}
+
 TEST_F(FE3DDriver, RequestsBeforeALoadAreRecordedAndStartedByIt) {
   FE3DDriverObj* me = New();
   me->SelectNextAnimation(3);

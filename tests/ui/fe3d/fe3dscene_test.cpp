@@ -93,6 +93,34 @@ TEST_F(FE3DSceneTest, PlaceholdersDrawOnlyObjectsOfTheTable) {
   EXPECT_EQ(out.GetIntField(3), 0);
 }
 
+// Scripts send the show flag as a number or as a comparison's result; a
+// true must show the object (a bool field reads 0 as an int).
+TEST_F(FE3DSceneTest, TheShowFlagReadsNumbersAndBools) {
+  ASSERT_EQ(Scene(0, {1}), 1);
+  Probe* p = Place();
+  ASSERT_NE(p, nullptr);
+  const struct {
+    FenraFieldTypeE type;
+    int value;
+    u32 shown;
+  } kCases[] = {{FENRA_FIELD_BOOL, 1, 1}, {FENRA_FIELD_BOOL, 0, 0}, {FENRA_FIELD_INT, 1, 1},
+                {FENRA_FIELD_INT, 0, 0},  {FENRA_FIELD_INT, 2, 1},  {FENRA_FIELD_INT, -1, 1},
+                {FENRA_FIELD_FLOAT, 1, 1}, {FENRA_FIELD_FLOAT, 0, 0}};
+  for (const auto& c : kCases) {
+    // Hidden first, so each case's show is its own.
+    ASSERT_EQ(Obj(3, {0, c.shown ? 0 : 1}), 1);
+    FenraMessage in;
+    in.AddInt(0);
+    if (c.type == FENRA_FIELD_BOOL) in.AddBool(u8(c.value));
+    else if (c.type == FENRA_FIELD_FLOAT) in.AddFloat(f32(c.value));
+    else in.AddInt(c.value);
+    ASSERT_EQ(FE3DScene::OnObjMsg(3, in, nullptr), 1);
+    const u32 before = p->renders;
+    FE3DScene::RenderObject(0);
+    EXPECT_EQ(p->renders - before, c.shown) << "type " << int(c.type) << " value " << c.value;
+  }
+}
+
 TEST_F(FE3DSceneTest, CapacitiesOutsideOneToSixtyFourAreRefused) {
   const struct {
     int capacity;

@@ -92,6 +92,10 @@ TEST_F(CreateADriver, ScreenMessagesReadAndWriteTheCreatedDriver) {
   EXPECT_EQ(Int("select 'BDAC' into \x82 from 'TDAC'"), 4);
   EXPECT_EQ(Int("select 'SFDC' into \x82 from 'TDAC'"), 5);
   EXPECT_EQ(Int("select 'FDAC' into \x82 from 'TDAC'"), 6);
+  // The record a figure loads with has them at once.
+  EXPECT_EQ(CreateADriverGetBodySize(), 4);
+  EXPECT_EQ(CreateADriverGetHead(), 5);
+  EXPECT_EQ(CreateADriverGetFaceID(), 6);
   CreateADriverSetSeries(1);
   ASSERT_EQ(Send(MsgCreateADriver, 4), 1);
   ASSERT_EQ(out.GetNumFields(), 4u);

@@ -1,0 +1,144 @@
+// The pictures the program dumps (--dump) of the create-a-car and
+// create-a-driver tours at named moments, against the goldens in golden/
+// (rewritten with VELTRA_REGEN_UI_GOLDEN=1; review them): the create-a-car
+// page with its custom car repainted after each change, the biography, the
+// keyboard screen and the looks page beside the created driver's figure.
+// The run is the tour's own; only the frames around a named one are
+// drawn and written, by the reference rasterizer, as `veltra --virtual
+// --script tours/... --dump DIR` writes them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Source/Common/absent/absent.h"
+#include "build_paths.h"
+#include "platform/gx_gl.h"
+#include "platform/hostalloc.h"
+#include "platform/vi.h"
+#include "platform/vipresent.h"
+#include "support/engine_state.h"
+#include "support/long_tests.h"
+#include "support/veltra_run.h"
+#include "texfile/texfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NamedFrame {
+  u32 retrace;
+  const char* name;
+};
+
+// Pictures are drawn only around the named retraces (the reference
+// rasterizer takes seconds a frame under the sanitizers).
+const std::vector<NamedFrame>* g_named = nullptr;
+std::string* g_dir = nullptr;
+bool g_dumping = false;
+
+void DumpAroundNamed(s64) {
+  const u32 now = VIGetRetraceCount();
+  bool want = false;
+  for (const NamedFrame& n : *g_named) want = want || (now + 4 >= n.retrace && now <= n.retrace + 1);
+  if (want == g_dumping) return;
+  plat::HostAllocScope host;
+  if (want) {
+    std::string warning, error;
+    plat::gx::InstallPictureBackend(&warning);
+    PlatVideoDumpTo(g_dir->c_str(), &error);
+  } else {
+    PlatVideoStopPresenters();
+    plat::gx::RemovePictureBackend();
+  }
+  g_dumping = want;
+}
+
+// Share of pixels with a channel off by more than 16, and the mean
+// difference over every channel.
+void Compare(const texfile::Image& a, const texfile::Image& b, double* offShare, double* mean) {
+  size_t off = 0, sum = 0;
+  const size_t n = std::min(a.Rgba.size(), b.Rgba.size()) / 4;
+  for (size_t i = 0; i < n; ++i) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int d = std::abs(int(a.Rgba[i * 4 + c]) - int(b.Rgba[i * 4 + c]));
+      worst = std::max(worst, d);
+      sum += size_t(d);
+    }
+    off += worst > 16;
+  }
+  *offShare = n ? double(off) / double(n) : 1.0;
+  *mean = n ? double(sum) / double(n * 3) : 255.0;
+}
+
+void RunAndCompare(const char* tour, s64 frames, const std::vector<NamedFrame>& named) {
+  const std::string dir = TestTempFolder((std::string("fe3ddump_") + tour).c_str());
+  fs::remove_all(dir + "/frames");
+  fs::create_directories(dir + "/frames");
+  std::string frameDir = dir + "/frames";
+  const std::string card = dir + "/card_a.img";
+  std::remove(card.c_str());
+  // Goldens every build and machine agree on.
+  setenv("VELTRA_PICTURES", "reference", 1);
+  AbsentResetAll();
+  g_named = &named;
+  g_dir = &frameDir;
+  g_dumping = false;
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = frames;
+  o.cardA = card;
+  o.frameHook = DumpAroundNamed;
+  int rc = -1;
+  const std::string log = TestRunScriptFile(o, frames, std::string("tours/") + tour, &rc);
+  if (g_dumping) {
+    PlatVideoStopPresenters();
+    plat::gx::RemovePictureBackend();
+    g_dumping = false;
+  }
+  g_named = nullptr;
+  g_dir = nullptr;
+  ASSERT_EQ(rc, 0) << log;
+  const char* regen = std::getenv("VELTRA_REGEN_UI_GOLDEN");
+  for (const NamedFrame& n : named) {
+    const std::string got = frameDir + "/frame_" + std::to_string(n.retrace) + ".png";
+    const std::string golden = std::string(VELTRA_SOURCE_DIR) + "/tests/ui/fe3ddump/golden/" + n.name + ".png";
+    ASSERT_TRUE(fs::exists(got)) << got << " was not written\n" << log;
+    if (regen && std::string(regen) == "1") {
+      fs::copy_file(got, golden, fs::copy_options::overwrite_existing);
+      continue;
+    }
+    texfile::Image a, b;
+    std::string error;
+    ASSERT_TRUE(texfile::ReadPng(got, &a, &error)) << error;
+    ASSERT_TRUE(texfile::ReadPng(golden, &b, &error)) << golden << ": " << error;
+    ASSERT_EQ(a.Width, b.Width);
+    ASSERT_EQ(a.Height, b.Height);
+    double off = 0, mean = 0;
+    Compare(a, b, &off, &mean);
+    EXPECT_LT(off, 0.002) << n.name << ": " << got << " against " << golden << ", mean " << mean;
+    EXPECT_LT(mean, 0.5) << n.name << ": " << got << " against " << golden;
+  }
+}
+
+TEST(FE3DDump, TheCreateACarPageShowsItsCarRepainted) {
+  VELTRA_LONG_TEST();
+  RunAndCompare("createacar", 800,
+                {{598, "fe_cac_page"}, {628, "fe_cac_scheme"}, {668, "fe_cac_colour"}, {798, "fe_cac_number"}});
+}
+
+TEST(FE3DDump, TheCreateADriverPagesShowTheBiographyKeyboardAndFigure) {
+  VELTRA_LONG_TEST();
+  RunAndCompare("createadriver", 1480,
+                {{1136, "fe_cad_keyboard_page"}, {1250, "fe_cad_biography_page"}, {1470, "fe_cad_looks_page"}});
+}
+
+}  // namespace
