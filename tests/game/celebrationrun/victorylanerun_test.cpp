@@ -1,5 +1,6 @@
-// A victory lane in a whole run: a one-lap quick race driven by the computer
-// with `vlane 16` said before it; the race's end plays scene 16 (stage and
+// A victory lane in a whole run: a one-lap quick race on the night oval,
+// reached through the menus by pad and driven by the computer, with
+// `vlane 16` said before it; the race's end plays scene 16 (stage and
 // car) straight after the post-race stage, its sequence loads from the
 // sample disc, the car stands at the scene's place, the shown driver's last
 // frame ends the segment, and the race group takes over again. Some 20 s
@@ -22,9 +23,17 @@
 #include "game/world/car.h"
 #include "game/world/physobj.h"
 #include "support/engine_state.h"
+#include "support/pad_route.h"
 #include "support/veltra_run.h"
 
 namespace {
+
+// The menus' way to the night oval's race, one lap, the computer driving.
+std::string RaceScript(const std::string& before) {
+  return QuickRaceNightRoute("test laps 1\ntest drive ai\n" + before).Text();
+}
+// The route reaches the green some 1,400 frames after boot.
+constexpr s64 kRunFrames = 15500;
 
 struct SeenT {
   u32 playingFrames = 0;  // frames a segment's sequence played
@@ -71,11 +80,10 @@ TEST(VictoryLaneRun, AScriptedSceneFollowsTheRaceAndHandsBackToTheRaceGroup) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 14000;
+  o.frames = kRunFrames;
   o.frameHook = Watch;
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n58 vlane 16\n60 fe quickrace 3 1\n", &rc);
+  const std::string log = TestRunVeltra(o, RaceScript("vlane 16"), &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
@@ -162,13 +170,10 @@ TEST(VictoryLaneRun, ASkipEndsTheSegmentAndItsMusicAndTheRaceGroupResumes) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 14000;
+  o.frames = kRunFrames;
   o.frameHook = SkipWatch;
   int rc = -1;
-  const std::string log = TestRunVeltra(o,
-                                        "1 plug 0 pad\n20 popup 0\n25 nsnd trace " + trace +
-                                            "\n40 popup 0\n50 test laps 1\n55 test drive ai\n58 vlane 16\n60 fe quickrace 3 1\n",
-                                        &rc);
+  const std::string log = TestRunVeltra(o, RaceScript("nsnd trace " + trace + "\nvlane 16"), &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
