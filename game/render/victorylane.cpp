@@ -511,14 +511,21 @@ void VLSceneMatrix(Mat_t* out) {
 }
 
 // ---- race end -------------------------------------------------------------------------------
+namespace {
+// The ceremony was asked for by the script word, not chosen from a menu.
+bool g_scripted = false;
+}  // namespace
+
 void VictoryLaneCalcWinningDriver() {
   ++g_state.uChoices;
   _VL_Data.bCanPlay = 0;
+  g_scripted = false;
   const s32 scripted = VictoryLaneTakeScriptScene();
   if (scripted >= 0 && CarGetPlayerCar(0)) {
     SelectAnimSegments();  // the race's draws happen as in any race
     VictoryLaneForceScene(u32(scripted));
     GSLog("victory lane: scene %d by script", int(scripted));
+    g_scripted = true;
     // A scripted ceremony starts once the post-race stage is over, with no
     // menu to answer.
     flowManager.QueueTransition(FG_RACE, FS_RACE_TRANSITIONTOVICTORYLANE);
@@ -941,6 +948,11 @@ void VictoryLaneInit() {
   InitOptiEffects();
   _VL_bUserButtonThrough = 0;
   _VL_Data.bActive = 1;
+  // A scripted ceremony starts with no menu answered: the race's results
+  // screen, opened as the race ended, is put away as the player's choice
+  // from it would have.
+  if (g_scripted && VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
+  g_scripted = false;
   ResTrackLabel("VictoryLaneEnd");
   TransitionBegin(2);
   PublishState();
