@@ -25,6 +25,8 @@
 #include "support/engine_state.h"
 #include "support/pad_route.h"
 #include "support/veltra_run.h"
+#include "ui/host/vui.h"
+#include "ui/runtime/ivox.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ struct SeenT {
   VLPropLoadInfo_t props{};
   const TMTexture_t *driverFace = nullptr, *jackFace = nullptr, *chiefFace = nullptr;
   f32 trophyRootY[2] = {-1, -1};  // early and late in the segment
+  char menuAtPlay[32] = "?";      // the in-game menu open as the segment plays
 };
 SeenT g_seen;
 
@@ -62,6 +65,8 @@ void Watch(s64) {
     g_seen.driverFace = VLCrewBoundTexture(VLGetCrewObj(0), 0);
     g_seen.chiefFace = VLCrewBoundTexture(VLGetCrewObj(1), 0);
     g_seen.jackFace = VLCrewBoundTexture(VLGetCrewObj(2), 0);
+    if (VuiIsStarted())
+      IvoxCallFunctionSized("_global.IGMenuName", g_seen.menuAtPlay, sizeof g_seen.menuAtPlay, nullptr, 0);
   }
   // The trophy prop (record 2) is lifted onto its pedestal by its own poses.
   if (const VLPropObj_t* t = VLGetPropObj(2); t && (g_seen.playingFrames == 2 || g_seen.playingFrames == 60))
@@ -94,6 +99,9 @@ TEST(VictoryLaneRun, AScriptedSceneFollowsTheRaceAndHandsBackToTheRaceGroup) {
                              &missing))
       << missing << "\n" << log;
   EXPECT_EQ(log.find("cannot load, its segment ends"), std::string::npos) << log;
+  // The race's results screen, opened as the race ended, is put away: no
+  // menu was answered, none is shown over the scene.
+  EXPECT_STREQ(g_seen.menuAtPlay, "");
   // The sequence played (the key actor's last frame ended it, not a failure).
   EXPECT_GT(g_seen.playingFrames, 60u);
   EXPECT_EQ(g_seen.sceneAtPlay, 16u);
