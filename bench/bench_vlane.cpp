@@ -1,12 +1,12 @@
 // A victory-lane frame against a race frame of the same car and track, both
-// drawn by the GL back end: a one-lap quick race on the short sample oval
-// (the player's car driven by the computer) with scene 16 (stage, crew,
+// drawn by the GL back end: a one-lap quick race on the short sample oval,
+// reached through the menus by pad (the player's car driven by the computer), with scene 16 (stage, crew,
 // props and the car) chosen for its end. The figure is CPU time per frame of
 // the racing stage and of the scene's segment; the goal is a scene frame at
 // most 1.5x a race frame. Each run is a child process of its own; the best
 // of the repetitions counts.
 //
-//   bench_vlane [--race ID] [--scene N] [--reps N]
+//   bench_vlane [--scene N] [--reps N]
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,10 +24,10 @@
 #include "game/flow/gsmain.h"
 #include "platform/gx_backend.h"
 #include "platform/gx_gl.h"
+#include "tests/support/pad_route.h"
 
 namespace {
 
-int g_race = 3;
 int g_scene = 16;
 
 // One timed phase: CPU seconds and frames while it holds.
@@ -85,11 +85,11 @@ bool RunOnce(double* race, double* scene) {
           return;
         }
         const std::string script = std::string("/tmp/bench_vlane_script.") + std::to_string(getpid());
-        std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n58 vlane "
-                              << g_scene << "\n60 fe quickrace " << g_race << " 1\n";
+        std::ofstream(script)
+            << QuickRaceNightRoute("test laps 1\ntest drive ai\nvlane " + std::to_string(g_scene)).Text();
         std::FILE* log = std::fopen("/dev/null", "w");
         VeltraOptionsT o = benchrace::RaceOptions(script, Frame);
-        o.frames = 14000;  // the scene is over long before
+        o.frames = 15500;  // the scene is over long before
         const int rc = VeltraRun(o, log);
         std::fclose(log);
         std::remove(script.c_str());
@@ -107,15 +107,14 @@ bool RunOnce(double* race, double* scene) {
 
 int main(int argc, char** argv) {
   static const char* const kUsage =
-      "usage: bench_vlane [--race ID] [--scene N] [--reps N]\n"
-      "Times frames of a one-lap quick race on race ID (default 3) and of the victory-lane scene N (default\n"
-      "16) at its end, both drawn by the GL back end; prints the best of N (default 3) runs.\n";
+      "usage: bench_vlane [--scene N] [--reps N]\n"
+      "Times frames of a one-lap quick race on the night oval (race 3) and of the victory-lane scene N\n"
+      "(default 16) at its end, both drawn by the GL back end; prints the best of N (default 3) runs.\n";
   std::map<std::string, std::string> args;
   int code = 0;
-  if (!cli::BenchArgs("bench_vlane", kUsage, {{"--race", 0xFFFE}, {"--scene", 23}, {"--reps", 100}}, argc, argv, &args,
+  if (!cli::BenchArgs("bench_vlane", kUsage, {{"--scene", 23}, {"--reps", 100}}, argc, argv, &args,
                       &code))
     return code;
-  if (args.count("--race")) g_race = std::stoi(args["--race"]);
   if (args.count("--scene")) g_scene = std::stoi(args["--scene"]);
   const int reps = args.count("--reps") ? std::stoi(args["--reps"]) : 3;
   double race = 0.0, scene = 0.0;

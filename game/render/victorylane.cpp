@@ -43,6 +43,7 @@
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/careffects.h"
+#include "ui/screens/createadriver.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "ui/host/vui.h"
@@ -154,11 +155,17 @@ bool SameSet(const VLCharSet_t& a, const VLCharSet_t& b) { return a.uModel == b.
 
 void VLChooseResources(const VLResIn_t& in, VLResOut_t* out) {
   // Crew (the shown driver's team).
-  const bool cadOnDisc = !in.OnDisc || (in.OnDisc(VL_CAD_SKELETON) && in.OnDisc(in.uCadModel));
+  // The created driver's own model (759 + head) when the disc has it, else
+  // the one created-driver model (758) the front end wears too.
+  u32 cadModel = in.uCadModel;
+  if (in.OnDisc && !in.OnDisc(cadModel)) cadModel = VL_CAD_MODEL;
+  const bool cadOnDisc = !in.OnDisc || (in.OnDisc(VL_CAD_SKELETON) && in.OnDisc(cadModel));
+  out->bCreated = in.bCreateADriver && cadOnDisc;
   if (in.bCreateADriver) {
     // Its face and suit come from the texture file, not the character file;
     // without its skeleton or model the generic set stands in.
-    out->Crew = cadOnDisc ? VLCharSet_t{VL_CAD_SKELETON, in.uCadModel, in.uCadFaceId + 15, in.uCadUniformId + 37}
+    out->Crew = cadOnDisc ? VLCharSet_t{VL_CAD_SKELETON, cadModel, in.uCadFaceId + VL_CAD_FIRST_FACE,
+                                        in.uCadUniformId + VL_CAD_FIRST_UNIFORM}
                           : VLSetOf(0);
   } else if (in.iCrewCarType == 3 || in.iCrewCarType == 4 || in.iCrewTeamSet < 0) {
     out->Crew = VLSetOf(0);
@@ -166,7 +173,7 @@ void VLChooseResources(const VLResIn_t& in, VLResOut_t* out) {
     out->Crew = VLSetOf(u32(in.iCrewTeamSet));
     if (!AllOnDisc(in.OnDisc, out->Crew)) out->Crew = VLSetOf(0);
   }
-  const bool cad = in.bCreateADriver && cadOnDisc;
+  const bool cad = out->bCreated;
   if (!cad && in.iCrewDriver == VL_SPECIAL_HEAD_DRIVER) out->Crew.uHead = VL_SPECIAL_HEAD;
 
   // Rival.
@@ -206,7 +213,9 @@ void VLChooseResources(const VLResIn_t& in, VLResOut_t* out) {
   }
 
   if (SameSet(out->Crew, out->Rival) || SameSet(out->Crew, out->Other) || SameSet(out->Rival, out->Other)) {
+    // The crew is then the generic set: no longer dressed as the created driver.
     out->Crew = VLSetOf(0);
+    out->bCreated = 0;
     out->Rival = {977, 978, 979, 980};
     out->Other = {972, 973, 974, 975};
   }
@@ -214,7 +223,7 @@ void VLChooseResources(const VLResIn_t& in, VLResOut_t* out) {
   auto head = [&](VLCharSet_t& s, const VLCharSet_t& own) {
     if (in.OnDisc && !in.OnDisc(s.uHead)) s.uHead = own.uHead;
   };
-  if (!cad) head(out->Crew, VLSetOf(0));
+  if (!out->bCreated) head(out->Crew, VLSetOf(0));
   head(out->Rival, VLSetOf(VL_GENERIC_RIVAL_SET));
   head(out->Other, VLSetOf(VL_GENERIC_OTHER_SET));
 }
@@ -502,14 +511,21 @@ void VLSceneMatrix(Mat_t* out) {
 }
 
 // ---- race end -------------------------------------------------------------------------------
+namespace {
+// The ceremony was asked for by the script word, not chosen from a menu.
+bool g_scripted = false;
+}  // namespace
+
 void VictoryLaneCalcWinningDriver() {
   ++g_state.uChoices;
   _VL_Data.bCanPlay = 0;
+  g_scripted = false;
   const s32 scripted = VictoryLaneTakeScriptScene();
   if (scripted >= 0 && CarGetPlayerCar(0)) {
     SelectAnimSegments();  // the race's draws happen as in any race
     VictoryLaneForceScene(u32(scripted));
     GSLog("victory lane: scene %d by script", int(scripted));
+    g_scripted = true;
     // A scripted ceremony starts once the post-race stage is over, with no
     // menu to answer.
     flowManager.QueueTransition(FG_RACE, FS_RACE_TRANSITIONTOVICTORYLANE);
@@ -724,6 +740,8 @@ u32 VictoryLaneOpcodeProcess(void* object, u32 opcode, u32 state) {
 
 // ---- the scene's start --------------------------------------------------------------------------
 namespace {
+VLCreatedLooks_t g_cadLooks{};
+
 u8 OnCharDisc(u32 id) { return AnimIntf_Resource && ResGetSize(AnimIntf_Resource, id) > 0; }
 
 void GetInitDataFromDB() {
@@ -732,7 +750,12 @@ void GetInitDataFromDB() {
   VLResIn_t in{};
   in.OnDisc = AnimIntf_Resource ? OnCharDisc : nullptr;
   in.bCreateADriver = VictoryLaneIsCreateADriver();
-  in.uCadModel = VL_CAD_MODEL;
+  if (in.bCreateADriver) {
+    g_cadLooks = VLCreatedDriverAsk();
+    in.uCadModel = g_cadLooks.uModel;
+    in.uCadFaceId = g_cadLooks.uFace;
+    in.uCadUniformId = g_cadLooks.uUniform;
+  }
   in.iCrewCarType = car && car->pInfo ? car->pInfo->iCarType : 0;
   in.iCrewDriver = car ? CarGetDriverId(car) : -1;
   in.iCrewTeamSet = TeamSet(series, in.iCrewDriver);
@@ -752,6 +775,8 @@ void GetInitDataFromDB() {
   c.uCrewUniform = out.Crew.uUniform, c.uDriverHead = out.Crew.uHead, c.uDriverModel = out.Crew.uModel;
   c.uRivalUniform = out.Rival.uUniform, c.uRivalHead = out.Rival.uHead, c.uRivalModel = out.Rival.uModel;
   c.uOtherUniform = out.Other.uUniform, c.uOtherHead = out.Other.uHead, c.uOtherModel = out.Other.uModel;
+  c.bCreated = out.bCreated;
+  if (out.bCreated) c.Created = g_cadLooks;
   // Colours: the winning car's two, the rival's and the race winner's.
   const Car_t* colourCars[3] = {car, CarAt(_VL_iGrudgeCar), CarAt(_VL_iFirstPlaceCar)};
   MotObjColorInfo_t* infos[3] = {&c.CrewColors, &c.RivalColors, &c.OtherColors};
@@ -923,6 +948,11 @@ void VictoryLaneInit() {
   InitOptiEffects();
   _VL_bUserButtonThrough = 0;
   _VL_Data.bActive = 1;
+  // A scripted ceremony starts with no menu answered: the race's results
+  // screen, opened as the race ended, is put away as the player's choice
+  // from it would have.
+  if (g_scripted && VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
+  g_scripted = false;
   ResTrackLabel("VictoryLaneEnd");
   TransitionBegin(2);
   PublishState();
@@ -1041,6 +1071,18 @@ u8 VictoryLaneIsCreateADriver() {
   const Car_t* car = ShownCar();
   return car && (CarGetDriverId(car) == VL_CAD_DRIVER_ID || (car->pInfo && car->pInfo->iCarType == 3));
 }
+VLCreatedLooks_t VLCreatedDriverAsk() {
+  VLCreatedLooks_t l{};
+  l.uModel = CreateADriverGetBackendModelResID();
+  l.uFace = CreateADriverGetFaceID();
+  l.uHead = CreateADriverGetHead();
+  l.uBody = CreateADriverGetBodySize();
+  l.uHat = CreateADriverGetBackendHat();
+  l.uShades = CreateADriverGetShades();
+  l.uUniform = CreateADriverGetUniformID();
+  return l;
+}
+const VLCreatedLooks_t* VictoryLaneCreatedLooks() { return g_state.Res.bCreated ? &g_cadLooks : nullptr; }
 u16 VictoryLaneGetRaceId() { return _VL_Data.uRaceId; }
 u8 VictoryLaneIsRaceGirlInScenes() { return 0; }
 u32 VictoryLaneSkeleton(u32 slot) { return slot < 5 ? _VL_SkelResources[slot] : 0; }

@@ -92,6 +92,11 @@ u8 VLRivalThreshold(u8 value);
 s32 VLPickRival(const s32* drivers, u32 n, s32 (*rand)(s32), u8 (*races)(s32 driver));
 
 // ---- resource sets -----------------------------------------------------------------
+// The created driver's looks as the create-a-driver module gives them.
+struct VLCreatedLooks_t {
+  u32 uModel;  // its own model, 759 + head
+  u8 uFace, uHead, uBody, uHat, uShades, uUniform;
+};
 // A character's set: skeleton, model, head texture, uniform texture.
 struct VLCharSet_t {
   u32 uSkel, uModel, uHead, uUniform;
@@ -102,6 +107,9 @@ constexpr u32 VL_GENERIC_OTHER_SET = 38;   // 972..975
 constexpr u32 VL_GENERIC_RIVAL_SET = 39;   // 977..980
 constexpr u32 VL_CAD_SKELETON = 747;
 constexpr u32 VL_CAD_MODEL = 758;
+// The created driver's face and suit ids count from these in "chartex.dat".
+constexpr u32 VL_CAD_FIRST_FACE = 15;
+constexpr u32 VL_CAD_FIRST_UNIFORM = 37;
 constexpr s32 VL_CAD_DRIVER_ID = 4321;
 constexpr s32 VL_SPECIAL_HEAD_DRIVER = 246;
 constexpr u32 VL_SPECIAL_HEAD = 1032;
@@ -126,6 +134,7 @@ struct VLResIn_t {
 };
 struct VLResOut_t {
   VLCharSet_t Crew, Rival, Other;
+  u8 bCreated;  // the crew is the created driver (face and suit from the texture file)
 };
 void VLChooseResources(const VLResIn_t& in, VLResOut_t* out);
 // The trophy shown: a championship's by series, or the race's; bad ids
@@ -161,6 +170,10 @@ u32 VictoryLaneGetCurrentScene();
 u8 VictoryLaneIsCarVisible();
 u8 VictoryLaneIsStageVisible();
 u8 VictoryLaneIsCreateADriver();
+VLCreatedLooks_t VLCreatedDriverAsk();
+// The looks the ceremony's driver wears; null when he is not the created
+// driver (or the disc lacks the created driver's figure).
+const VLCreatedLooks_t* VictoryLaneCreatedLooks();
 u16 VictoryLaneGetRaceId();
 u8 VictoryLaneIsRaceGirlInScenes();
 // The character skeletons of the ceremony: 0 crew, 1 race girl, 2 the shown

@@ -18,6 +18,7 @@
 #include "game/render/vllight.h"
 #include "game/render/vlprop.h"
 #include "platform/gx.h"
+#include "ui/screens/createadriver.h"
 
 const VLCrewParm_t _VL_CrewParms[VLCREW_NUM] = {
     {VLTag("CDRV"), {0, 0, 0}, 8, 3, 1},  {VLTag("CCHF"), {0, 0, 0}, 7, 3, 2}, {VLTag("CJAK"), {0, 0, 0}, 0, 3, 1},
@@ -241,6 +242,23 @@ void FreeFigure(Figure& f) {
   f = Figure{};
 }
 
+// The created driver's suit, painted in his colours by the create-a-driver
+// module on the texture file's base; the library holds the loaded base entry.
+void LoadCreatedUniform(TexLib& t, u32 id) {
+  t = TexLib{};
+  ResFileT* file = g_crew.pTexFile;
+  u32 res = id;
+  TexMatTypeHdr_t* built = file ? CreateADriverUpdateUniform(file, &res) : nullptr;
+  if (!built) {
+    GSLog("victory lane: the created driver's suit %u cannot be built", unsigned(id));
+    return;
+  }
+  t.pFile = file, t.uId = res;
+  TMTexLibLoad(&t.Lib, built, ResGetSize(file, res));
+  t.bLoaded = t.Lib.nTexNodes > 0;
+  if (!t.bLoaded) FreeTexLib(t);
+}
+
 void LLVLCrewInit(const VLCrewInitParm_t* p) {
   g_crew.Parm = *p;
   if (LoadSkel(g_crew.Crew, VLCREW_SKELETON)) LoadModel(g_crew.Crew, VLCREW_MODEL);
@@ -250,16 +268,21 @@ void LLVLCrewInit(const VLCrewInitParm_t* p) {
   } rows[3] = {{&g_crew.Driver, p->uDriverModel, p->uDriverHead},
                {&g_crew.Rival, p->uRivalModel, p->uRivalHead},
                {&g_crew.Other, p->uOtherModel, p->uOtherHead}};
+  // The created driver's face and suit are in the texture file.
+  const bool created = p->bCreated != 0;
   // A set's skeleton is the id before its model, except the created driver's.
   for (u32 k = 0; k < 3; ++k) {
-    const u32 skel = VictoryLaneSkeleton(2 + k);
+    const u32 skel = k == 0 && created ? VL_CAD_SKELETON : VictoryLaneSkeleton(2 + k);
     if (LoadSkel(*rows[k].f, skel ? skel : rows[k].model - 1)) LoadModel(*rows[k].f, rows[k].model);
-    LoadTexLib(rows[k].f->Head, AnimIntf_Resource, rows[k].head);
+    LoadTexLib(rows[k].f->Head, k == 0 && created ? g_crew.pTexFile : AnimIntf_Resource, rows[k].head);
   }
   // The crew and the shown driver wear the winning team's uniform; the rival
   // and the other driver their own.
   g_crew.uRecoloured = 0;
-  LoadUniform(g_crew.CrewUniform, p->uCrewUniform, 0, p->CrewColors);
+  if (created)
+    LoadCreatedUniform(g_crew.CrewUniform, p->uCrewUniform);
+  else
+    LoadUniform(g_crew.CrewUniform, p->uCrewUniform, 0, p->CrewColors);
   LoadUniform(g_crew.RivalUniform, p->uRivalUniform, 1, p->RivalColors);
   LoadUniform(g_crew.OtherUniform, p->uOtherUniform, 2, p->OtherColors);
   BuildMaterials(g_crew.Crew, g_crew.CrewUniform, "VLpitcrewCREW");
@@ -294,9 +317,20 @@ void CrewAdd(ObjHdr_t* obj, void* parms) {
                                f->bMatList ? &f->MatList : nullptr, 1};
   LLMotObjAdd(&o->Mot.Def, &parm);
   LLMotObjResetState(&o->Mot.Def.NodeStates);
-  LLMotObjSetNodeState(&o->Mot.Def.NodeStates, 0, _VLCrewBodyTypes[rec.uBody < 3 ? rec.uBody : 0]);
-  LLMotObjSetNodeState(&o->Mot.Def.NodeStates, 1, _VLCrewHatTypes[rec.uHat < 4 ? rec.uHat : 0]);
-  for (u32 n = 5; n <= 9; ++n) LLMotObjSetNodeState(&o->Mot.Def.NodeStates, n, 0);
+  LLMotGeomState_t* nodes = &o->Mot.Def.NodeStates;
+  const VLCreatedLooks_t* looks = i == 0 && g_crew.Parm.bCreated ? &g_crew.Parm.Created : nullptr;
+  if (looks) {
+    // The created driver as the player made him.
+    LLMotObjSetNodeState(nodes, 0, looks->uBody);
+    LLMotObjSetNodeState(nodes, 1, looks->uHat);
+    LLMotObjSetNodeState(nodes, 2, looks->uHead);
+    LLMotObjSetNodeState(nodes, 3, looks->uHead);
+    LLMotObjSetNodeState(nodes, 4, looks->uShades);
+  } else {
+    LLMotObjSetNodeState(nodes, 0, _VLCrewBodyTypes[rec.uBody < 3 ? rec.uBody : 0]);
+    LLMotObjSetNodeState(nodes, 1, _VLCrewHatTypes[rec.uHat < 4 ? rec.uHat : 0]);
+  }
+  for (u32 n = 5; n <= 9; ++n) LLMotObjSetNodeState(nodes, n, 0);
   o->Mot.Def.Pos = rec.Pos;
   o->Mot.Hdr.Pos = rec.Pos;
   CharAnimInitVars(&o->Mot.Char, 0);

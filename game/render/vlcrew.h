@@ -5,6 +5,7 @@
 #include "Source/Common/Resource/res.h"
 #include "game/render/motobj.h"
 #include "game/render/pitcrew.h"
+#include "game/render/victorylane.h"
 #include "platform/types.h"
 
 constexpr u32 VLCREW_OBJTYPE = 6;
@@ -33,6 +34,10 @@ struct VLCrewInitParm_t {
   u32 uCrewUniform, uDriverHead, uDriverModel;
   u32 uRivalUniform, uRivalHead, uRivalModel;
   u32 uOtherUniform, uOtherHead, uOtherModel;
+  // The shown driver is the created driver: his face (uDriverHead) and suit
+  // (uCrewUniform) are texture-file ids, his parts the module's.
+  u8 bCreated;
+  VLCreatedLooks_t Created;
 };
 
 // The character object: a motion object, its crew record and shadow height.

@@ -1,5 +1,6 @@
-// A winner's celebration in a whole run: a one-lap quick race with the
-// computer at the player's wheel, the player given first place when the race
+// A winner's celebration in a whole run: a one-lap quick race on the night
+// oval, reached through the menus by pad, with the computer at the player's
+// wheel, the player given first place when the race
 // ends, Start pressed in the post-race wait; then the free drive alone on the
 // track, the leaving camera, the post-race stage and the interface's call.
 // Some 25 s under the sanitizers (one car drives the two minutes).
@@ -26,6 +27,7 @@
 #include "game/world/ptrack.h"
 #include "game/world/ptrack_query.h"
 #include "support/engine_state.h"
+#include "support/pad_route.h"
 #include "support/veltra_run.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/IvoxObjects.h"
@@ -144,11 +146,11 @@ TEST(CelebrationRun, AWinnerDrivesAloneThenTheGameMovesToThePostRaceMenu) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 20000;
+  o.frames = 21500;  // the route reaches the green some 1,400 frames after boot
   o.frameHook = Watch;
   int rc = -1;
   const std::string log =
-      TestRunVeltra(o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n60 fe quickrace 3 1\n", &rc);
+      TestRunVeltra(o, QuickRaceNightRoute("test laps 1\ntest drive ai").Text(), &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log, {"-> 28 \"Race\"", "-> 40 \"PostRace\"", "-> 41 \"Celebration\"", "-> 23 \"Replay\""},

@@ -1,5 +1,6 @@
-// A victory lane in a whole run: a one-lap quick race driven by the computer
-// with `vlane 16` said before it; the race's end plays scene 16 (stage and
+// A victory lane in a whole run: a one-lap quick race on the night oval,
+// reached through the menus by pad and driven by the computer, with
+// `vlane 16` said before it; the race's end plays scene 16 (stage and
 // car) straight after the post-race stage, its sequence loads from the
 // sample disc, the car stands at the scene's place, the shown driver's last
 // frame ends the segment, and the race group takes over again. Some 20 s
@@ -22,9 +23,19 @@
 #include "game/world/car.h"
 #include "game/world/physobj.h"
 #include "support/engine_state.h"
+#include "support/pad_route.h"
 #include "support/veltra_run.h"
+#include "ui/host/vui.h"
+#include "ui/runtime/ivox.h"
 
 namespace {
+
+// The menus' way to the night oval's race, one lap, the computer driving.
+std::string RaceScript(const std::string& before) {
+  return QuickRaceNightRoute("test laps 1\ntest drive ai\n" + before).Text();
+}
+// The route reaches the green some 1,400 frames after boot.
+constexpr s64 kRunFrames = 15500;
 
 struct SeenT {
   u32 playingFrames = 0;  // frames a segment's sequence played
@@ -37,6 +48,7 @@ struct SeenT {
   VLPropLoadInfo_t props{};
   const TMTexture_t *driverFace = nullptr, *jackFace = nullptr, *chiefFace = nullptr;
   f32 trophyRootY[2] = {-1, -1};  // early and late in the segment
+  char menuAtPlay[32] = "?";      // the in-game menu open as the segment plays
 };
 SeenT g_seen;
 
@@ -53,6 +65,8 @@ void Watch(s64) {
     g_seen.driverFace = VLCrewBoundTexture(VLGetCrewObj(0), 0);
     g_seen.chiefFace = VLCrewBoundTexture(VLGetCrewObj(1), 0);
     g_seen.jackFace = VLCrewBoundTexture(VLGetCrewObj(2), 0);
+    if (VuiIsStarted())
+      IvoxCallFunctionSized("_global.IGMenuName", g_seen.menuAtPlay, sizeof g_seen.menuAtPlay, nullptr, 0);
   }
   // The trophy prop (record 2) is lifted onto its pedestal by its own poses.
   if (const VLPropObj_t* t = VLGetPropObj(2); t && (g_seen.playingFrames == 2 || g_seen.playingFrames == 60))
@@ -71,11 +85,10 @@ TEST(VictoryLaneRun, AScriptedSceneFollowsTheRaceAndHandsBackToTheRaceGroup) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 14000;
+  o.frames = kRunFrames;
   o.frameHook = Watch;
   int rc = -1;
-  const std::string log = TestRunVeltra(
-      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 1\n55 test drive ai\n58 vlane 16\n60 fe quickrace 3 1\n", &rc);
+  const std::string log = TestRunVeltra(o, RaceScript("vlane 16"), &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
@@ -86,6 +99,9 @@ TEST(VictoryLaneRun, AScriptedSceneFollowsTheRaceAndHandsBackToTheRaceGroup) {
                              &missing))
       << missing << "\n" << log;
   EXPECT_EQ(log.find("cannot load, its segment ends"), std::string::npos) << log;
+  // The race's results screen, opened as the race ended, is put away: no
+  // menu was answered, none is shown over the scene.
+  EXPECT_STREQ(g_seen.menuAtPlay, "");
   // The sequence played (the key actor's last frame ended it, not a failure).
   EXPECT_GT(g_seen.playingFrames, 60u);
   EXPECT_EQ(g_seen.sceneAtPlay, 16u);
@@ -162,13 +178,10 @@ TEST(VictoryLaneRun, ASkipEndsTheSegmentAndItsMusicAndTheRaceGroupResumes) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 14000;
+  o.frames = kRunFrames;
   o.frameHook = SkipWatch;
   int rc = -1;
-  const std::string log = TestRunVeltra(o,
-                                        "1 plug 0 pad\n20 popup 0\n25 nsnd trace " + trace +
-                                            "\n40 popup 0\n50 test laps 1\n55 test drive ai\n58 vlane 16\n60 fe quickrace 3 1\n",
-                                        &rc);
+  const std::string log = TestRunVeltra(o, RaceScript("nsnd trace " + trace + "\nvlane 16"), &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,

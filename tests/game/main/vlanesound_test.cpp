@@ -1,5 +1,6 @@
-// A victory lane heard: a one-lap quick race (the computer at the player's
-// wheel) whose end plays scene 16 by script. The scene's music is race
+// A victory lane heard: a one-lap quick race on the night oval, reached
+// through the menus by pad (the computer at the player's wheel), whose end
+// plays scene 16 by script. The scene's music is race
 // audio's effect stream 20, started with the segment; its file is one of the
 // effect's (bank 3, entries 51-58) on logical stream 9, and the stream stops
 // when the ceremony ends. Two runs write the same WAV, the same in every build.
@@ -13,6 +14,7 @@
 #include "soundtour.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/pad_route.h"
 
 namespace {
 
@@ -25,9 +27,11 @@ TEST(VictoryLaneSound, TheScenesStreamStartsWithItsSegmentAndTheWavRepeats) {
   const std::string dir = TestTempFolder("vlanesound");
   auto run = [&](const std::string& name, std::string* trace) {
     const std::string script = dir + "/" + name + ".script";
-    std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n25 nsnd trace " << dir << "/" << name
-                          << ".trace\n40 popup 0\n50 test laps 1\n55 test drive ai\n58 vlane 16\n60 fe quickrace 3 1\n";
-    std::vector<u8> out = RunTour(exe, script, 9000, dir + "/" + name + ".wav");
+    std::ofstream(script) << QuickRaceNightRoute("nsnd trace " + dir + "/" + name +
+                                                 ".trace\ntest laps 1\ntest drive ai\nvlane 16")
+                                 .Text();
+    // The route reaches the green some 1,400 frames after boot.
+    std::vector<u8> out = RunTour(exe, script, 10500, dir + "/" + name + ".wav");
     const std::vector<u8> t = ReadAll(dir + "/" + name + ".trace");
     trace->assign(t.begin(), t.end());
     return out;
@@ -48,7 +52,7 @@ TEST(VictoryLaneSound, TheScenesStreamStartsWithItsSegmentAndTheWavRepeats) {
   EXPECT_GE(file, 51);
   EXPECT_LE(file, 58);
   EXPECT_NE(traceA.find("NSndFXStreamStop", queued), std::string::npos);
-  EXPECT_EQ(Fnv1a(a), 0x70cdc868476e2fd8ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x078c2361b047bc37ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace

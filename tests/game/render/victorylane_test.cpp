@@ -28,6 +28,7 @@
 #include "game/render/vlcrew.h"
 #include "game/render/vlprop.h"
 #include "platform/gx.h"
+#include "ui/screens/createadriver.h"
 
 namespace {
 
@@ -299,21 +300,35 @@ TEST(VictoryLaneResources, IdsMissingFromTheDiscFallBackToGenericSets) {
   g_missing = {1027 + 57 % 19};
   VLChooseResources(in, &out);
   EXPECT_EQ(out.Rival.uHead, 979u);
-  // A created driver needs skeleton 747 and model 758 in the character file;
-  // without either the crew is the generic set.
+  // A created driver (head 2: model 759 + 2) needs skeleton 747 and his
+  // model in the character file, or the one created-driver model 758 in its
+  // place; without them the crew is the generic set, no longer dressed as
+  // him. His face and suit are texture-file ids, not looked for here.
   in = Res();
-  in.bCreateADriver = 1, in.uCadModel = VL_CAD_MODEL, in.uCadUniformId = 5, in.uCadFaceId = 2;
+  in.bCreateADriver = 1, in.uCadModel = 761, in.uCadUniformId = 5, in.uCadFaceId = 2;
   EXPECT_EQ(VL_CAD_MODEL, 758u);
+  EXPECT_EQ(VL_CAD_FIRST_FACE, 15u);
+  EXPECT_EQ(VL_CAD_FIRST_UNIFORM, 37u);
   struct Case {
     std::set<u32> missing;
     VLCharSet_t crew;
-  } cases[] = {{{}, {747, 758, 17, 42}}, {{747}, VLSetOf(0)}, {{758}, VLSetOf(0)}, {{17, 42}, {747, 758, 17, 42}}};
+    u8 created;
+  } cases[] = {{{}, {747, 761, 17, 42}, 1},         {{761}, {747, 758, 17, 42}, 1}, {{761, 758}, VLSetOf(0), 0},
+               {{747}, VLSetOf(0), 0},              {{758}, {747, 761, 17, 42}, 1}, {{17, 42}, {747, 761, 17, 42}, 1}};
   for (const Case& c : cases) {
     g_missing = c.missing;
     VLChooseResources(in, &out);
     EXPECT_TRUE(Eq(out.Crew, c.crew)) << c.missing.size() << ": " << Str(out.Crew);
+    EXPECT_EQ(out.bCreated, c.created) << c.missing.size();
   }
   g_missing.clear();
+  // A created driver's set that coincides with another's gives the fixed
+  // sets, and the crew is then not loaded as the created driver.
+  in.uCadModel = 978, in.uCadUniformId = 980 - 37;
+  VLChooseResources(in, &out);
+  EXPECT_TRUE(Eq(out.Crew, VLSetOf(0))) << Str(out.Crew);
+  EXPECT_EQ(out.bCreated, 0);
+  EXPECT_TRUE(Eq(out.Rival, (VLCharSet_t{977, 978, 979, 980}))) << Str(out.Rival);
 }
 
 TEST(VictoryLaneResources, TrophyByChampionshipSeriesOrTheRacesWithGenericFallback) {
@@ -772,6 +787,23 @@ TEST_F(VictoryLaneShown, ScenesShowTheStageTheCarOrBoth) {
   m_cars[0].pInfo = &info;
   EXPECT_EQ(VictoryLaneIsCreateADriver(), 1);
   m_cars[0].pInfo = nullptr;
+}
+
+// The created driver's looks come from the create-a-driver module's record
+// (outside a career every created driver wears uniform 4).
+TEST(VictoryLaneResources, TheCreatedDriversLooksAreTheCreateADriverModulesOwn) {
+  CreateADriverReset();
+  CADInfoT* info = _CreateADriverGetInfo();
+  info->face = 3, info->head = 2, info->bodySize = 1, info->hat = 2, info->shades = 1, info->uniform = 7;
+  const VLCreatedLooks_t l = VLCreatedDriverAsk();
+  EXPECT_EQ(l.uModel, 759u + 2u);
+  EXPECT_EQ(l.uFace, 3);
+  EXPECT_EQ(l.uHead, 2);
+  EXPECT_EQ(l.uBody, 1);
+  EXPECT_EQ(l.uHat, 2);
+  EXPECT_EQ(l.uShades, 1);
+  EXPECT_EQ(l.uUniform, kCADNonCareerUniform);
+  CreateADriverReset();
 }
 
 // ---- the race's end, from the database ------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "support/engine_state.h"
 #include "support/figure_rig.h"
 #include "support/tmrender_rig.h"
+#include "ui/screens/createadriver.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ class VLaneGold : public ::testing::Test, public tmrig::Rig {
   }
   // The crew in the given team colours (0-255), the sample's sets: the
   // crew's uniform 785 and driver set 0, the rival's 39, the other's 38.
-  void LoadCrew(Vec4_t first, Vec4_t second) {
+  void LoadCrew(Vec4_t first, Vec4_t second, const VLCreatedLooks_t* created = nullptr) {
     VLCrewInitParm_t p{};
     p.CrewColors = {1, first, second};
     p.RivalColors = p.OtherColors = {1, {200, 200, 200, 255}, {60, 60, 60, 255}};
@@ -72,6 +73,14 @@ class VLaneGold : public ::testing::Test, public tmrig::Rig {
     p.uCrewUniform = crew.uUniform, p.uDriverHead = crew.uHead, p.uDriverModel = crew.uModel;
     p.uRivalUniform = rival.uUniform, p.uRivalHead = rival.uHead, p.uRivalModel = rival.uModel;
     p.uOtherUniform = other.uUniform, p.uOtherHead = other.uHead, p.uOtherModel = other.uModel;
+    if (created) {
+      // The ceremony's choice for him: skeleton 747, model 758 standing in
+      // for his own, face and suit from the texture file.
+      p.bCreated = 1, p.Created = *created;
+      p.uDriverModel = VL_CAD_MODEL;
+      p.uDriverHead = created->uFace + VL_CAD_FIRST_FACE;
+      p.uCrewUniform = created->uUniform + VL_CAD_FIRST_UNIFORM;
+    }
     ASSERT_EQ(VLCrewAddObjType(nullptr, &p), 1);
   }
   // A member by its record's index, shown, with its head dressed.
@@ -159,6 +168,38 @@ TEST_F(VLaneGold, AnotherTeamsColoursRecolourTheSameUniform) {
   EXPECT_GT(Drawn(g), 200u);
   EXPECT_EQ(Reddish(g), 0u);
   EXPECT_EQ(Bluish(g), 0u);
+}
+
+// The created driver in the ceremony: his own face from the texture file,
+// his suit painted in his colours by the create-a-driver module, his head
+// and shades on their nodes; the crew beside him keeps the team's uniform.
+TEST_F(VLaneGold, TheCreatedDriverWearsHisOwnFaceSuitAndParts) {
+  LoadCrew({220, 30, 30, 255}, {30, 30, 220, 255});
+  VLCrewObj_t* plain = Member(0);
+  ASSERT_NE(plain, nullptr);
+  const Pixels p = Golden("vlane_driver_red_blue_again", plain);
+  for (ObjHdr_t* o : objs_) ObjDel(o);
+  objs_.clear();
+  VLCrewDelObjType();
+
+  CreateADriverReset();
+  CADInfoT* info = _CreateADriverGetInfo();
+  info->colors[0] = info->colors[1] = info->colors[2] = info->colors[3] = 0xFF40C020;  // green (alpha, blue, green, red)
+  const VLCreatedLooks_t looks = {VL_CAD_MODEL, 3, 2, 1, 1, 2, 6};
+  LoadCrew({220, 30, 30, 255}, {30, 30, 220, 255}, &looks);
+  const VLCrewLoadInfo_t info2 = VLCrewGetLoadInfo();
+  EXPECT_TRUE(info2.bCrewUniform && info2.bDriverHead && info2.bCrewMaterials);
+  VLCrewObj_t* created = Member(0);
+  ASSERT_NE(created, nullptr);
+  const LLMotGeomState_t& n = created->Mot.Def.NodeStates;
+  const u8 want[5] = {1, 1, 2, 2, 2};  // body, hat, head twice, shades
+  for (u32 k = 0; k < 5; ++k) EXPECT_EQ(LLMotObjGetNodeState(&n, k), want[k]) << "node " << k;
+  const Pixels c = Golden("vlane_created_driver", created);
+  EXPECT_GT(Drawn(c), 200u);
+  EXPECT_GT(Differ(p, c), 50u);
+  // Not the team's red and blue: his own colours.
+  EXPECT_LT(Reddish(c), Reddish(p));
+  CreateADriverReset();
 }
 
 }  // namespace
