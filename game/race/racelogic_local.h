@@ -149,7 +149,8 @@ u8 RacePreRaceIsActive();
 // sequence has played. Answers 0: the race and its countdown go on.
 u8 RacePreRaceProcess();
 u8 RacePreRaceHolds();
-// 1 when the pre-race phase may end at once (no sequence for the track).
+// 1 when the pre-race phase may end at once: always, since the race never
+// waits for the intro (the green flag cuts it).
 u8 RacePreRaceWantContinue();
 s32 RacePreGreenGetState();
 s32 RaceIntroGetStage();

@@ -118,6 +118,7 @@ namespace {
 // race's ticks against the frames and so its results.
 u8 _PreRace_bHolding = 0;
 u8 _PreRace_bStopped = 0;
+u8 _PreRace_uHudHidden = 0;  // players whose HUD the intro took off, one bit each
 f32 _PreRace_fShown = 0.0f;
 u32 _PreRace_uRetrace = 0;
 s32 _PreRace_iCameraType = -1;
@@ -136,8 +137,10 @@ void EndHold() {
   AnimCamStopSequence();
   _PreRace_bStopped = 1;
   if (_PreRace_iCameraType >= 0 && CamGameGetCamera(0)) CamGameChangeType(0, _PreRace_iCameraType);
-  for (s32 p = 0; p < GameGetNumPlayersLocal(); ++p) GaugesMgr_SetVisibility(p, 1);
-  _PreRace_bWantContinue = 1;
+  // Only a HUD the intro took off comes back: one hidden by the race stays so.
+  for (s32 p = 0; p < kGaugesMaxPlayers; ++p)
+    if (_PreRace_uHudHidden & (1u << p)) GaugesMgr_SetVisibility(p, 1);
+  _PreRace_uHudHidden = 0;
   GSLog("pre-race: the intro ends after %.2f s", double(_PreRace_fShown));
 }
 }  // namespace
@@ -164,6 +167,7 @@ void RacePreRaceInit() {
   _PreRace_bHolding = 0;
   _PreRace_bStopped = 0;
   _PreRace_fShown = 0.0f;
+  _PreRace_uHudHidden = 0;
   _PreRace_Data.sequence = RacePreRaceSelectTrackAnimSeq();
   if (_PreRace_Data.sequence >= 0 &&
       !(PlatGXDrawsPictures() && !RSRaceTypeIsDemo() && !_PreRace_bScriptOff.load() && AnimCamTakeIntro()))
@@ -181,8 +185,10 @@ void RacePreRaceInit() {
   AnimCamSetSpecificCamera(1, _PreRace_AnimCamGroups.iFirstCamera, 0);
   // The field waits on its grid: the pit-road line-up would draw the race's
   // stream for the drivers and be undone by the grid placement at once.
+  // The race never waits for the intro: the green flag cuts it, so a drawn
+  // race reaches its green on the frame a headless one does.
   _PreRace_Data.active = 1;
-  _PreRace_bWantContinue = 0;
+  _PreRace_bWantContinue = 1;
   _RacePreRace_bDisableInputHandler = 0;
   _PreRace_iCameraType = CamGameGetCamera(0) ? CamGameGetType(0) : -1;
   if (_PreRace_iCameraType >= 0) CamGameChangeType(0, CAMTYPE_INTRO_SEQ);
@@ -198,9 +204,15 @@ u8 RacePreRaceProcess() {
   _PreRace_uRetrace = now;
   if (ticks < 1) ticks = 1;
   if (ticks > kMaxTicksPerFrame) ticks = kMaxTicksPerFrame;
-  // The HUD stays off while the intro flies (the stage's start shows it).
+  // The HUD stays off while the intro flies (the stage's start shows it);
+  // one already off is left alone.
   if (_PreRace_fShown == 0.0f)
-    for (s32 p = 0; p < GameGetNumPlayersLocal(); ++p) GaugesMgr_SetVisibility(p, 0);
+    for (s32 p = 0; p < GameGetNumPlayersLocal() && p < kGaugesMaxPlayers; ++p) {
+      const GaugesPlayerState_t* hud = GaugesMgr_GetPlayerState(p);
+      if (!hud || !hud->visible) continue;
+      GaugesMgr_SetVisibility(p, 0);
+      _PreRace_uHudHidden |= u8(1u << p);
+    }
   AnimCamProcess(f32(ticks));
   _PreRace_fShown += f32(ticks) / kTicksPerSecond;
   if (AnimCamIntroOver() || _PreRace_fShown >= HoldLimit()) EndHold();

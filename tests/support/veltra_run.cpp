@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "build_paths.h"
 #include "support/engine_state.h"
@@ -55,6 +56,18 @@ bool TestLogInOrder(const std::string& log, std::initializer_list<const char*> l
     at = p;
   }
   return true;
+}
+
+std::string TestFirstDifference(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string l, m;
+  for (int n = 1;; ++n) {
+    const bool more = bool(std::getline(x, l)), moreToo = bool(std::getline(y, m));
+    if (!more && !moreToo) return "";
+    if (!more) l = "(end)";
+    if (!moreToo) m = "(end)";
+    if (more != moreToo || l != m) return "line " + std::to_string(n) + ": \"" + l + "\" vs \"" + m + "\"";
+  }
 }
 
 bool TestInChild(const std::function<bool()>& work) {

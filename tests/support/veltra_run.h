@@ -20,6 +20,10 @@ std::string TestRunScriptFile(VeltraOptionsT options, s64 frames, const std::str
 // first one missing goes to *missing.
 bool TestLogInOrder(const std::string& log, std::initializer_list<const char*> lines, std::string* missing);
 
+// The first line where two texts part ("line N: \"a\" vs \"b\""), or ""
+// when they are equal.
+std::string TestFirstDifference(const std::string& a, const std::string& b);
+
 // Runs work in a child process, so that the engine state it leaves behind
 // stays there; true when the child ran it to the end and it answered true.
 // What the work finds must come back through a file.

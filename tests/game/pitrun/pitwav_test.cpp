@@ -1,6 +1,6 @@
-// The player's stop heard: a one-player quick race on the short oval, the
-// computer bringing the player's car in for four tires and fuel on lap 2,
-// race audio on; the program writes the run's sound to a WAV, the crew's and
+// The player's stop heard: a one-player quick race, the short oval's night
+// race reached through the menus by pad, the computer bringing the player's
+// car in for four tires and fuel on lap 2, race audio on; the program writes the run's sound to a WAV, the crew's and
 // tools' sounds among it.
 // The WAV is the same bytes over two runs and in both builds, and the stop's
 // seconds are not silent; hearing the run moves neither the stop nor its
@@ -15,22 +15,24 @@
 #include "game/main/soundtour.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/pad_route.h"
 
 namespace {
 
 using namespace soundtour;
 
 // Through the stop and a few seconds of racing after it.
-constexpr int kFrames = 7900;
-constexpr u64 kStopWavHash = 0xb9e0aba86e612af8ull;  // the heard stop's WAV, both builds
+constexpr int kFrames = 8400;
+constexpr u64 kStopWavHash = 0x1e35dc82c0394cf5ull;  // the heard stop's WAV, both builds
 
-// The stop, in the run's seconds: the crew waiting to the car released.
-constexpr double kStopFrom = 62.0, kStopTo = 117.0;
+// The crew at work on the car, in the WAV's seconds (the menus and loads
+// before the race put the race's clock some 20 s behind them).
+constexpr double kStopFrom = 112.0, kStopTo = 128.0;
 
-// Race 0 is the short oval's quick race.
+// The quick-race tour's way to the night race, four laps, the stop on lap 2.
 std::string RaceScript(const std::string& dir) {
   const std::string path = dir + "/pitstop.script";
-  std::ofstream(path) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 4\n58 pitstop 0 2\n60 fe quickrace 0 1\n";
+  std::ofstream(path) << QuickRaceNightRoute("test laps 4\npitstop 0 2").Text();
   return path;
 }
 
@@ -63,8 +65,8 @@ TEST(PitWav, TheHeardStopWritesTheSameWavTwiceAndKeepsItsTrace) {
   EXPECT_GT(Peak(a, kStopFrom, kStopTo), 0);
   // The stop as the unheard run plays it.
   const std::string pit = PitLines(log);
-  EXPECT_NE(pit.find("pit actions: sequence 108 state 5 at 110.451 s"), std::string::npos) << pit;
-  EXPECT_NE(pit.find("pit actions: the stop is over at 116.717 s"), std::string::npos) << pit;
+  EXPECT_NE(pit.find("pit actions: sequence 108 state 5 at 111.734 s"), std::string::npos) << pit;
+  EXPECT_NE(pit.find("pit actions: the stop is over at 118.034 s"), std::string::npos) << pit;
   EXPECT_EQ(pit.find("abandoned"), std::string::npos) << pit;
 }
 

@@ -15,8 +15,10 @@
 #include "qdbstmt/qdbstmt.h"
 #include "racelogic_fixture.h"
 #include "support/db_engine.h"
+#include "support/hud_hints.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/race/gauges.h"
 #include "game/race/input.h"
 #include "game/world/track.h"
 
@@ -372,7 +374,7 @@ TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) 
   EXPECT_TRUE(RacePreRaceHolds());
   EXPECT_FALSE(RaceManagerIsPaused()) << "the intro is a camera: the race goes on under it";
   EXPECT_TRUE(RacePreRaceIsActive());
-  EXPECT_FALSE(RacePreRaceWantContinue());
+  EXPECT_TRUE(RacePreRaceWantContinue()) << "the race never waits for the intro";
   EXPECT_EQ(PlayFlagOpcode(), 1u) << "the sequence's handler flags the object";
   EXPECT_EQ(_AnimCam_bEnabled, 1);
   EXPECT_EQ(_AnimCam_AnimPlayInfo.SeqId, 262);
@@ -384,6 +386,45 @@ TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) 
   EXPECT_FALSE(RacePreRaceHolds());
   EXPECT_EQ(_AnimCam_bEnabled, 0);
   EXPECT_EQ(PlayCrewStopOpcode(), 1u) << "the pit crew's handler is back";
+}
+
+// The intro takes a shown HUD off while it flies and gives it back when it
+// ends; a HUD already off stays off and is not touched (a drawn race then
+// tells its HUD what a headless one does).
+TEST_F(RaceLogicStats, TheIntroHidesOnlyAShownHudAndGivesBackOnlyWhatItHid) {
+  Field(2, 1, RS_RACETYPE_RACE, 3);
+  plat::gx::RecordingBackend& rec = plat::gx::DefaultRecorder();
+  ASSERT_EQ(plat::gx::GetBackend(), &rec);
+  const bool drew = rec.recordDraws;
+  const u8 enabled = GaugesMgr_IsEnabled();
+  GaugesMgr_SetEnable(1);
+  for (const u8 shown : {u8(1), u8(0)}) {
+    SCOPED_TRACE(testing::Message() << "HUD shown before " << int(shown));
+    GaugesPlayerState_t* hud = GaugesMgr_EditPlayerState(0);
+    ASSERT_NE(hud, nullptr);
+    hud->visible = shown;
+    hud->displayLayout = 2;  // one player's full HUD
+    rec.recordDraws = true;
+    _AnimCam_bIntroPending = 1;
+    RacePreRaceInit();
+    ASSERT_TRUE(RacePreRaceHolds());
+    HudHintsClear();
+    RacePreRaceProcess();  // the fixture's sequence has no camera: over at once
+    RacePreRaceShutdown();
+    EXPECT_EQ(GaugesMgr_GetPlayerState(0)->visible, shown);
+    const std::vector<std::string> told = HudHints("GaugesVisibility");
+    if (shown) {
+      ASSERT_EQ(told.size(), 2u);
+      EXPECT_EQ(told[0], "0 0 0") << "off while the intro flies";
+      EXPECT_EQ(told[1].rfind("0 ", 0), 0u);
+      EXPECT_NE(told[1], "0 0 0") << "and on again";
+    } else {
+      EXPECT_TRUE(told.empty()) << told[0];
+    }
+  }
+  GaugesMgr_SetEnable(enabled);
+  rec.recordDraws = drew;
+  _AnimCam_bIntroPending = 0;
 }
 
 // Without pictures, or once the race's intro was shown, the pre-race ends at

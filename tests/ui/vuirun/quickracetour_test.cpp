@@ -77,12 +77,14 @@ TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, 
   return r;
 }
 
-// The log without the lines that name the run's own files.
+// The log without the lines that name the run's own files, nor the intro's
+// own lines (a drawn run shows the intro, a headless one does not).
 std::string Comparable(const std::string& log) {
   std::istringstream in(log);
   std::string line, out;
   while (std::getline(in, line))
-    if (line.find(TestTempFolder("quickracetour")) == std::string::npos) out += line + "\n";
+    if (line.find(TestTempFolder("quickracetour")) == std::string::npos && line.rfind("pre-race: the intro", 0) != 0)
+      out += line + "\n";
   return out;
 }
 
