@@ -187,6 +187,23 @@ const char* kMenuScript =
     "    else { lla.push(\"Won before\"); llv.push(\"\" + ls.earlier); }\n"
     "    igRows(lla, llv);\n"
     "    trace(\"lightning results won \" + ls.won + \" skill \" + ls.skill);\n"
+    // An all-star race's running order between segments: the top ten, two
+    // to a row, and the player (shown as "You") in the tenth place's stead
+    // at his own place when he is further back.
+    "  } else if (name == \"allstarres\") {\n"
+    "    Msg.start(71, 2); Msg.send(); Msg.end();\n"
+    "    Msg.start(71, 4); Msg.send(); var an = Msg.end(\"rows\");\n"
+    "    Msg.start(71, 1); Msg.send(); var ad = Msg.end(\"text\");\n"
+    "    r.igTitle = \"Running Order\"; r.igInfo = ad; r.igHelp = \" \";\n"
+    "    var aoe = new Array();\n"
+    "    for (var s = 0; s < an && s < 10; s++) {\n"
+    "      Msg.start(71, 5); Msg.send(s); var ao = Msg.end(\"driver\", \"name\", \"row\", \"setup\", \"player\");\n"
+    "      if (ao.row >= 0) { aoe.push((ao.row + 1) + \". \" + (ao.player ? \"You\" : ao.name)); }\n"
+    "    }\n"
+    "    var aol = new Array(); var aov = new Array();\n"
+    "    for (var s2 = 0; s2 < aoe.length; s2 += 2) { aol.push(aoe[s2]); aov.push(s2 + 1 < aoe.length ? aoe[s2 + 1] : \" \"); }\n"
+    "    igRows(aol, aov);\n"
+    "    trace(\"allstar running order \" + aoe.length + \" cars\");\n"
     "  } else if (name == \"bestlaps\") {\n"
     "    Msg.start(51, 0); Msg.send(0); var bl = Msg.end(\"rows\"); igCursorOpen = \"bestlaps\";\n"
     "    r.igTitle = \"Best Laps\";\n"
@@ -329,7 +346,8 @@ const char* kMenuScript =
     // Each menu hangs itself where the in-game root's MasterFlow looks.
     "if (_global.igScreens == undefined) { _global.igScreens = new Object(); }\n"
     "var igNames = new Array(\"pause\", \"pitoptions\", \"pitnow\", \"blackflag\", \"weekend\", \"replay\", \"capture\",\n"
-    "  \"stats\", \"postrace\", \"leaderboard\", \"winner\", \"bestlaps\", \"poles\", \"lightres\", \"pressstart\", \"szres\");\n"
+    "  \"stats\", \"postrace\", \"leaderboard\", \"winner\", \"bestlaps\", \"poles\", \"lightres\", \"pressstart\", \"szres\",\n"
+    "  \"allstarres\");\n"
     "for (var n = 0; n < igNames.length; n++) {\n"
     "  var screen = new Object(); screen.name = igNames[n];\n"
     "  screen.show = function(on) { if (on) { igOpen(this.name); } else if (igName == this.name) { igHide(); } };\n"
@@ -337,6 +355,10 @@ const char* kMenuScript =
     "}\n"
     "_global.IGMenuName = function() { return igName; };\n"
     "_global.AdvanceToBlackFlagMenu = function() { igOpen(\"blackflag\"); };\n"
+    // The race calls these as an all-star race's segment ends and as the
+    // field goes on.
+    "_global.AdvanceToAllStarResults = function() { igOpen(\"allstarres\"); };\n"
+    "_global.AdvanceFromAllStarResults = function() { if (igName == \"allstarres\") { igHide(); } };\n"
     // A lightning challenge (game mode 4) shows its results first, once a race.
     "_global.AdvanceToPostRaceMenu = function() {\n"
     "  if (igName == \"lightres\" || igName == \"szres\") { return; }\n"

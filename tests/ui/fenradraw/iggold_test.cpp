@@ -79,6 +79,21 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
     out->AddStringCopy(r == 1 ? "Ridgeback Speedway" : "Oval Park Speedway");
     out->AddInt(r == 1 ? 2 : 3);
     out->AddStringCopy(r == 1 ? "C. Hallowick" : "T. Orlay");
+  } else if (handler == 71 && message == 4) {
+    out->AddInt(10);
+  } else if (handler == 71 && message == 1) {
+    out->AddStringCopy("Two segments. The top ten restart in reverse order. ");
+  } else if (handler == 71 && message == 5) {
+    // Nine of the field's 25 cars, then the player, 14th, in the last row.
+    static const char* kNames[9] = {"T. Orlay",  "C. Hallowick", "I. Pennock", "B. Ostler", "W. Quell",
+                                    "H. Larkspur", "A. Ashgrove", "F. Marrow",  "D. Keel"};
+    const int r = in.GetIntField(0);
+    const bool player = r == 9;
+    out->AddInt(player ? 4321 : 100 + r);
+    out->AddStringCopy(player ? "P. Racer" : r >= 0 && r < 9 ? kNames[r] : "");
+    out->AddInt(player ? 13 : r);
+    out->AddInt(0);
+    out->AddBool(player ? 1 : 0);
   } else if (handler == 61 && message == 0) {
     out->AddInt(5);
     out->AddInt(0);
@@ -191,6 +206,22 @@ TEST_F(InGameGold, RaceStatisticsThenTheWinnerBanner) {
   Run(2);
   EXPECT_EQ(Shown(), "winner");
   Golden("ig_winner");
+}
+
+// Between an all-star race's segments the race shows the running order: ten
+// cars two to a row, the player 14th in the tenth place's stead as "You";
+// the race takes it down again.
+TEST_F(InGameGold, AllStarRunningOrderBetweenSegments) {
+  IvoxCallFunction("_global.AdvanceToAllStarResults", nullptr, nullptr, 0);
+  Run(2);
+  EXPECT_EQ(Shown(), "allstarres");
+  EXPECT_TRUE(Asked("71/2")) << "the top-ten flag is set before the rows are read";
+  for (const char* row : {"71/5 0", "71/5 9"}) EXPECT_TRUE(Asked(row)) << row;
+  EXPECT_FALSE(Asked("71/5 10")) << testing::PrintToString(g_requests);
+  Golden("ig_allstar_order");
+  IvoxCallFunction("_global.AdvanceFromAllStarResults", nullptr, nullptr, 0);
+  Run(2);
+  EXPECT_EQ(Shown(), "");
 }
 
 // The post-race menu's Leaderboard, Best Laps and Pole Awards, each opened
