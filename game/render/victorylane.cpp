@@ -1082,7 +1082,6 @@ VLCreatedLooks_t VLCreatedDriverAsk() {
   l.uUniform = CreateADriverGetUniformID();
   return l;
 }
-const VLCreatedLooks_t* VictoryLaneCreatedLooks() { return g_state.Res.bCreated ? &g_cadLooks : nullptr; }
 u16 VictoryLaneGetRaceId() { return _VL_Data.uRaceId; }
 u8 VictoryLaneIsRaceGirlInScenes() { return 0; }
 u32 VictoryLaneSkeleton(u32 slot) { return slot < 5 ? _VL_SkelResources[slot] : 0; }

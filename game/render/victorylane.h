@@ -170,10 +170,8 @@ u32 VictoryLaneGetCurrentScene();
 u8 VictoryLaneIsCarVisible();
 u8 VictoryLaneIsStageVisible();
 u8 VictoryLaneIsCreateADriver();
+// The created driver's looks as the create-a-driver module gives them.
 VLCreatedLooks_t VLCreatedDriverAsk();
-// The looks the ceremony's driver wears; null when he is not the created
-// driver (or the disc lacks the created driver's figure).
-const VLCreatedLooks_t* VictoryLaneCreatedLooks();
 u16 VictoryLaneGetRaceId();
 u8 VictoryLaneIsRaceGirlInScenes();
 // The character skeletons of the ceremony: 0 crew, 1 race girl, 2 the shown

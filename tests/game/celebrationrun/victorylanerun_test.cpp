@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -201,6 +202,45 @@ TEST(VictoryLaneRun, ASkipEndsTheSegmentAndItsMusicAndTheRaceGroupResumes) {
   EXPECT_NE(t.find("NSndFXStreamStop", start), std::string::npos);
   // One start: the scene's stream is not started again after the skip.
   EXPECT_EQ(t.find("NSndFXStreamStart 20\n", start + 1), std::string::npos);
+}
+
+// A disc without the character file: the scene's sequence cannot load, so
+// its segment ends at once (with a log line) instead of holding its stage,
+// and the race group takes over again.
+u32 g_segmentFrames = 0;
+void CountSegmentFrames(s64) {
+  if (flowManager.IsGroupStarted(FG_VICTORY_LANE) &&
+      flowManager.GetActiveStage(FG_VICTORY_LANE) == FS_VICTORYLANE_ANIM_SEG_1)
+    ++g_segmentFrames;
+}
+
+TEST(VictoryLaneRun, ASegmentWhoseSequenceCannotLoadEndsAtOnce) {
+  namespace fs = std::filesystem;
+  g_segmentFrames = 0;
+  AbsentResetAll();
+  const std::string disc = TestTempFolder("vlanenochars") + "/disc";
+  fs::remove_all(disc);
+  fs::copy(TestDiscRoot(), disc, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+  ASSERT_TRUE(fs::remove(disc + "/chardat.dat"));
+  VeltraOptionsT o;
+  o.disc = disc;
+  o.virtualClock = true;
+  o.frames = kRunFrames;
+  o.frameHook = CountSegmentFrames;
+  int rc = -1;
+  const std::string log = TestRunVeltra(o, RaceScript("vlane 16"), &rc);
+  ASSERT_EQ(rc, 0) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"victory lane: scene 16 by script", "-> 182 \"Victory Lane anim seg #1\"",
+                              "victory lane: scene 16 cannot load, its segment ends",
+                              "182 \"Victory Lane anim seg #1\" -> 185", "-> 44 \"VictoryLane_PostRaceMenu\"",
+                              "-> 45 \"VictoryLane_Quit\""},
+                             &missing))
+      << missing << "\n" << log;
+  EXPECT_GE(g_segmentFrames, 1u);
+  EXPECT_LE(g_segmentFrames, 3u);
+  if (!HasFailure()) fs::remove_all(disc);
 }
 
 }  // namespace
