@@ -75,7 +75,7 @@ Scene& GetScene() {
     MatSetSlot(VPT_SLOT_CAMERA, &view);
     // The reference: the same mesh, bound again, with one material.
     ResFileT* f = ResManGetResource(2);
-    const u32 base = kUISCarMeshRes[UISCarObjMeshOfModel(kModel)].uBase;
+    const u32 base = kUISCarMeshRes[_GetMeshIDFromCarModel(kModel)].uBase;
     auto* h = static_cast<TMHeader_t*>(ResLoad(f, base, MEM_HEAP_MAIN));
     TMModelResRelocate(h, ResGetSize(f, base));
     TMModelBindModelRes(&sc.model, h);

@@ -375,7 +375,7 @@ void Shadow(const Slot_t& s, Mesh_t& mesh, u32 m) {
 }
 }  // namespace
 
-u32 UISCarObjMeshOfModel(s32 model) {
+u32 _GetMeshIDFromCarModel(s32 model) {
   if (model < 0 || model > 16 || model == 3) return kUISCarNoMesh;
   if (model <= 2) return 0;
   if (model <= 7) return 1;
@@ -461,7 +461,7 @@ void UISCarObjSetModel(s32 slot, s32 model) {
   if (!ValidSlot(slot)) return;
   Slot_t& s = g_R.aSlots[slot];
   s.model = model;
-  s.mesh = UISCarObjMeshOfModel(model);
+  s.mesh = _GetMeshIDFromCarModel(model);
   s.shape = s.mesh == kUISCarNoMesh ? 0 : CarConfig::GetShapeIndex(model);
 }
 s32 UISCarObjGetModel(s32 slot) { return ValidSlot(slot) ? g_R.aSlots[slot].model : -1; }

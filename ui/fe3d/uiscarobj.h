@@ -33,7 +33,7 @@ struct UISCarMeshRes_t {
 extern const UISCarMeshRes_t kUISCarMeshRes[kUISCarMeshes];
 // The mesh of a car model (kUISCarNoMesh for model 3, negative ones and
 // those above 16).
-u32 UISCarObjMeshOfModel(s32 carModel);
+u32 _GetMeshIDFromCarModel(s32 carModel);
 // The production body's alpha test reference for a slot alpha.
 u8 UISCarObjAlphaRef(u8 alpha);
 

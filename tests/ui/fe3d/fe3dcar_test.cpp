@@ -175,8 +175,8 @@ TEST_F(FE3DCar, ADarkenedSlotIsLitByThirteenHundredthsAndNoSpecular) {
 // ---- renderer rules ---------------------------------------------------------------------------
 TEST_F(FE3DCar, MeshesOfCarModelsAndAlphaThresholds) {
   const s32 kMesh[] = {0, 0, 0, 11, 1, 1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11};
-  for (s32 model = 0; model <= 18; ++model) EXPECT_EQ(UISCarObjMeshOfModel(model), u32(kMesh[model])) << model;
-  EXPECT_EQ(UISCarObjMeshOfModel(-1), kUISCarNoMesh);
+  for (s32 model = 0; model <= 18; ++model) EXPECT_EQ(_GetMeshIDFromCarModel(model), u32(kMesh[model])) << model;
+  EXPECT_EQ(_GetMeshIDFromCarModel(-1), kUISCarNoMesh);
   const struct {
     u8 alpha, ref;
   } kAlpha[] = {{0, 0}, {1, 0}, {100, 99}, {160, 159}, {161, 160}, {162, 160}, {255, 160}};
@@ -208,7 +208,7 @@ TEST_F(FE3DCar, BodySequencesByCarModel) {
     EXPECT_EQ(Has(j, "k1 50"), c.half) << c.model;
     EXPECT_TRUE(Has(j, "mat paint 2")) << c.model;
     EXPECT_EQ(Has(j, "alpharef 99"), c.model == 4 || c.model >= 9) << c.model;
-    EXPECT_TRUE(Has(j, "shadow " + std::to_string(UISCarObjMeshOfModel(c.model)))) << c.model;
+    EXPECT_TRUE(Has(j, "shadow " + std::to_string(_GetMeshIDFromCarModel(c.model)))) << c.model;
   }
   // The cup car's culled wheel wells and shaped parts.
   const Journal cup = Draw(0, 1);
@@ -245,7 +245,7 @@ TEST_F(FE3DCar, EveryDrawnNodeIsInItsMesh) {
     s32 model;
   } kModels[] = {{0}, {4}, {8}, {9}, {10}, {11}, {12}, {13}, {14}, {15}, {16}};
   for (const auto& c : kModels) {
-    const u32 mesh = UISCarObjMeshOfModel(c.model);
+    const u32 mesh = _GetMeshIDFromCarModel(c.model);
     const u32 base = kUISCarMeshRes[mesh].uBase;
     tmodel::Model m;
     u32 fe = 0, model = 0, lod = 9;
