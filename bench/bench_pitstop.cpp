@@ -21,6 +21,7 @@
 #include "game/render/pitcrew.h"
 #include "platform/gx.h"
 #include "platform/gx_gl.h"
+#include "tests/support/pad_route.h"
 
 namespace {
 
@@ -92,10 +93,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--repetitions") == 0) reps = std::max(1, std::atoi(argv[i + 1]));
   const std::string script = std::string("/tmp/bench_pitstop_script.") + std::to_string(getpid());
-  // Race 3 is the night oval; the player's car driven by the computer, in
-  // for four tires and fuel on lap 2.
-  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 test laps 4\n55 test drive ai\n56 intro off\n"
-                           "58 pitstop 0 2\n60 fe quickrace 3 1\n";
+  // The night oval's race through the quick-race menus; the player's car
+  // driven by the computer, in for four tires and fuel on lap 2.
+  std::ofstream(script) << QuickRaceNightRoute("test laps 4\ntest drive ai\nintro off\npitstop 0 2").Text();
   double bestOn = 0, bestOff = 0;
   s64 from = -1, to = -1;
   for (int r = 0; r < reps; ++r) {
