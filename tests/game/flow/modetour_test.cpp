@@ -1,5 +1,7 @@
 // A whole run that walks every stage of the main, interface, race and mode
-// groups. The player's choices go through the front-end stand-in; the stage
+// groups. The player's choices go through the screens' own handler messages
+// (a quick race's set-up, the weekend hub, the pause menu) or, for the modes,
+// the front-end stand-in; the stage
 // changes the absent race, mode and screen subsystems would make are queued
 // by a frame hook, one step at a time, each when its group has reached the
 // stage it leaves. Race logic's own stage requests are held for the whole
@@ -28,6 +30,7 @@
 #include "flowlist/flowlist.h"
 #include "game/modes/racemodes.h"
 #include "game/flow/fggroups.h"
+#include "game/flow/gamemanager.h"
 #include "game/flow/gsmain.h"
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
@@ -42,7 +45,9 @@
 #include "game/time/gametime.h"
 #include "game/render/victorylane.h"
 #include "platform/memmap.h"
+#include "ui/host/fenramessage.h"
 #include "ui/host/frontend_standin.h"
+#include "ui/host/gmhandler.h"
 #include "ui/host/transition.h"
 
 namespace {
@@ -71,8 +76,6 @@ struct StepT {
 StepT Say(const char* words) { return {SAY, 0, 0, 0, words}; }
 StepT Go(int group, int from, int to) { return {GO, group, from, to}; }
 StepT Wait(int group, int stage) { return {WAIT, group, stage, 0}; }
-// Once the group has queued `queued`, queue `to` behind it: both run in one pass.
-StepT After(int group, int queued, int to) { return {AFTER, group, queued, to}; }
 StepT Answer(const char* call, u32 value) { return {ANSWER, 0, 0, 0, call, value}; }
 StepT Start(int group, int stage) { return {START, group, stage, 0}; }
 StepT Scenario(bool on) { return {SCENARIO, 0, on ? 1 : 0, 0}; }
@@ -274,6 +277,87 @@ bool SeePlayerInStall() {
   return true;
 }
 
+// A screen's message, as its movie sends it: handler, message, int fields.
+void Send(u32 handler, u16 message, std::initializer_list<int> fields = {}) {
+  FenraMessage in, out;
+  for (int f : fields) in.AddInt(f);
+  GMHandler(handler, message, in, &out);
+  out.Clear();
+  in.Clear();
+}
+
+// A quick race of race 18 as its screens set it up: the main menu's Quick
+// Race, the event on the track screen, the players, a driver for each from
+// the driver screen's rows, the controllers (none here), then the in-game
+// load.
+template <int Players>
+bool QuickRace18() {
+  if (GSStageOf(FG_INTERFACE) != FS_INTERFACE_FRONTEND || flowManager.GetNumQueuedTransitions() != 0) return false;
+  GameSetGameMode(GAMEMODE_QUICK_RACE);
+  Send(7, 2, {18});
+  Send(8, 14, {Players});
+  Send(8, 15, {Players});
+  Send(8, 0);
+  for (int p = 0; p < Players; ++p) Send(8, 2, {p, p, 0});
+  // No controller is plugged in this run: no player waits for one.
+  Send(8, 17, {-1, -1, -1, -1});
+  Send(8, 1);
+  Send(0, 0);
+  return true;
+}
+
+// On the weekend hub, once it is up and idle: "Start Race" (message 6), or
+// "Practice" (1).
+bool OnHub() {
+  return GSStageOf(FG_RACE) == FS_RACE_RACEWEEKEND && GSStageOf(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND &&
+         flowManager.GetNumQueuedTransitions() == 0;
+}
+bool HubStartRace() {
+  if (!OnHub()) return false;
+  Send(0, 6);
+  return true;
+}
+// "Start Race", with the pre-green transition (20) queued behind the race
+// group's 19 in the same pass.
+bool HubStartRaceThroughTransition() {
+  if (!OnHub()) return false;
+  Send(0, 6);
+  if (flowManager.GetQueuedTransition(FG_RACE) == FS_RACE_TRANSITIONTORACE)
+    flowManager.QueueTransition(FG_RACE, FS_RACE_TRANSITIONTOPREGREEN);
+  return true;
+}
+bool HubPractice() {
+  if (!OnHub()) return false;
+  Send(0, 1);
+  return true;
+}
+
+// The pad's Start in a race: the race group pauses and the interface shows
+// the pause menu.
+bool PausePressed() {
+  if (flowManager.GetNumQueuedTransitions() != 0) return false;
+  FGRaceQueueTransition(FS_RACE_PAUSE);
+  flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_PAUSE);
+  return true;
+}
+// The pause menu's Resume (message 3) and Quit Race (10).
+bool PauseResume() {
+  if (GSStageOf(FG_RACE) != FS_RACE_PAUSE || flowManager.GetNumQueuedTransitions() != 0) return false;
+  Send(0, 3);
+  return true;
+}
+bool PauseQuit() {
+  if (GSStageOf(FG_RACE) != FS_RACE_PAUSE || flowManager.GetNumQueuedTransitions() != 0) return false;
+  Send(0, 10);
+  return true;
+}
+// A pad press in the demo ends it.
+bool DemoPressed() {
+  if (flowManager.GetNumQueuedTransitions() != 0) return false;
+  FGRaceQueueTransition(FS_RACE_QUIT);
+  return true;
+}
+
 constexpr int R = FG_RACE, UI = FG_INTERFACE;
 // Waits for the front end with nothing queued: the start of every choice.
 StepT FrontEnd() { return Wait(UI, FS_INTERFACE_FRONTEND); }
@@ -284,39 +368,41 @@ const std::vector<StepT>& Route() {
       Check(SeeBranding), FrontEnd(), Say("movies"), Wait(UI, FS_INTERFACE_MOVIEPLAYER), Say("quit"),
       // Quick race 1: pause and resume, the quick-caution stages, an all-star
       // break, restart, a return from practice and from the heat race.
-      FrontEnd(), Check(ClearJournal), Say("quickrace 18 1"), Go(FG_QUICK_RACE, 66, 67), Go(FG_QUICK_RACE, 67, 66), Wait(R, 28),
-      Say("pause"), Wait(R, 46), Check(SeePause<0>), Wait(R, 46), Wait(R, 46), Check(SeePause<1>), Say("resume"),
+      FrontEnd(), Check(ClearJournal), Check(QuickRace18<1>), Go(FG_QUICK_RACE, 66, 67), Go(FG_QUICK_RACE, 67, 66),
+      Check(HubStartRace), Wait(R, 28),
+      Check(PausePressed), Wait(R, 46), Check(SeePause<0>), Wait(R, 46), Wait(R, 46), Check(SeePause<1>), Check(PauseResume),
       Wait(R, 28), Check(AskTwoRaceChanges), Go(R, 32, 33), Go(R, 33, 34), Go(R, 34, 35), Go(R, 35, 36), Go(R, 36, 38), Go(R, 38, 28),
       Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 35), Go(R, 35, 37), Go(R, 37, 38), Go(R, 38, 28),
       Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 35), Go(R, 35, 39), Go(R, 39, 40), Go(R, 40, 29), Wait(R, 30),
       Go(R, 30, 31), Go(R, 31, 28), Wait(R, 28), Check(SeeCautionHooks),
       Go(R, 28, 46), Go(R, 46, 49), Wait(R, 28),
-      Go(R, 28, 46), Go(R, 46, 21), Wait(R, 28),
-      Go(R, 28, 22), Wait(R, 28),
-      Go(R, 28, 32), Say("pause"), Wait(R, 46), Say("resume"), Wait(R, 32), Go(R, 32, 50), Go(R, 50, 51),
+      Go(R, 28, 46), Go(R, 46, 21), Check(HubStartRace), Wait(R, 28),
+      Go(R, 28, 22), Check(HubStartRace), Wait(R, 28),
+      Go(R, 28, 32), Check(PausePressed), Wait(R, 46), Check(PauseResume), Wait(R, 32), Go(R, 32, 50), Go(R, 50, 51),
       Go(R, 51, 47),
       // Quick race 2: the pre-green transition, the celebration, the replay
       // and the victory lane's scene.
-      FrontEnd(), Check(ClearJournal), Say("quickrace 18 2"), After(R, 19, 20), Go(R, 20, 27),
+      FrontEnd(), Check(ClearJournal), Check(QuickRace18<2>), Check(HubStartRaceThroughTransition), Go(R, 20, 27),
       Check(SeeThemeMusic<0>), Check(SeeRaceEntry), Wait(R, 28),
       Go(R, 28, 40), Go(R, 40, 41), Check(ClearJournal), Wait(R, 23), Go(R, 23, 42), Check(SeeVictoryLaneEntry),
       Wait(FG_VICTORY_LANE, 182),
       // The scene's shutdown stage asks for 45 itself.
       Go(FG_VICTORY_LANE, 182, 183), Go(FG_VICTORY_LANE, 183, 184), Go(FG_VICTORY_LANE, 184, 185),
       // Quick race 3: the end-game credits instead of the scene.
-      FrontEnd(), Say("quickrace 18 1"), Wait(R, 28), Go(R, 28, 40), Go(R, 40, 41), Wait(R, 23), Go(R, 23, 42),
+      FrontEnd(), Check(QuickRace18<1>), Check(HubStartRace), Wait(R, 28), Go(R, 28, 40), Go(R, 40, 41), Wait(R, 23),
+      Go(R, 23, 42),
       // The credits' start and end move on by themselves.
       Wait(FG_VICTORY_LANE, 182), Go(FG_VICTORY_LANE, 182, 186), Go(FG_VICTORY_LANE, 187, 188),
       // Quick race 4: practice first (the weekend goes on to its next
       // session), then the post-race menu, a restart, marketing and the
       // quick-race group's own shutdown.
-      FrontEnd(), Say("session practice"), Say("quickrace 18 1"), Wait(R, 28), Check(MarkPlayerOutOfRace),
-      Say("pause"), Wait(R, 46), Say("quit"), Check(SeePlayerInStall), Wait(R, 28), Go(R, 28, 24), Go(R, 24, 49), Wait(R, 28), Go(R, 28, 40),
-      Go(R, 40, 23), Go(R, 23, 24), Go(R, 24, 47), FrontEnd(), Say("quickrace 18 1"), Wait(R, 28),
+      FrontEnd(), Check(QuickRace18<1>), Check(HubPractice), Wait(R, 28), Check(MarkPlayerOutOfRace),
+      Check(PausePressed), Wait(R, 46), Check(PauseQuit), Check(SeePlayerInStall), Check(HubStartRace), Wait(R, 28), Go(R, 28, 24), Go(R, 24, 49), Wait(R, 28), Go(R, 28, 40),
+      Go(R, 40, 23), Go(R, 23, 24), Go(R, 24, 47), FrontEnd(), Check(QuickRace18<1>), Check(HubStartRace), Wait(R, 28),
       Go(FG_QUICK_RACE, 67, 68), Go(R, 28, 25), Go(R, 25, 47),
       // The demo race: from the intro to the countdown and the race, and the
       // player's quit ends it (the interface through its stage 16).
-      FrontEnd(), Say("demo"), Wait(R, 26), Go(R, 26, 27), Wait(R, 28), Say("quit"),
+      FrontEnd(), Say("demo"), Wait(R, 26), Go(R, 26, 27), Wait(R, 28), Check(DemoPressed),
       // Season with a simulation run beside it.
       FrontEnd(), Say("season"), Wait(FG_SEASON, 70), Answer("RSIM_NumApptsOnQueue", 1),
       Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 194), Wait(FG_SIMULATION, 196),
@@ -324,7 +410,8 @@ const std::vector<StepT>& Route() {
       Answer("RSIM_NumApptsOnQueue", 1), Start(FG_SIMULATION, -1),
       Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 198), Answer("RSIM_NumApptsOnQueue", 0),
       Wait(FG_SIMULATION, -1), Check(SeeSeasonAfterEmptyAppointment),
-      FrontEnd(), Say("race 18"), Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"), FrontEnd(), Say("quit"),
+      FrontEnd(), Say("race 18"), Wait(R, 28), Check(PausePressed), Wait(R, 46), Check(PauseQuit), FrontEnd(),
+      Say("quit"),
       // Career.
       FrontEnd(), Say("career"), Wait(FG_CAREER, 75), Go(FG_CAREER, 75, 76), Go(FG_CAREER, 76, 75),
       // A simulation in the career: the backup driver the player cannot pay
@@ -333,11 +420,11 @@ const std::vector<StepT>& Route() {
       Answer("RSIM_NumApptsOnQueue", 1), Check(HireUnpaidBackupDriver),
       Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Check(SeeBackupDriverFired), Go(FG_SIMULATION, 196, 194),
       Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1), Say("race 85"),
-      Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"), FrontEnd(), Wait(FG_CAREER, 75), Say("quit"),
+      Wait(R, 28), Check(PausePressed), Wait(R, 46), Check(PauseQuit), FrontEnd(), Wait(FG_CAREER, 75), Say("quit"),
       // Play-off: straight on from a finished race into the next weekend.
       FrontEnd(), Say("playoff"), Wait(FG_DRAVIN, 202), Check(ContinueToNextRace), Wait(FG_DRAVIN, 203),
       Wait(R, 28), Check(ContinueToNextRace), Go(R, 28, 24), Go(R, 24, 47), Wait(FG_DRAVIN, 203), Wait(R, 28),
-      Say("pause"), Wait(R, 46), Say("quit"),
+      Check(PausePressed), Wait(R, 46), Check(PauseQuit),
       FrontEnd(), Wait(FG_DRAVIN, 202), Say("quit"), FrontEnd(), Start(FG_DRAVIN, 199), Wait(FG_DRAVIN, 202),
       Go(FG_DRAVIN, 202, 204), Start(FG_DRAVIN, 201), Wait(FG_DRAVIN, 202), Go(FG_DRAVIN, 202, 204),
       // Lightning challenge: pause, resume, the results and the quit.
@@ -358,8 +445,8 @@ const std::vector<StepT>& Route() {
       Go(FG_PROLOGUE, 62, 63), Wait(FG_PROLOGUE, 64), Wait(R, 24), Go(R, 24, 47), FrontEnd(),
       // Back to the front end with a quick race and a season both started:
       // only the quick race stops (the season waits in its race stage).
-      Say("season"), Wait(FG_SEASON, 70), Say("race 18"), Wait(R, 28), Start(FG_QUICK_RACE, -1), Say("pause"),
-      Wait(R, 46), Say("quit"), FrontEnd(), Check(SeeQuickRaceAndSeason),
+      Say("season"), Wait(FG_SEASON, 70), Say("race 18"), Wait(R, 28), Start(FG_QUICK_RACE, -1), Check(PausePressed),
+      Wait(R, 46), Check(PauseQuit), FrontEnd(), Check(SeeQuickRaceAndSeason),
   };
   return route;
 }
