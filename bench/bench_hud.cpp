@@ -49,6 +49,10 @@ void Frame(s64) {
     else g_raceCpu += now - g_raceStart;
   }
   g_inRace = inRace;
+  // The race is over: nothing after it is timed.
+  if (flowManager.IsInitialized() && flowManager.IsGroupStarted(FG_RACE) &&
+      flowManager.GetActiveStage(FG_RACE) == FS_RACE_POSTRACE)
+    QuitVeltra(0);
 }
 
 // CPU microseconds a racing frame; 0 when the run failed.
@@ -60,7 +64,7 @@ double RunOnce(bool draw, bool hud = true) {
         g_hud = hud;
         const std::string script = std::string("/tmp/bench_hud_script.") + std::to_string(getpid());
         QuickRaceT q = QuickRaceStored(g_race);
-        q.before = "test laps 2\ntest drive ai\ntest exit";
+        q.before = "test laps 2\ntest drive ai";
         std::ofstream(script) << QuickRaceScriptOrDie(q);
         std::FILE* log = std::fopen("/dev/null", "w");
         VeltraOptionsT o = benchrace::RaceOptions(script, Frame);

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "Source/Common/FlowMan/flowman.h"
@@ -29,8 +29,8 @@ constexpr int kSeriesInMenus = 5;
 // Its races need a car model chosen first, which the route does not do.
 constexpr int kProductionSeries = 4;
 constexpr int kSetupStartRaceRow = 10;
-// From Start Race on the car set-up to the weekend hub: the longest load of
-// the sample disc's tracks, with room to spare.
+// From Start Race on the car set-up to the weekend hub, as the quick-race tour
+// waits: every track of the sample disc has loaded by then.
 constexpr int kLoadFrames = 545;
 // Up presses that bring the driver list's focus to its first row.
 constexpr int kDriverRowsAtMost = 64;

@@ -25,7 +25,7 @@ using namespace soundtour;
 
 constexpr int kStartFrames = 1754;  // boot, the menus, the race's loading, the hub, pre-green and the first seconds
 constexpr int kRaceFrames = 8000;   // the whole race and its finish
-constexpr u64 kWholeRaceHash = 0xe4056565ba0b2706ull;  // the whole race's WAV, both builds
+constexpr u64 kWholeRaceHash = 0xebb580a98d4e4406ull;  // the whole race's WAV, both builds
 
 constexpr const char* kFamilies[] = {"ENGINE", "AIENGINE",   "AIPACK",          "TERRAIN",         "SKIDS",
                                      "BLOWN_TIRE", "WIND",   "CAR_CAR_DONUT",   "COLLISION",       "CAR_CRASH",
@@ -204,9 +204,18 @@ void CheckSpeech(const Recording& speech, bool whole) {
   EXPECT_GE(spans.size(), whole ? 4u : 1u);
 }
 
+// The sample at which the race's own sound starts: its engines resume as
+// the race leaves the weekend hub (where the theme music plays) for pre-green.
+u64 RaceSoundStart(const Recording& r) {
+  for (const Said& s : Lines(r.trace))
+    if (Starts(s.line, "NSndGameResumeEngines")) return s.frame * kSamplesPerFrame;
+  ADD_FAILURE() << "no race start in the trace";
+  return 0;
+}
+
 // The crash stem: each crash heard (volume above 0) that starts on a silent
 // stem lifts it 15 dB within 20 ms, and each that starts while another
-// rings is heard within 20 ms; nothing sounds before the first, and nothing
+// rings is heard within 20 ms; nothing sounds from the race's start to the first, and nothing
 // more than the longest crash patch (1.4 s) after the last start of any sound
 // of the stem (crashes, debris, loose parts, repairs).
 void CheckCrashes(const Recording& crash) {
@@ -236,7 +245,7 @@ void CheckCrashes(const Recording& crash) {
     EXPECT_GT(after, std::max(before, 1.0) * std::pow(10.0, 15.0 / 20.0)) << f64(at) / kRate << " s";
   }
   EXPECT_GE(fromSilence, 2);
-  for (u64 i = 0; i < starts.front() && i < cm.size(); ++i)
+  for (u64 i = RaceSoundStart(crash); i < starts.front() && i < cm.size(); ++i)
     ASSERT_EQ(cm[i], 0.0f) << "before the first crash, " << f64(i) / kRate;
   size_t next = 0;
   u64 last = 0;
@@ -247,7 +256,8 @@ void CheckCrashes(const Recording& crash) {
 }
 
 // The crowd stem (the pack and the crowd it brings): silent until the pack's
-// voice is made at pre-green, then heard in every half second of the race.
+// voice is made as the race loads, then heard in every half second of the
+// race from its start (the pack idles unheard while the weekend hub shows).
 void CheckCrowd(const Recording& crowd) {
   u64 preGreen = 0, released = 0;
   for (const Said& s : Lines(crowd.trace)) {
@@ -260,7 +270,7 @@ void CheckCrowd(const Recording& crowd) {
   for (u64 i = 0; i < preGreen && i < m.size(); ++i) ASSERT_EQ(m[i], 0.0f) << "before pre-green, " << f64(i) / kRate;
   const u64 half = u64(kRate / 2);
   int windows = 0;
-  for (u64 at = preGreen + half; at + half <= end; at += half, ++windows)
+  for (u64 at = RaceSoundStart(crowd) + half; at + half <= end; at += half, ++windows)
     EXPECT_GT(Rms(m, at, at + half), 100.0) << f64(at) / kRate << " s";
   EXPECT_GE(windows, 100) << "the crowd from pre-green to the finish";
 }
