@@ -292,22 +292,22 @@ const char* SeasonScreensScript() {
       "  if (row < calDone) { trace(\"calendar race \" + (row + 1) + \" is done\"); return; }\n"
       "  Msg.start(62, 0); Msg.send(); if (Msg.end(\"v\")) { return; }\n"
       "  trace((race ? \"race\" : \"simulate\") + \" week \" + (calWeeks[row] + 1) + \" day \" + calDays[row]);\n"
-      "  Msg.start(25, race ? 3 : 2); Msg.send(calWeeks[row], calDays[row]); Msg.end();\n"
+      "  simAuto = true; Msg.start(25, race ? 3 : 2); Msg.send(calWeeks[row], calDays[row]); Msg.end();\n"
       "}\n"
       "function modeKey(top, code) {\n"
       "  if (top == \"seasoncal\" && code == 303) { calendarGo(focusAt, false); return true; }\n"
       "  return false;\n"
       "}\n"
-      // The simulation goes on by itself after each race; at its end the
-      // calendar shows what it did.
-      "var simTimed = false;\n"
+      // A simulation the calendar started goes on by itself after each race;
+      // at its end the calendar shows what it did.
+      "var simTimed = false; var simAuto = false;\n"
       "function simGoOn() {\n"
       "  if (simTimed) { clearInterval(simTimer); simTimed = false; }\n"
       "  Msg.start(62, 4); Msg.send(); Msg.end();\n"
       "}\n"
-      "_global.PauseSimulation = function() { if (!simTimed) { simTimer = setInterval(simGoOn, 33); simTimed = true; } };\n"
+      "_global.PauseSimulation = function() { if (simAuto && !simTimed) { simTimer = setInterval(simGoOn, 33); simTimed = true; } };\n"
       "_global.EndSimulation = function() {\n"
-      "  trace(\"simulation ends\");\n"
+      "  trace(\"simulation ends\"); simAuto = false;\n"
       "  var top = _global.MasterFlow.top();\n"
       "  if (top == \"seasoncal\" || top == \"simulation\") { var keep = focusAt; showScreen(top); focusAt = keep < rowCount ? keep : 0; showFocus(); }\n"
       "};\n"

@@ -1,15 +1,17 @@
-// Whole scripted runs through the front-end stand-in: a quick race to the
-// race stage with a pause, a resume and a quit, then the demo race and back
-// to the front end; every logged stage change of the interface and race
+// Whole runs by pad: a quick race from the main menu to the race stage with
+// a pause, a resume and a quit from the pause menu, then the demo race and
+// back to the front end; every logged stage change of the interface and race
 // groups is one their transition tables list; two runs log the same.
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"
+#include "support/pad_route.h"
 #include "support/veltra_run.h"
 
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -19,45 +21,59 @@
 
 namespace {
 
-const char kScript[] = R"(# card popups, then the player's choices
-20 popup 0
-40 popup 0
-60 fe quickrace 18 1
-500 fe pause
-520 fe resume
-540 fe pause
-560 fe quit
-800 test demo
-1100 fe quit
-)";
+// The quick race's route to the short oval's night race; at 1900 Start
+// pauses, B resumes, Start pauses again and the pause menu's last row, Quit
+// Race, leaves; back on the front end the demo runs until a press ends it.
+std::string TourScript() {
+  PadRouteT r = QuickRaceNightRoute();
+  r.At(1900).Press("start", 40).Press("b", 40).Press("start", 40).PressN("down", 4, 10).Wait(10).Press("a");
+  r.At(2600).Line("test demo").At(2900).Press("a");
+  return r.Text();
+}
 
 std::string RunVeltra(const std::string& script, int* rc) {
   AbsentResetAll();
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 1300;
+  o.frames = 3300;
   return TestRunVeltra(o, script, rc);
 }
 
+// The log of a run in a child process, or "" when the child failed.
+std::string RunInChild(const std::string& script, const char* name) {
+  const std::string path = std::string(::testing::TempDir()) + "/" + name;
+  std::remove(path.c_str());
+  if (!TestInChild([&] {
+        int rc = -1;
+        std::ofstream(path, std::ios::binary) << RunVeltra(script, &rc);
+        return rc == 0;
+      }))
+    return "";
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
-  int rc = -1;
-  const std::string log = RunVeltra(kScript, &rc);
-  EXPECT_EQ(rc, 0);
+  // Each run in a child process of its own: what the menus of one leave
+  // behind (the demo's race pick among it) would change the other.
+  const std::string log = RunInChild(TourScript(), "tour_first.log");
+  ASSERT_FALSE(log.empty());
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                      {"-> 5 \"Interface Frontend\"", "frontend: quick race 18 with 1 player(s)",
-                       "start group 3 \"Quick_Race_Group\"", "start group 2 \"Race_Group\" at stage 17",
-                       "game: set-up mode 0 (quick race) race 18 series 0", "game: sessions practice, qualifying",
+                      {"-> 5 \"Interface Frontend\"", "start group 3 \"Quick_Race_Group\"",
+                       "start group 2 \"Race_Group\" at stage 17", "game: set-up mode 0 (quick race) race 3 series 0",
                        "-> 10 \"Interface RaceWeekend\"", "17 \"RaceWeekend\" -> 19 \"TransitionToRace\"",
                        "-> 27 \"RacePreGreen\"", "27 \"RacePreGreen\" -> 28 \"Race\"", "28 \"Race\" -> 46 \"Pause\"",
-                       "48 \"Resume\" -> 28 \"Race\"", "46 \"Pause\" -> 47 \"Quit\"", "stop group 2 \"Race_Group\"",
-                       "-> 15 \"Interface LoadingFrontend\"", "stop group 3 \"Quick_Race_Group\"",
-                       "15 \"Interface LoadingFrontend\" -> 5 \"Interface Frontend\"", "frontend: demo race",
-                       "start group 2 \"Race_Group\" at stage 26 \"RaceIntro\"", "game: set-up mode 3 (demo)",
-                       "26 \"RaceIntro\" -> 27 \"RacePreGreen\"",
+                       "48 \"Resume\" -> 28 \"Race\"", "28 \"Race\" -> 46 \"Pause\"", "46 \"Pause\" -> 47 \"Quit\"",
+                       "stop group 2 \"Race_Group\"", "-> 15 \"Interface LoadingFrontend\"",
+                       "stop group 3 \"Quick_Race_Group\"", "15 \"Interface LoadingFrontend\" -> 5 \"Interface Frontend\"",
+                       "frontend: demo race", "start group 2 \"Race_Group\" at stage 26 \"RaceIntro\"",
+                       "game: set-up mode 3 (demo)", "26 \"RaceIntro\" -> 27 \"RacePreGreen\"",
                        "-> 16 \"Interface LoadingDemoToFE\"", "16 \"Interface LoadingDemoToFE\" -> 5",
-                       "orderly shutdown after 1300 frames"},
+                       "orderly shutdown after 3300 frames"},
                       &missing))
       << missing << "\n"
       << log;
@@ -88,8 +104,7 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
   }
   EXPECT_EQ(unlisted, 0);
 
-  int rc2 = -1;
-  EXPECT_EQ(RunVeltra(kScript, &rc2), log);
+  EXPECT_EQ(RunInChild(TourScript(), "tour_second.log"), log);
 }
 
 TEST(Tour, BadStandInWordsStopTheRunWithTheirLine) {
@@ -106,7 +121,11 @@ TEST(Tour, BadStandInWordsStopTheRunWithTheirLine) {
                // The test device's words are its own, and it takes no other.
                {"10 fe laps 3\n"},      {"10 fe demo\n"},            {"10 fe exit\n"},
                {"10 test quickrace 3\n"}, {"10 test\n"},              {"10 test laps\n"},
-               {"10 test laps 10000\n"}, {"10 test demo 65535\n"},   {"10 test exit now\n"}};
+               {"10 test laps 10000\n"}, {"10 test demo 65535\n"},   {"10 test exit now\n"},
+               // The season's test words.
+               {"10 test seed\n"},       {"10 test seed -1\n"},       {"10 test seed 2147483648\n"},
+               {"10 test seed 7x\n"},    {"10 test report now\n"},    {"10 test points 1\n"},
+               {"10 test cards\n"},      {"10 test cards buy 57 0\n"}};
   for (const Case& c : cases) {
     int rc = -1;
     RunVeltra(c.script, &rc);
@@ -133,18 +152,19 @@ TEST(Tour, FrontEndFrameAverageStaysWithinItsBounds) {
   EXPECT_NEAR(after, before + (67.0f - before) * 0.125f, 0.01f);
 }
 
-// A pause said in the demo (whose interface has no pause) can never apply:
-// it is dropped with a line, and the quit that follows ends the demo from the
-// race.
-TEST(Tour, APauseInTheDemoIsDroppedAndTheQuitEndsIt) {
+// Start in the demo (whose interface has no pause) pauses nothing: like any
+// press it ends the demo from the race and the front end comes back.
+TEST(Tour, StartInTheDemoEndsItWithoutAPause) {
   int rc = -1;
-  const std::string log = RunVeltra("20 popup 0\n40 popup 0\n60 test demo\n200 fe pause\n400 fe quit\n", &rc);
+  const std::string log = RunVeltra("1 plug 0 pad\n20 popup 0\n40 popup 0\n60 test demo\n300 pad 0 start down\n"
+                                    "302 pad 0 start up\n",
+                                    &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: demo race", "frontend: pause cannot apply in the demo race; dropped",
-                              "frontend: quit", "\"Race\" -> 47 \"Quit\"",
-                              "14 \"Interface Demo\" -> 16 \"Interface LoadingDemoToFE\""},
+                             {"frontend: demo race", "-> 47 \"Quit\"",
+                              "14 \"Interface Demo\" -> 16 \"Interface LoadingDemoToFE\"",
+                              "16 \"Interface LoadingDemoToFE\" -> 5 \"Interface Frontend\""},
                              &missing))
       << missing << "\n"
       << log;

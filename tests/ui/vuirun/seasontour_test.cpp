@@ -158,8 +158,10 @@ TEST(SeasonTour, EverySeasonAndCareerStatusScreenByPadRepeatsOverTwoRuns) {
   EXPECT_GE(a.record.firstRace, 0);
   EXPECT_GE(a.record.rankOne, 0);
   // What they showed.
+  // The hub's first nine rows; Continue Play-off is below them.
   EXPECT_EQ(a.record.rows.at("Season"),
-            "Standings|Calendar|Custom Schedule|Play-off Setup|Play-off Standings|Simulation|");
+            "Standings|Calendar|Custom Schedule|Play-off Setup|Play-off Standings|Simulation|New Season|"
+            "Continue Season|New Play-off|");
   // One career hub: the list scrolled to its last row, Career Status.
   EXPECT_EQ(a.record.rows.at("Career"),
             "Contracts|Sponsors|Phone|Merchandise|Pit Crew|Tune-Up|Revenue|All-Star|Career Status|");
