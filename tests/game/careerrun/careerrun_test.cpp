@@ -219,12 +219,13 @@ TEST(CareerRun, TwoAutopilotYearsKeepTheCareersLimits) {
 }
 
 // With "race" each year's first race is raced, the computer at the player's
-// wheel, and left at its closing menu; the others are simulated. Seed 9 keeps
-// the player's series-3 place into the second year (with some seeds his one
-// raced race misses the contract's expectation and no offer follows).
+// wheel, and left at its closing menu; the others are simulated. The run's
+// seed 3 keeps the player's series-3 place into the second year (with some
+// seeds his one raced race misses the contract's expectation and no offer
+// follows).
 TEST(CareerRun, TheAutopilotRacesEachYearsFirstRace) {
   int rc = -1;
-  const std::string log = Play(CareerScript({"test career auto 2 race"}, "test laps 1"), &rc, "", 2000000, 9);
+  const std::string log = Play(CareerScript({"test career auto 2 race"}, "test laps 1"), &rc, "", 2000000, 3);
   ASSERT_EQ(rc, 0) << log;
   std::string bad;
   EXPECT_EQ(YearsKeepTheirLimits(log, &bad), 2) << bad;
