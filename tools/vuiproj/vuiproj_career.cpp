@@ -272,7 +272,7 @@ const char* CareerScreensScript() {
       "}\n"
       "function careerClosed(top) {\n"
       // Leaving the hub leaves the career: its group shuts down.
-      "  if (top == \"career\") { trace(\"career closed\"); Msg.start(1, 13); Msg.send(); Msg.end(); }\n"
+      "  if (top == \"career\") { Msg.start(1, 13); Msg.send(); Msg.end(); }\n"
       "  if (top == \"phone\") { Msg.start(3, 10); Msg.send(); Msg.end(); }\n"
       "  if (top == \"merch\") { Msg.start(100, 5); Msg.send(); Msg.end(); }\n"
       "  if (top == \"lightning\") { Msg.start(200, 2); Msg.send(); Msg.end(); Msg.start(0, 26); Msg.send(); Msg.end(); }\n"
