@@ -208,4 +208,9 @@ TEST(PitGold, TheStopWithTheCarOnItsJack) {
   Golden(ShotE::Stop, "pitgold_stop");
 }
 
+TEST(PitGold, TheMirroredStopAtAPitRowWithoutInsidePits) {
+  VELTRA_LONG_TEST();  // two runs to the stop
+  Golden(ShotE::StopWithoutInsidePits, "pitgold_stop_mirrored");
+}
+
 }  // namespace
