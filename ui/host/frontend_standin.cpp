@@ -815,13 +815,13 @@ bool LeaveClosingMenu() {
     return false;
   if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
   if (race == FS_RACE_VICTORYLANE_POSTRACEMENU) {
-    GSLog("frontend: leave the victory lane's menu");
+    GSLog("frontend: quit the victory lane's menu");
     return FGRaceQueueTransition(FS_RACE_VICTORYLANE_QUIT) != 0;
   }
   const u16 message = Started(FG_LIGHTNING)                            ? 24
                       : Started(FG_SPEED_ZONE) && !Started(FG_CAREER) ? 25
                                                                        : 11;
-  GSLog("frontend: the post-race menu's Continue");
+  GSLog("frontend: quit the race by the post-race menu's Continue");
   FenraMessage in, out;
   MsgGameFlow(message, in, &out);
   out.Clear();

@@ -332,7 +332,7 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
                              {"laps 3", "-> 27 \"RacePreGreen\"", "-> 28 \"Race\"",
-                              "-> 40 \"PostRace\"", "frontend: the post-race menu's Continue",
+                              "-> 40 \"PostRace\"", "frontend: quit the race by the post-race menu's Continue",
                               "results: race 3 (race type 3), 3 laps, 43 cars", "results: lap 3 crossing order:",
                               "-> 5 \"Interface Frontend\"", "frontend: exit",
                               "veltra: orderly shutdown"},

@@ -66,7 +66,7 @@ TEST(FrontEndWords, ASeasonRaceSaidAtOnceRunsInOrder) {
   const RunT run =
       RunScript("50 test laps 1\n50 test drive ai\n60 fe season\n60 fe race 3\n60 fe quit\n60 test exit\n");
   ExpectInOrder(run, {"frontend: season", "frontend: season race 3", "start group 2 \"Race_Group\"",
-                      "frontend: quit cannot apply in a player's race", "frontend: the post-race menu's Continue",
+                      "frontend: quit cannot apply in a player's race", "frontend: quit the race by the post-race menu's Continue",
                       "stop group 2 \"Race_Group\"", "frontend: leave the season", "frontend: exit",
                       "veltra: orderly shutdown"});
 }
@@ -99,7 +99,7 @@ TEST(FrontEndWords, AQuickRaceThenExitEndsByItself) {
   route.Wait(60).Line("test demo").Line("test exit");
   const RunT run = RunScript(route.Text(), true);
   ExpectInOrder(run, {"start group 2 \"Race_Group\"", "laps 1", "frontend: demo cannot apply in a player's race",
-                      "-> 40 \"PostRace\"", "frontend: the post-race menu's Continue",
+                      "-> 40 \"PostRace\"", "frontend: quit the race by the post-race menu's Continue",
                       "results: race 3 (race type 3), 1 laps", "-> 5 \"Interface Frontend\"", "frontend: exit",
                       "veltra: orderly shutdown"});
   // Each wait is told once.
