@@ -57,7 +57,6 @@ constexpr s64 kIntroAfter = 60;
 // stall's stop: tires off, the car on its jack.
 constexpr f32 kStopAt = 4.0f;
 constexpr s64 kBound = 9000;  // a bound: each run ends at its picture
-constexpr s64 kDrawnAtMost = 900;  // frames drawn waiting for the intro
 
 enum class ShotE { Intro, Stop, StopWithoutInsidePits };
 
@@ -87,22 +86,31 @@ void Hook(s64 frame) {
                     QDbCompilePerformOp(nullptr, QDbStmt("update 'KCRT' set 'PITR' = :i32").c_str(), 0) ==
                         QDB_ERROR_NONE;
   }
+  if (r.shot == ShotE::Intro && r.drawFrom < 0) {
+    // The intro is decided when the pre-green stage starts: draws must turn
+    // into pictures by then, so the recording back end records them from the
+    // race's load on (cheap), and the picture back end takes over a few
+    // frames before the picture.
+    if (flowManager.GetActiveStage(FG_RACE) == FS_RACE_TRANSITIONTORACE)
+      plat::gx::DefaultRecorder().recordDraws = true;
+    if (r.shotFrame < 0 && RacePreRaceHolds()) r.shotFrame = frame + kIntroAfter;
+    if (r.shotFrame >= 0 && frame == r.shotFrame - kDrawnBefore) {
+      r.drawFrom = frame;
+      InstallPictures();
+    }
+    if (r.shotFrame < 0 && frame > kBound - 10) QuitVeltra(0);
+    return;
+  }
   if (r.drawFrom < 0) {
-    // The intro is decided when the pre-green stage starts: pictures must be
-    // drawn by then, so drawing starts as the race loads.
-    const bool start = r.shot == ShotE::Intro ? flowManager.GetActiveStage(FG_RACE) == FS_RACE_TRANSITIONTORACE
-                                              : PAAnms.pCar && PAAnms.SeqId != 0 && PAAnms.SeqId != 2 &&
-                                                    PAAnms.State == 2 && PAAnms.Time >= kStopAt;
+    const bool start = PAAnms.pCar && PAAnms.SeqId != 0 && PAAnms.SeqId != 2 && PAAnms.State == 2 &&
+                       PAAnms.Time >= kStopAt;
     if (start) {
       r.drawFrom = frame;
-      if (r.shot != ShotE::Intro) r.shotFrame = frame + kDrawnBefore;
+      r.shotFrame = frame + kDrawnBefore;
       InstallPictures();
     }
     return;
   }
-  if (r.shot == ShotE::Intro && r.shotFrame < 0 && RacePreRaceHolds()) r.shotFrame = frame + kIntroAfter;
-  // Drawn frames are slow: a picture that does not come ends the run.
-  if (r.shotFrame < 0 && frame > r.drawFrom + kDrawnAtMost) QuitVeltra(0);
   if (r.shot == ShotE::StopWithoutInsidePits && PAAnms.pCar)
     r.noInsideSeen = TrackPitRowHasInsidePits(0) == 0 && TrackPitRowHasInsidePits(1) == 0;
   // At the start of the frame after the compared one, the embedded buffer
@@ -211,6 +219,11 @@ TEST(PitGold, TheStopWithTheCarOnItsJack) {
 TEST(PitGold, TheMirroredStopAtAPitRowWithoutInsidePits) {
   VELTRA_LONG_TEST();  // two runs to the stop
   Golden(ShotE::StopWithoutInsidePits, "pitgold_stop_mirrored");
+}
+
+TEST(PitGold, TheIntroInFlight) {
+  VELTRA_LONG_TEST();  // two runs to the green through the menus
+  Golden(ShotE::Intro, "pitgold_intro");
 }
 
 }  // namespace
