@@ -275,7 +275,16 @@ const char* CareerScreensScript() {
       "  if (top == \"career\") { Msg.start(1, 13); Msg.send(); Msg.end(); }\n"
       "  if (top == \"phone\") { Msg.start(3, 10); Msg.send(); Msg.end(); }\n"
       "  if (top == \"merch\") { Msg.start(100, 5); Msg.send(); Msg.end(); }\n"
-      "  if (top == \"lightning\") { Msg.start(200, 2); Msg.send(); Msg.end(); Msg.start(0, 26); Msg.send(); Msg.end(); }\n"
+      // Back from the briefing the browser is entered afresh: the challenge
+      // is no longer started, so leaving the browser readies no loading
+      // screen (which would hold back every key of the main menu).
+      "  if (top == \"briefing\") { Msg.start(200, 0); Msg.send(); tier = Msg.end(\"v\"); }\n"
+      // Leaving the browser for the main menu ends the lightning mode as the
+      // main menu's init does.
+      "  if (top == \"lightning\") {\n"
+      "    Msg.start(200, 2); Msg.send(); Msg.end(); Msg.start(0, 26); Msg.send(); Msg.end();\n"
+      "    Msg.start(68, 0); Msg.send(); Msg.end();\n"
+      "  }\n"
       "}\n";
 }
 
