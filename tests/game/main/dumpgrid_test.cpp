@@ -1,6 +1,6 @@
 // The program's race pictures (--dump) show the cars: a quick race on the
 // short oval dumped to its pre-green stage, where the chase camera sits
-// behind the player's car at the back of the grid with the field ahead.
+// behind the player's car on the grid with cars ahead and beside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
