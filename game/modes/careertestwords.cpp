@@ -34,7 +34,7 @@ constexpr u16 kRaceSession = 0x20;
 
 // Screen handlers and their messages.
 constexpr u32 kGameFlow = 0, kPhone = 3, kSponsor = 5, kContract = 6, kSilly = 9, kStory = 1, kTuneup = 18,
-              kPitCrew = 21, kMerch = 100;
+              kPitCrew = 21, kSimulation = 62, kMerch = 100;
 
 constexpr char kSqlBackupCar[] =
     "select 'PMRC'.'DIRC' into \x82 from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where "
@@ -605,6 +605,12 @@ bool CareerTestWordsBusy() {
 void CareerTestWordsProcess() {
   WordT w;
   if (!Head(&w)) return;
+  // A simulation the words started goes on when it pauses, as the
+  // simulation screen's continue (62/4) would have it.
+  if (Stage(FG_SIMULATION) == FS_SIMULATION_PAUSE && flowManager.GetQueuedTransition(FG_SIMULATION) == -1) {
+    Send(kSimulation, 4);
+    return;
+  }
   // The autopilot's race is driven to its closing menu and left there.
   if (g_auto.on && flowManager.IsGroupStarted(FG_RACE)) {
     LeaveRestingRace();

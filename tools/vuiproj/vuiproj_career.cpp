@@ -28,19 +28,6 @@ const char* CareerScreensScript() {
       "  screenTitle.lightning = \"Lightning\"; screenHelp.lightning = \"< > Challenge  A Briefing  B Back\";\n"
       "  screenTitle.briefing = \"Briefing\"; screenHelp.briefing = \"B Back\";\n"
       "}\n"
-      // A simulation the career's screens started goes on by itself after
-      // each simulated race (and after a backup driver let go), unless
-      // another screen answers these first.
-      "if (_global.PauseSimulation == undefined) {\n"
-      "  _global.PauseSimulation = function() { trace(\"simulation goes on\"); Msg.start(62, 4); Msg.send(); Msg.end(); };\n"
-      "}\n"
-      // The backup driver's check calls before its pause is queued: the
-      // continue goes a beat later, once the simulation has paused.
-      "var simCheckTimer = 0;\n"
-      "function simCheckLater() { clearInterval(simCheckTimer); _global.PauseSimulation(); }\n"
-      "if (_global.CheckSimulation == undefined) {\n"
-      "  _global.CheckSimulation = function() { simCheckTimer = setInterval(simCheckLater, 50); };\n"
-      "}\n"
       "function m0(h, m) { Msg.start(h, m); Msg.send(); return Msg.end(\"v\"); }\n"
       "function m1(h, m, a) { Msg.start(h, m); Msg.send(a); return Msg.end(\"v\"); }\n"
       "var calWeek = 0; var calDays = new Array(); var calSlots = new Array(); var calOpen = new Array(); var eventAt = 0;\n"

@@ -714,6 +714,7 @@ bool InMode(const PendingT& w) {
       GSLog("frontend: speed-zone scenario %u", unsigned(race));
       SpeedZoneMgrCacheId(s32(race));
       SpeedZoneMgrSetupGameInfo();
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME);
       return flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_PRESSSTART) != 0;
     }
     return false;
@@ -1185,14 +1186,6 @@ void FrontEndStandInProcess() {
     RaceWeekendUiStateStartSession(RWSESSION_RACE_IN_PROGRESS);
     // Challenges and speed-zone scenarios start from their own press-start
     // screen in game.
-    return;
-  }
-  // The speed zone's press-start screen loads the scenario's race.
-  if (Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_PRESSSTART && Stage(FG_INTERFACE) == FS_INTERFACE_FRONTEND &&
-      flowManager.GetNumQueuedTransitions() == 0) {
-    GSLog("frontend: speed-zone start pressed");
-    flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_RACE);
-    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME);
     return;
   }
   const bool inFrontEnd = Stage(FG_INTERFACE) == FS_INTERFACE_FRONTEND;

@@ -97,7 +97,7 @@ TEST(CareerRun, TheCareerScreensWordsActOnTheCareer) {
                              {"vui: trace choose main Career", "career: series 3 has no contract offer 1",
                               "career: backup driver 243 hired for series 3", "career: crew star 4 bought",
                               "career: garage star 0 of series 3 bought (0)", "career: team founded in series 4",
-                              "career: simulate through race", "vui: trace simulation goes on",
+                              "career: simulate through race",
                               "career: year 2004 week 1", "career: series 4 status 2", "frontend: leave the career"},
                              &missing))
       << missing;

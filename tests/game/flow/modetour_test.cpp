@@ -62,6 +62,21 @@ bool UnfinishTheScenario() {
   return true;
 }
 
+// A challenge's race waits on its press-start screen in game: START, as
+// that screen sends it (game flow 22 a lightning challenge, 23 a speed-zone
+// level). No pad is plugged in this run: the channel -1 binds nobody.
+template <u16 kFlow>
+bool PressChallengeStart() {
+  if (!flowManager.IsGroupStarted(FG_RACE) || flowManager.GetActiveStage(FG_RACE) != FS_RACE_RACEWEEKEND ||
+      flowManager.GetActiveStage(FG_INTERFACE) != FS_INTERFACE_RACEWEEKEND || flowManager.GetNumQueuedTransitions() > 0)
+    return false;
+  FenraMessage in, out;
+  in.AddInt(-1);
+  GMHandler(0, kFlow, in, &out);
+  out.Clear();
+  return true;
+}
+
 enum StepKindE { SAY, GO, WAIT, AFTER, ANSWER, START, SCENARIO, CHECK };
 struct StepT {
   StepKindE kind;
@@ -429,13 +444,13 @@ const std::vector<StepT>& Route() {
       Go(FG_DRAVIN, 202, 204), Start(FG_DRAVIN, 201), Wait(FG_DRAVIN, 202), Go(FG_DRAVIN, 202, 204),
       // Lightning challenge: pause, resume, the results and the quit.
       // The player's car is taken out: five seconds later the challenge leaves the race.
-      FrontEnd(), Say("lightning"), Wait(FG_LIGHTNING, 52), Say("challenge 0"), Wait(R, 28),
+      FrontEnd(), Say("lightning"), Wait(FG_LIGHTNING, 52), Say("challenge 0"), Check(PressChallengeStart<22>), Wait(R, 28),
       Go(FG_LIGHTNING, 53, 54), Go(FG_LIGHTNING, 54, 55), Go(FG_LIGHTNING, 55, 53), Go(FG_LIGHTNING, 53, 54),
       Go(FG_LIGHTNING, 54, 56), Go(FG_LIGHTNING, 56, 53), Check(ExpungeThePlayer), Wait(R, 24),
       Wait(FG_LIGHTNING, 56), Go(R, 24, 47), Wait(FG_LIGHTNING, 52),
       FrontEnd(), Say("quit"),
       // Speed zone: the scenario ends the race.
-      FrontEnd(), Say("speedzone"), Wait(FG_SPEED_ZONE, 189), Say("race 1"), Wait(R, 28), Scenario(true),
+      FrontEnd(), Say("speedzone"), Wait(FG_SPEED_ZONE, 189), Say("race 1"), Check(PressChallengeStart<23>), Wait(R, 28), Scenario(true),
       Check(FinishTheScenario), Wait(R, 24), Scenario(false), Check(UnfinishTheScenario),
       Go(R, 24, 47), Wait(FG_SPEED_ZONE, 189), FrontEnd(), Say("quit"),
       // Prologue: its two movies and its quit.
@@ -628,7 +643,8 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
         "13 \"Interface EndRace\" -> 7 \"Interface RestartIngame\"", "7 \"Interface RestartIngame\" -> 8"}},
       {"lightning quit", {"frontend: lightning challenge", "47 \"Quit\"", "-> 15 \"Interface LoadingFrontend\"",
                           "-> 52 \"Lightning Scenario Setup\""}},
-      {"speed zone leaves for the post-race menu", {"frontend: speed-zone start pressed", "28 \"Race\" -> 24 \"PostRaceMenu\"",
+      {"speed zone leaves for the post-race menu", {"frontend: speed-zone scenario", "191 \"SpeedZone PressStart\" -> 190 \"SpeedZone Race\"",
+                                                    "28 \"Race\" -> 24 \"PostRaceMenu\"",
                                                     "190 \"SpeedZone Race\" -> 189 \"SpeedZone Setup\""}},
       {"prologue loads at the pre-green", {"frontend: prologue", "start group 2 \"Race_Group\" at stage 27"}},
   };
