@@ -46,6 +46,7 @@
 #include "ui/screens/createadriver.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "game/world/ptrackloc.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
 #include "ui/screens/msgcredits.h"
@@ -825,8 +826,14 @@ void InitCarData() {
     o->vMomentum = o->vAngMomentum = o->vVelocity = o->vAngVelocity = {0, 0, 0, 0};
     o->oAngles = {0, 0, 0};
   }
-  CARZeroSpeed(car);
+  if (car->pPhysObj && car->pPhysics) CARZeroSpeed(car);
+  // The right-hand wheels face outwards again, as at a race's start.
+  if (car->pTires) car->pTires[1].iRenderYaw = car->pTires[3].iRenderYaw = VL_RIGHT_WHEEL_YAW;
+  // The stage floor, not the track, lies under the car.
+  if (car->pTrackLoc) car->pTrackLoc->vGroundPlane = {0.0f, 0.0f, 1.0f, -CurScene().fGroundOffset};
   if (_VL_Data.bSaved) {
+    // Hanging parts are dropped before the saved damage brings back its own.
+    CarAnimClearOneCar(car);
     if (car->pDamage) *car->pDamage = _VL_Data.SavedDamage;
     if (car->pBodyDamage) *car->pBodyDamage = _VL_Data.SavedBodyDamage;
     const s32 i = car->iCarIndex;
@@ -849,6 +856,8 @@ void UpdateCarSpeed() {
   _VL_Data.LastPos = {p.vx, p.vy, p.vz};
   _VL_Data.fLastTime = now;
   g_shownSpeed = speed * VL_MPH_PER_FTS;
+  // The gauges show the physics speed (ft/s) in mph: the same figure.
+  if (car->pPhysics) car->pPhysics->fSpeed = speed;
   for (f32& w : car->render.afWheelSpin) w = speed * VL_WHEELSPIN_PER_FTS;
 }
 
@@ -1087,3 +1096,5 @@ u8 VictoryLaneIsRaceGirlInScenes() { return 0; }
 u32 VictoryLaneSkeleton(u32 slot) { return slot < 5 ? _VL_SkelResources[slot] : 0; }
 const VLState_t* VictoryLaneGetState() { return &g_state; }
 f32 VictoryLaneGetShownSpeed() { return g_shownSpeed; }
+void VictoryLaneInitCarData() { InitCarData(); }
+void VictoryLaneUpdateCarSpeed() { UpdateCarSpeed(); }

@@ -29,6 +29,10 @@
 #include "game/render/vlprop.h"
 #include "platform/gx.h"
 #include "ui/screens/createadriver.h"
+#include "game/race/gauges.h"
+#include "game/time/gametime.h"
+#include "game/world/carphys.h"
+#include "game/world/ptrackloc.h"
 
 namespace {
 
@@ -968,6 +972,72 @@ TEST_F(VictoryLaneSampleDb, TheRivalComesFromTheSampleRespectRows) {
       EXPECT_EQ(confronts, 0u) << c.what;
   }
   _NumCars = numCars;
+}
+
+}  // namespace
+
+// ---- the car's set-up and its shown speed -----------------------------------------------------------
+namespace {
+
+TEST_F(VictoryLaneShown, TheCarStandsOnTheScenesFloorWithItsRightWheelsTurned) {
+  CarTire_t tires[4] = {};
+  CarTrackLoc_t loc{};
+  CarPhysics_t phys{};
+  m_cars[0].pTires = tires;
+  m_cars[0].pTrackLoc = &loc;
+  m_cars[0].pPhysics = &phys;
+  // Championship scenes stand the car half a foot lower than the others.
+  const struct {
+    u32 scene;
+    f32 planeW;
+  } cases[] = {{15, 0.5f}, {16, 0.5f}, {17, 0.5f}, {2, 0.2f}, {0, 0.2f}, {18, 0.2f}};
+  for (const auto& c : cases) {
+    for (CarTire_t& t : tires) t.iRenderYaw = 0x123;
+    loc.vGroundPlane = {0.3f, 0.4f, 0.5f, 9.0f};
+    phys.fSpeed = 50.0f;
+    m_phys[0].vPosition = {7, 8, 9, 0};
+    VictoryLaneForceScene(c.scene);
+    VictoryLaneInitCarData();
+    EXPECT_EQ(loc.vGroundPlane.vx, 0.0f) << c.scene;
+    EXPECT_EQ(loc.vGroundPlane.vy, 0.0f) << c.scene;
+    EXPECT_EQ(loc.vGroundPlane.vz, 1.0f) << c.scene;
+    EXPECT_EQ(loc.vGroundPlane.vw, c.planeW) << c.scene;
+    EXPECT_EQ(tires[0].iRenderYaw, 0x123) << c.scene;
+    EXPECT_EQ(tires[1].iRenderYaw, 0x800000) << c.scene;
+    EXPECT_EQ(tires[2].iRenderYaw, 0x123) << c.scene;
+    EXPECT_EQ(tires[3].iRenderYaw, 0x800000) << c.scene;
+    EXPECT_EQ(phys.fSpeed, 0.0f) << c.scene;
+    EXPECT_EQ(m_phys[0].vPosition.vx, 0.0f) << c.scene;
+  }
+  m_cars[0].pTires = nullptr;
+  m_cars[0].pTrackLoc = nullptr;
+  m_cars[0].pPhysics = nullptr;
+}
+
+TEST_F(VictoryLaneShown, TheCarsMovementIsShownOnItsGaugesAndWheels) {
+  CarPhysics_t phys{};
+  m_cars[0].pPhysics = &phys;
+  const u32 time = gameData.uTime;
+  gameData.uTime = 10000;
+  VictoryLaneForceScene(15);
+  VictoryLaneInitCarData();
+  // 5 ft in half a second: 10 ft/s.
+  m_phys[0].vPosition = {3, 4, 0, 0};
+  gameData.uTime = 10500;
+  VictoryLaneUpdateCarSpeed();
+  // The clock in seconds is single precision: near 10, then exact factors.
+  const f32 speed = phys.fSpeed;
+  EXPECT_NEAR(speed, 10.0f, 1e-3f);
+  EXPECT_EQ(VictoryLaneGetShownSpeed(), speed * 0.6818182f);
+  EXPECT_EQ(GaugesMgrMph(&m_cars[0]), 6);
+  for (f32 w : m_cars[0].render.afWheelSpin) EXPECT_EQ(w, speed * 0.85711837f);
+  // No time passed: nothing changes, even though the car moved.
+  m_phys[0].vPosition = {30, 40, 0, 0};
+  VictoryLaneUpdateCarSpeed();
+  EXPECT_EQ(phys.fSpeed, speed);
+  EXPECT_EQ(VictoryLaneGetShownSpeed(), speed * 0.6818182f);
+  gameData.uTime = time;
+  m_cars[0].pPhysics = nullptr;
 }
 
 }  // namespace
