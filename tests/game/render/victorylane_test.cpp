@@ -922,6 +922,64 @@ TEST_F(VictoryLaneRaceEnd, PedestalAndTrophyStayHiddenInSeries3) {
 }
 
 
+TEST_F(VictoryLaneRaceEnd, PedestalAndTrophyStayHiddenAtACharityEvent) {
+  // The race (3) is charity event 9 or no charity event at all.
+  for (const char* rows : {"row 9 3\n", "row 9 4\n"}) {
+    const bool charity = std::strcmp(rows, "row 9 3\n") == 0;
+    ASSERT_TRUE(TestDbLoadSource(Source("") + "table RHCC 8\ncol DIHC int 32\ncol DIAR int 32\n" + rows));
+    GameSetGameMode(GAMEMODE_SEASON);
+    GameSetActiveSeries(0);
+    Finish(0);
+    VictoryLaneCalcWinningDriver();
+    ASSERT_EQ(VictoryLaneGetRaceId(), 3u);
+    EXPECT_EQ(VLPropTrophyHidden(), charity ? 1 : 0) << rows;
+    for (u32 tag : {VLTag("VTRY"), VLTag("VPED")}) {
+      VLPropObj_t o{};
+      CharAnimInitVars(&o.Mot.Char, 2);
+      o.uTag = tag;
+      o.Mot.iSeqPlayer = 0;
+      VLPropBegin(&o.Mot.Hdr, 0);
+      VLPropProcess(&o.Mot.Hdr, 1);
+      EXPECT_EQ(o.Mot.uObjFlags & 0x2, charity ? 0u : 0x2u) << tag << " " << rows;
+    }
+    QDbSQLShutdown();
+    QDbShutdown();
+    QDbExtShutdown();
+    MemShutdownHeap(MEM_HEAP_DB);
+    m_db = false;
+    if (!charity) break;
+    ASSERT_TRUE(TestDbEngineUp(0xB4000));
+    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+    m_db = true;
+  }
+}
+
+// The shutdown forgets the ceremony's shown driver; the car keeps its
+// player slot and driver, which the post-race stage still reads.
+TEST_F(VictoryLaneRaceEnd, TheShutdownResetsTheCeremonysDriverNotTheCar) {
+  ASSERT_TRUE(TestDbLoadSource(Source("")));
+  GameSetGameMode(GAMEMODE_SEASON);
+  GameSetActiveSeries(0);
+  Finish(0);
+  VictoryLaneCalcWinningDriver();
+  ASSERT_EQ(VictoryLaneCanPlay(), 1);
+  s32 player = -9, driver = -9;
+  VictoryLaneGetDriverData(&player, &driver);
+  ASSERT_EQ(player, 0);
+  ASSERT_EQ(driver, 100);
+  VictoryLaneShutdown();
+  VictoryLaneGetDriverData(&player, &driver);
+  EXPECT_EQ(player, 255);
+  EXPECT_EQ(driver, -1);
+  EXPECT_EQ(VictoryLaneGetState()->iShownPlayer, 255);
+  EXPECT_EQ(VictoryLaneGetState()->iShownDriver, -1);
+  EXPECT_EQ(VictoryLaneGetWinningCar(), nullptr);
+  EXPECT_EQ(VictoryLaneCanPlay(), 0);
+  EXPECT_EQ(m_cars[0].cPlayerIndex, 0);
+  EXPECT_EQ(CarGetDriverId(&m_cars[0]), 100);
+  EXPECT_EQ(gPlayerCars[0], &m_cars[0]);
+}
+
 // The rival search on the sample database's respect rows toward slot 0
 // (101: 62/55, 104: 28/34, 107: 81/79): only 104's are both at most the
 // threshold 40, so a confrontation names 104 when he races and none plays
