@@ -33,6 +33,7 @@
 #include "game/time/gametime.h"
 #include "game/world/carphys.h"
 #include "game/world/ptrackloc.h"
+#include "game/render/optics.h"
 
 namespace {
 
@@ -1098,4 +1099,32 @@ TEST_F(VictoryLaneShown, TheCarsMovementIsShownOnItsGaugesAndWheels) {
   m_cars[0].pPhysics = nullptr;
 }
 
+}  // namespace
+
+// The stage lights go into the effect pool the race shares: as many as it
+// has room for, all taken out again.
+namespace {
+TEST_F(VictoryLaneShown, StageLightsTakeOnlyTheRoomLeftInTheEffectPool) {
+  OpticsInit(-1);
+  std::vector<f32> values;
+  for (u32 i = 0; i < 5; ++i) values.insert(values.end(), {f32(i), 0, 0, 0, 0, 0, 0});
+  const std::vector<u8> five = Loca(5, values);
+  std::vector<OpticalEffect_T*> others;
+  OpticalEffectParmBlock block;
+  OpticsCopyEffectParmBlock(&block, &OPTICS_PARM_EFFECT_LIGHT);
+  const struct {
+    u32 room, lights;
+  } cases[] = {{200, 5}, {5, 5}, {3, 3}, {0, 0}};
+  for (const auto& c : cases) {
+    while (OpticsGetNumInUse() + c.room < kOpticsMaxEffects) others.push_back(OpticsAddEffect(&block));
+    ASSERT_EQ(OpticsGetNumInUse(), kOpticsMaxEffects - c.room);
+    EXPECT_EQ(VLAddLocatorEffects(five.data(), u32(five.size())), c.lights) << c.room;
+    EXPECT_EQ(OpticsGetNumInUse(), kOpticsMaxEffects - c.room + c.lights) << c.room;
+    VLRemoveLocatorEffects();
+    EXPECT_EQ(OpticsGetNumInUse(), kOpticsMaxEffects - c.room) << c.room;
+  }
+  EXPECT_EQ(kOpticsMaxEffects, 200u);
+  for (OpticalEffect_T* e : others) OpticsRemoveEffect(e);
+  OpticsShutdown();
+}
 }  // namespace
