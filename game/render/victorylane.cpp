@@ -46,6 +46,7 @@
 #include "ui/screens/createadriver.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "game/world/ptrackloc.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
 #include "ui/screens/msgcredits.h"
@@ -825,8 +826,14 @@ void InitCarData() {
     o->vMomentum = o->vAngMomentum = o->vVelocity = o->vAngVelocity = {0, 0, 0, 0};
     o->oAngles = {0, 0, 0};
   }
-  CARZeroSpeed(car);
+  if (car->pPhysObj && car->pPhysics) CARZeroSpeed(car);
+  // The right-hand wheels face outwards again, as at a race's start.
+  if (car->pTires) car->pTires[1].iRenderYaw = car->pTires[3].iRenderYaw = VL_RIGHT_WHEEL_YAW;
+  // The stage floor, not the track, lies under the car.
+  if (car->pTrackLoc) car->pTrackLoc->vGroundPlane = {0.0f, 0.0f, 1.0f, -CurScene().fGroundOffset};
   if (_VL_Data.bSaved) {
+    // Hanging parts are dropped before the saved damage brings back its own.
+    CarAnimClearOneCar(car);
     if (car->pDamage) *car->pDamage = _VL_Data.SavedDamage;
     if (car->pBodyDamage) *car->pBodyDamage = _VL_Data.SavedBodyDamage;
     const s32 i = car->iCarIndex;
@@ -849,6 +856,8 @@ void UpdateCarSpeed() {
   _VL_Data.LastPos = {p.vx, p.vy, p.vz};
   _VL_Data.fLastTime = now;
   g_shownSpeed = speed * VL_MPH_PER_FTS;
+  // The gauges show the physics speed (ft/s) in mph: the same figure.
+  if (car->pPhysics) car->pPhysics->fSpeed = speed;
   for (f32& w : car->render.afWheelSpin) w = speed * VL_WHEELSPIN_PER_FTS;
 }
 
@@ -871,27 +880,7 @@ void InitOptiEffects() {
   TMModelResChunkHdr_t* chunk = nullptr;
   const u8* data = static_cast<const u8*>(
       TMModelResGetChunk(static_cast<TMHeader_t*>(image), ('L' << 24) | ('o' << 16) | ('c' << 8) | 'a', &chunk));
-  VLLocator_t locs[kMaxLocators];
-  // The locators share the effect pool with the rest of the race: bounded by
-  // what is left of it.
-  const u32 free = kOpticsMaxEffects > OpticsGetNumInUse() ? kOpticsMaxEffects - OpticsGetNumInUse() : 0;
-  const u32 cap = free < kMaxLocators ? free : kMaxLocators;
-  const u32 n = data && chunk ? VLParseLocators(data, chunk->Length, locs, cap) : 0;
-  Mat_t m;
-  VLSceneMatrix(&m);
-  for (u32 i = 0; i < n; ++i) {
-    OpticalEffectParmBlock block;
-    OpticsCopyEffectParmBlock(&block, &OPTICS_PARM_EFFECT_LIGHT);
-    const Vec3_t fwd = {0, 0, 1};
-    Vec3_t dir;
-    Vec3RotateZYX(&dir, &fwd, locs[i].aRot[2], locs[i].aRot[1], locs[i].aRot[0]);
-    const Vec3_t& p = locs[i].Pos;
-    block.vPos = {m.m[0] * p.vx + m.m[1] * p.vy + m.m[2] * p.vz, m.m[4] * p.vx + m.m[5] * p.vy + m.m[6] * p.vz,
-                  m.m[8] * p.vx + m.m[9] * p.vy + m.m[10] * p.vz};
-    block.vDir = {m.m[0] * dir.vx + m.m[1] * dir.vy + m.m[2] * dir.vz, m.m[4] * dir.vx + m.m[5] * dir.vy + m.m[6] * dir.vz,
-                  m.m[8] * dir.vx + m.m[9] * dir.vy + m.m[10] * dir.vz};
-    if (OpticalEffect_T* e = OpticsAddEffect(&block)) g_locatorEffects[g_numLocatorEffects++] = e;
-  }
+  VLAddLocatorEffects(data && chunk ? data : nullptr, data && chunk ? chunk->Length : 0);
   ResUnLoad(AnimIntf_Resource, _VL_Data.uLocatorModel);
 }
 
@@ -1086,4 +1075,32 @@ u16 VictoryLaneGetRaceId() { return _VL_Data.uRaceId; }
 u8 VictoryLaneIsRaceGirlInScenes() { return 0; }
 u32 VictoryLaneSkeleton(u32 slot) { return slot < 5 ? _VL_SkelResources[slot] : 0; }
 const VLState_t* VictoryLaneGetState() { return &g_state; }
+u32 VLAddLocatorEffects(const u8* data, u32 length) {
+  UnloadLocators();  // one set at a time: the record holds kMaxLocators
+  VLLocator_t locs[kMaxLocators];
+  // The locators share the effect pool with the rest of the race: bounded by
+  // what is left of it.
+  const u32 free = kOpticsMaxEffects > OpticsGetNumInUse() ? kOpticsMaxEffects - OpticsGetNumInUse() : 0;
+  const u32 cap = free < kMaxLocators ? free : kMaxLocators;
+  const u32 n = data ? VLParseLocators(data, length, locs, cap) : 0;
+  Mat_t m;
+  VLSceneMatrix(&m);
+  for (u32 i = 0; i < n; ++i) {
+    OpticalEffectParmBlock block;
+    OpticsCopyEffectParmBlock(&block, &OPTICS_PARM_EFFECT_LIGHT);
+    const Vec3_t fwd = {0, 0, 1};
+    Vec3_t dir;
+    Vec3RotateZYX(&dir, &fwd, locs[i].aRot[2], locs[i].aRot[1], locs[i].aRot[0]);
+    const Vec3_t& p = locs[i].Pos;
+    block.vPos = {m.m[0] * p.vx + m.m[1] * p.vy + m.m[2] * p.vz, m.m[4] * p.vx + m.m[5] * p.vy + m.m[6] * p.vz,
+                  m.m[8] * p.vx + m.m[9] * p.vy + m.m[10] * p.vz};
+    block.vDir = {m.m[0] * dir.vx + m.m[1] * dir.vy + m.m[2] * dir.vz, m.m[4] * dir.vx + m.m[5] * dir.vy + m.m[6] * dir.vz,
+                  m.m[8] * dir.vx + m.m[9] * dir.vy + m.m[10] * dir.vz};
+    if (OpticalEffect_T* e = OpticsAddEffect(&block)) g_locatorEffects[g_numLocatorEffects++] = e;
+  }
+  return n;
+}
+void VLRemoveLocatorEffects() { UnloadLocators(); }
 f32 VictoryLaneGetShownSpeed() { return g_shownSpeed; }
+void VictoryLaneInitCarData() { InitCarData(); }
+void VictoryLaneUpdateCarSpeed() { UpdateCarSpeed(); }

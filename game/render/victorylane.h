@@ -207,7 +207,16 @@ void VLSceneMatrix(Mat_t* out);
 // The car's speed shown (mph) and each wheel's spin from a speed in ft/s.
 constexpr f32 VL_MPH_PER_FTS = 0.6818182f;
 constexpr f32 VL_WHEELSPIN_PER_FTS = 0.85711837f;
+// Turns a "Loca" chunk's locators into stage lights in the effect pool,
+// bounded by the room left in it; the number read.
+u32 VLAddLocatorEffects(const u8* data, u32 length);
+void VLRemoveLocatorEffects();
 f32 VictoryLaneGetShownSpeed();
+// Render yaw of wheels 1 and 3 when the ceremony places the car.
+constexpr s32 VL_RIGHT_WHEEL_YAW = 0x800000;
+// The car's set-up for the current scene and its per-frame speed (tests).
+void VictoryLaneInitCarData();
+void VictoryLaneUpdateCarSpeed();
 // The music effect of a scene.
 s32 VLMusicEffect(u32 scene);
 constexpr s32 VL_MUSIC_STREAM = 11;

@@ -12,6 +12,8 @@
 #include "animfile/seqcompile.h"
 #include "game/render/animintf.h"
 #include "game/render/motobj.h"
+#include "game/render/vlanim.h"
+#include "game/camera/cammain.h"
 #include "platform/dvd.h"
 
 namespace {
@@ -318,4 +320,44 @@ TEST_F(Anms, BufferZeroFreesTheSharedBufferOnlyWhileItHoldsIt) {
   SharedMemShutdown();
 }
 
+}  // namespace
+
+// The victory-lane camera plays the scene's drawn camera; one the sequence
+// lacks falls back to its first.
+namespace {
+TEST_F(Anms, TheVictoryLaneCameraFallsBackToTheFirstWhenItsCameraIsMissing) {
+  Load(6, 0);
+  ResSync(0);
+  Mat_t unit;
+  MatMakeUnitMatrix(&unit);
+  VLAnimCameraSetLocalToWorld(&unit);
+  VLAnimCameraSelect(12);
+  VLAnimPlaySequence(&m_Play);
+  ASSERT_EQ(m_Play.State, ANMS_PLAYING);
+  m_Play.Time = 0.5f;
+  // Scenes 11, 12 and 13 always draw camera 1, 0 and 2; the sequence has 0 and 1.
+  const struct {
+    u32 scene;
+    u32 drawn, used;
+  } cases[] = {{11, 1, 1}, {12, 0, 0}, {13, 2, 0}};
+  Vec3_t first{}, second{};
+  for (const auto& c : cases) {
+    VLAnimCameraSelect(c.scene);
+    CamMain_t cam{};
+    VLAnimCameraProcess(&cam);
+    const VLAnimState_t* s = VLAnimGetState();
+    EXPECT_EQ(s->uCamera, c.drawn) << c.scene;
+    EXPECT_EQ(s->uCameraUsed, c.used) << c.scene;
+    if (c.scene == 11) second = s->Pos;
+    if (c.scene == 12) first = s->Pos;
+    if (c.scene == 13) {
+      EXPECT_EQ(s->Pos.vx, first.vx);
+      EXPECT_EQ(s->Pos.vy, first.vy);
+      EXPECT_EQ(s->Pos.vz, first.vz);
+    }
+  }
+  EXPECT_TRUE(first.vx != second.vx || first.vy != second.vy || first.vz != second.vz);
+  VLAnimShutdownSequence(&m_Play);
+  VLAnimCameraShutdown();
+}
 }  // namespace

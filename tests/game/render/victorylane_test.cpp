@@ -29,6 +29,11 @@
 #include "game/render/vlprop.h"
 #include "platform/gx.h"
 #include "ui/screens/createadriver.h"
+#include "game/race/gauges.h"
+#include "game/time/gametime.h"
+#include "game/world/carphys.h"
+#include "game/world/ptrackloc.h"
+#include "game/render/optics.h"
 
 namespace {
 
@@ -918,6 +923,64 @@ TEST_F(VictoryLaneRaceEnd, PedestalAndTrophyStayHiddenInSeries3) {
 }
 
 
+TEST_F(VictoryLaneRaceEnd, PedestalAndTrophyStayHiddenAtACharityEvent) {
+  // The race (3) is charity event 9 or no charity event at all.
+  for (const char* rows : {"row 9 3\n", "row 9 4\n"}) {
+    const bool charity = std::strcmp(rows, "row 9 3\n") == 0;
+    ASSERT_TRUE(TestDbLoadSource(Source("") + "table RHCC 8\ncol DIHC int 32\ncol DIAR int 32\n" + rows));
+    GameSetGameMode(GAMEMODE_SEASON);
+    GameSetActiveSeries(0);
+    Finish(0);
+    VictoryLaneCalcWinningDriver();
+    ASSERT_EQ(VictoryLaneGetRaceId(), 3u);
+    EXPECT_EQ(VLPropTrophyHidden(), charity ? 1 : 0) << rows;
+    for (u32 tag : {VLTag("VTRY"), VLTag("VPED")}) {
+      VLPropObj_t o{};
+      CharAnimInitVars(&o.Mot.Char, 2);
+      o.uTag = tag;
+      o.Mot.iSeqPlayer = 0;
+      VLPropBegin(&o.Mot.Hdr, 0);
+      VLPropProcess(&o.Mot.Hdr, 1);
+      EXPECT_EQ(o.Mot.uObjFlags & 0x2, charity ? 0u : 0x2u) << tag << " " << rows;
+    }
+    QDbSQLShutdown();
+    QDbShutdown();
+    QDbExtShutdown();
+    MemShutdownHeap(MEM_HEAP_DB);
+    m_db = false;
+    if (!charity) break;
+    ASSERT_TRUE(TestDbEngineUp(0xB4000));
+    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+    m_db = true;
+  }
+}
+
+// The shutdown forgets the ceremony's shown driver; the car keeps its
+// player slot and driver, which the post-race stage still reads.
+TEST_F(VictoryLaneRaceEnd, TheShutdownResetsTheCeremonysDriverNotTheCar) {
+  ASSERT_TRUE(TestDbLoadSource(Source("")));
+  GameSetGameMode(GAMEMODE_SEASON);
+  GameSetActiveSeries(0);
+  Finish(0);
+  VictoryLaneCalcWinningDriver();
+  ASSERT_EQ(VictoryLaneCanPlay(), 1);
+  s32 player = -9, driver = -9;
+  VictoryLaneGetDriverData(&player, &driver);
+  ASSERT_EQ(player, 0);
+  ASSERT_EQ(driver, 100);
+  VictoryLaneShutdown();
+  VictoryLaneGetDriverData(&player, &driver);
+  EXPECT_EQ(player, 255);
+  EXPECT_EQ(driver, -1);
+  EXPECT_EQ(VictoryLaneGetState()->iShownPlayer, 255);
+  EXPECT_EQ(VictoryLaneGetState()->iShownDriver, -1);
+  EXPECT_EQ(VictoryLaneGetWinningCar(), nullptr);
+  EXPECT_EQ(VictoryLaneCanPlay(), 0);
+  EXPECT_EQ(m_cars[0].cPlayerIndex, 0);
+  EXPECT_EQ(CarGetDriverId(&m_cars[0]), 100);
+  EXPECT_EQ(gPlayerCars[0], &m_cars[0]);
+}
+
 // The rival search on the sample database's respect rows toward slot 0
 // (101: 62/55, 104: 28/34, 107: 81/79): only 104's are both at most the
 // threshold 40, so a confrontation names 104 when he races and none plays
@@ -970,4 +1033,98 @@ TEST_F(VictoryLaneSampleDb, TheRivalComesFromTheSampleRespectRows) {
   _NumCars = numCars;
 }
 
+}  // namespace
+
+// ---- the car's set-up and its shown speed -----------------------------------------------------------
+namespace {
+
+TEST_F(VictoryLaneShown, TheCarStandsOnTheScenesFloorWithItsRightWheelsTurned) {
+  CarTire_t tires[4] = {};
+  CarTrackLoc_t loc{};
+  CarPhysics_t phys{};
+  m_cars[0].pTires = tires;
+  m_cars[0].pTrackLoc = &loc;
+  m_cars[0].pPhysics = &phys;
+  // Championship scenes stand the car half a foot lower than the others.
+  const struct {
+    u32 scene;
+    f32 planeW;
+  } cases[] = {{15, 0.5f}, {16, 0.5f}, {17, 0.5f}, {2, 0.2f}, {0, 0.2f}, {18, 0.2f}};
+  for (const auto& c : cases) {
+    for (CarTire_t& t : tires) t.iRenderYaw = 0x123;
+    loc.vGroundPlane = {0.3f, 0.4f, 0.5f, 9.0f};
+    phys.fSpeed = 50.0f;
+    m_phys[0].vPosition = {7, 8, 9, 0};
+    VictoryLaneForceScene(c.scene);
+    VictoryLaneInitCarData();
+    EXPECT_EQ(loc.vGroundPlane.vx, 0.0f) << c.scene;
+    EXPECT_EQ(loc.vGroundPlane.vy, 0.0f) << c.scene;
+    EXPECT_EQ(loc.vGroundPlane.vz, 1.0f) << c.scene;
+    EXPECT_EQ(loc.vGroundPlane.vw, c.planeW) << c.scene;
+    EXPECT_EQ(tires[0].iRenderYaw, 0x123) << c.scene;
+    EXPECT_EQ(tires[1].iRenderYaw, 0x800000) << c.scene;
+    EXPECT_EQ(tires[2].iRenderYaw, 0x123) << c.scene;
+    EXPECT_EQ(tires[3].iRenderYaw, 0x800000) << c.scene;
+    EXPECT_EQ(phys.fSpeed, 0.0f) << c.scene;
+    EXPECT_EQ(m_phys[0].vPosition.vx, 0.0f) << c.scene;
+  }
+  m_cars[0].pTires = nullptr;
+  m_cars[0].pTrackLoc = nullptr;
+  m_cars[0].pPhysics = nullptr;
+}
+
+TEST_F(VictoryLaneShown, TheCarsMovementIsShownOnItsGaugesAndWheels) {
+  CarPhysics_t phys{};
+  m_cars[0].pPhysics = &phys;
+  const u32 time = gameData.uTime;
+  gameData.uTime = 10000;
+  VictoryLaneForceScene(15);
+  VictoryLaneInitCarData();
+  // 5 ft in half a second: 10 ft/s.
+  m_phys[0].vPosition = {3, 4, 0, 0};
+  gameData.uTime = 10500;
+  VictoryLaneUpdateCarSpeed();
+  // The clock in seconds is single precision: near 10, then exact factors.
+  const f32 speed = phys.fSpeed;
+  EXPECT_NEAR(speed, 10.0f, 1e-3f);
+  EXPECT_EQ(VictoryLaneGetShownSpeed(), speed * 0.6818182f);
+  EXPECT_EQ(GaugesMgrMph(&m_cars[0]), 6);
+  for (f32 w : m_cars[0].render.afWheelSpin) EXPECT_EQ(w, speed * 0.85711837f);
+  // No time passed: nothing changes, even though the car moved.
+  m_phys[0].vPosition = {30, 40, 0, 0};
+  VictoryLaneUpdateCarSpeed();
+  EXPECT_EQ(phys.fSpeed, speed);
+  EXPECT_EQ(VictoryLaneGetShownSpeed(), speed * 0.6818182f);
+  gameData.uTime = time;
+  m_cars[0].pPhysics = nullptr;
+}
+
+}  // namespace
+
+// The stage lights go into the effect pool the race shares: as many as it
+// has room for, all taken out again.
+namespace {
+TEST_F(VictoryLaneShown, StageLightsTakeOnlyTheRoomLeftInTheEffectPool) {
+  OpticsInit(-1);
+  std::vector<f32> values;
+  for (u32 i = 0; i < 5; ++i) values.insert(values.end(), {f32(i), 0, 0, 0, 0, 0, 0});
+  const std::vector<u8> five = Loca(5, values);
+  std::vector<OpticalEffect_T*> others;
+  OpticalEffectParmBlock block;
+  OpticsCopyEffectParmBlock(&block, &OPTICS_PARM_EFFECT_LIGHT);
+  const struct {
+    u32 room, lights;
+  } cases[] = {{200, 5}, {5, 5}, {3, 3}, {0, 0}};
+  for (const auto& c : cases) {
+    while (OpticsGetNumInUse() + c.room < kOpticsMaxEffects) others.push_back(OpticsAddEffect(&block));
+    ASSERT_EQ(OpticsGetNumInUse(), kOpticsMaxEffects - c.room);
+    EXPECT_EQ(VLAddLocatorEffects(five.data(), u32(five.size())), c.lights) << c.room;
+    EXPECT_EQ(OpticsGetNumInUse(), kOpticsMaxEffects - c.room + c.lights) << c.room;
+    VLRemoveLocatorEffects();
+    EXPECT_EQ(OpticsGetNumInUse(), kOpticsMaxEffects - c.room) << c.room;
+  }
+  EXPECT_EQ(kOpticsMaxEffects, 200u);
+  for (OpticalEffect_T* e : others) OpticsRemoveEffect(e);
+  OpticsShutdown();
+}
 }  // namespace
