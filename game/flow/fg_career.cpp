@@ -8,6 +8,7 @@
 #include "game/race/racesim.h"
 #include "ui/host/uiservices.h"
 #include "ui/host/vui.h"
+#include "ui/screens/createadriver.h"
 
 namespace {
 

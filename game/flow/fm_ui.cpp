@@ -7,6 +7,7 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gamemanager.h"
 #include "ui/customcar/customcarmem.h"
+#include "ui/fe3d/uiscarobj.h"
 #include "ui/host/uiservices.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
@@ -313,8 +314,10 @@ u32 FlowModuleUISCarObjC::GSStart() {
   // The renderer takes relocated texture files.
   if (t) TexMipmapRelocate(t, ResGetSize(ResManGetResource(1), 0));
   for (s32 slot = 0; slot < 4; ++slot) UISCarObjInitTexture(t, slot);
-  CustomCarMemGetCustomTextureSlot(0, &t);
-  for (s32 slot = 4; slot < 8; ++slot) UISCarObjInitTexture(t, slot);
+  // No custom texture: the paint slots stay empty rather than show the stock one.
+  TexMatTypeHdr_t* custom = nullptr;
+  if (!CustomCarMemGetCustomTextureSlot(0, &custom)) custom = nullptr;
+  for (s32 slot = 4; slot < 8; ++slot) UISCarObjInitTexture(custom, slot);
   return 1;
 }
 u32 FlowModuleUISCarObjC::GSStop() {

@@ -296,6 +296,22 @@ void LogSetUp() {
     if (_GameManager_uRaceSessions & b.bit)
       used += size_t(std::snprintf(text + used, sizeof text - used, "%s%s", used ? ", " : "", b.name));
   gm::Log("game: sessions %s", used ? text : "none");
+  // The car the first player takes into the weekend, as the car table gives it.
+  // select 'DIRC' into :u16 from 'PMRC' where 'DILP' = 0
+  static constexpr char kSqlPlayerCar[] = "\x91"" 'DIRC' \x97"" \x84"" \x96"" 'PMRC' \x94"" 'DILP' = 0";
+  // select 'MUNC' into :i32 from 'RACC' where 'DIRC' = :u32
+  static constexpr char kSqlCarNumber[] = "\x91"" 'MUNC' \x97"" \x82"" \x96"" 'RACC' \x94"" 'DIRC' = \x85""";
+  u16 car = 0;
+  if (gm::Run(kSqlPlayerCar, &car) != QDB_ERROR_NONE) {
+    gm::Log("game: player 1 car none");
+    return;
+  }
+  s32 number = -1;
+  gm::Run(kSqlCarNumber, &number, u32(car));
+  char first[160] = {}, last[160] = {};
+  const s32 driver = DriverGetId(car);
+  if (driver >= 0) DriverGetName(driver, first, last);
+  gm::Log("game: player 1 car %u #%d %s%s%s", unsigned(car), int(number), first, first[0] && last[0] ? " " : "", last);
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "game/race/racestate.h"
 #include "game/race/replay.h"
 #include "ui/host/vui.h"
+#include "ui/screens/msginrace.h"
 #include "ui/runtime/ivox.h"
 
 namespace {

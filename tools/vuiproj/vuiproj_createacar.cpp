@@ -1,6 +1,7 @@
 // The create-a-car screen's script (handler 2500) beside the scene's turning
-// custom car (object 0); an answer of one field is the value itself. Colours step their hue
-// by 16 through the HSV picker's conversions.
+// custom car (object 0); an answer of one field is the value itself. Colours go through
+// the HSV picker: A on a colour row picks the part to change (hue, saturation,
+// value), left and right step it by 16, or by 1 with the fine input (X).
 #include "vuiproj/vuiproj_createacar.h"
 
 namespace vuiproj {
@@ -10,6 +11,7 @@ const char kCreateACarScript[] =
     "  \"Sponsor 1\", \"Sponsor 2\", \"Sponsor 3\", \"Sponsor 4\", \"Sponsor 5\", \"Number\", \"Number Font\", \"Stickers\",\n"
     "  \"Kit Car\", \"Helmet\", \"Suit\", \"Shades\", \"Save\", \"Create-a-Driver\");\n"
     "var cacKit = false;\n"
+    "var cacPart = 0; var cacFine = false; var cacParts = new Array(\"hue\", \"saturation\", \"value\");\n"
     "function cacHex(c) {\n"
     "  var h = \"0123456789ABCDEF\"; var s = \"#\";\n"
     "  for (var i = 20; i >= 0; i = i - 4) { s = s + h.charAt((c >> i) & 15); }\n"
@@ -39,23 +41,34 @@ const char kCreateACarScript[] =
     // is the career's own car, which driver select does not offer) is edited.
     "  if (!r.career) { Msg.start(2500, 12); Msg.send(0); Msg.end(); Msg.start(2500, 2); Msg.send(5); Msg.end(); }\n"
     "  Msg.start(2500, 3); Msg.send(); Msg.end();\n"
-    "  cacKit = false; trace(\"create-a-car career \" + r.career + \" series \" + r.series);\n"
+    "  cacKit = false; cacPart = 0; cacFine = false; trace(\"create-a-car career \" + r.career + \" series \" + r.series);\n"
     "  _global.MasterFlow.push(\"cac\");\n"
     "  showCar(300000000); turnCar(true);\n"
     "}\n"
     "function cacClose() {\n"
+    "  if (cacFine) { cacFine = false; Msg.start(2500, 26); Msg.send(false); Msg.end(); }\n"
     "  Msg.start(2500, 4); Msg.send(); Msg.end();\n"
     "  Msg.start(2500, 24); Msg.send(); Msg.end();\n"
     "  Msg.start(2500, 1); Msg.send(); Msg.end();\n"
     "  trace(\"create-a-car saved\");\n"
     "}\n"
-    // Colours: to HSV, the hue a step of 16 on, back to RGB, stored.
+    // Colours: to HSV, the picked part a step on (the hue wraps, saturation
+    // and value stop at 0 and 255), back to RGB, stored. A hue change lifts a
+    // grey so the new hue shows.
     "function cacColour(i, step) {\n"
     "  Msg.start(2500, 7); Msg.send(i); var c = Msg.end(\"v\");\n"
     "  Msg.start(2500, 6); Msg.send(c); var hsv = Msg.end(\"h\", \"s\", \"v\");\n"
-    "  var h = (hsv.h + 16 * step + 256) % 256; var s = hsv.s < 128 ? 200 : hsv.s; var v = hsv.v < 96 ? 200 : hsv.v;\n"
+    "  var d = step * (cacFine ? 1 : 16); var h = hsv.h; var s = hsv.s; var v = hsv.v;\n"
+    "  if (cacPart == 0) { h = (h + d + 256) % 256; s = s < 128 ? 200 : s; v = v < 96 ? 200 : v; }\n"
+    "  else if (cacPart == 1) { s = s + d; s = s < 0 ? 0 : (s > 255 ? 255 : s); }\n"
+    "  else { v = v + d; v = v < 0 ? 0 : (v > 255 ? 255 : v); }\n"
     "  Msg.start(2500, 5); Msg.send(h, s, v); var rgb = Msg.end(\"v\");\n"
     "  Msg.start(2500, 8); Msg.send(i, rgb); Msg.end();\n"
+    "}\n"
+    // The fine input: steps of 1 and the picker's quicker repeat.
+    "function cacFineInput() {\n"
+    "  cacFine = !cacFine; Msg.start(2500, 26); Msg.send(cacFine); Msg.end();\n"
+    "  trace(\"create-a-car fine input \" + (cacFine ? \"on\" : \"off\"));\n"
     "}\n"
     "function cacStep(row, step) {\n"
     "  if (row == 0) { Msg.start(2500, 25); Msg.send(step); Msg.end(); }\n"
@@ -78,6 +91,7 @@ const char kCreateACarScript[] =
     "  var keep = focusAt; showScreen(\"cac\"); focusAt = keep; showFocus();\n"
     "}\n"
     "function cacChoose(row) {\n"
+    "  if (row >= 2 && row <= 5) { cacPart = (cacPart + 1) % 3; trace(\"create-a-car picker \" + cacParts[cacPart]); }\n"
     "  if (row == 18) { Msg.start(2500, 24); Msg.send(); Msg.end(); trace(\"create-a-car saved\"); }\n"
     "  if (row == 19) { cadOpen(); }\n"
     "}\n";

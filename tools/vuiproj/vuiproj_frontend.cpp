@@ -898,6 +898,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  else if (top == \"drivers\" && code == 305) { switchCategory(); }\n"
     "  else if (top == \"plates\" && (code == 37 || code == 39)) { platePage(code == 37 ? -1 : 1); }\n"
     "  else if (top == \"cac\" && (code == 37 || code == 39)) { cacStep(focusAt, code == 37 ? -1 : 1); }\n"
+    "  else if (top == \"cac\" && code == 303) { cacFineInput(); }\n"
     "  else if (cadNames[top] == true && (code == 37 || code == 39)) { cadStep(top, focusAt, code == 37 ? -1 : 1); }\n"
     "  else if (top == \"drivers\" && code == 303 && rowCount > 0) { driverFocus(); _global.MasterFlow.push(\"driverinfo\"); }\n"
     "  else if (code == 304 && top == \"saves\" && cardSteps.length > 0) { return; }\n"

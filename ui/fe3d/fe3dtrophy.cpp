@@ -30,7 +30,10 @@ void* LoadCopy(ResFileT* f, u32 id, u32* size) {
   if (*size == 0) return nullptr;
   void* buffer = MemHAllocMem(MEM_HEAP_MAIN, *size, MEM_FLAG_ALIGN32, 0);
   if (!buffer) return nullptr;
-  if (!ResLoadToBuffer(f, id, buffer)) {
+  // A copy the resource file does not keep: loading into the buffer would
+  // make it the file's resident copy, handed (relocated) to the next trophy
+  // of the same id and left dangling when this one is freed.
+  if (ResCopyToBuffer(f, id, buffer) != 0) {
     MemFree(buffer);
     return nullptr;
   }

@@ -21,14 +21,6 @@ void KivBrellShutdown();
 u8 KivBrellIsEnabled();
 void KivBrellShow(const char* album, const char* song, const char* artist);
 void KivBrellHide();
-// Loads the front-end car models.
-void UISCarObjInitModel();
-// Frees the front-end car models.
-void UISCarObjShutdownModel();
-// Binds a texture to a front-end car slot (0 to 7).
-void UISCarObjInitTexture(TexMatTypeHdr_t* pTexture, s32 slot);
-// Releases a slot's texture.
-void UISCarObjShutdownTexture(s32 slot);
 // Bakes a custom car's number into a driver-number image of a UI library
 // (palette: the clut's raw colours).
 void CustomCarMemBakeUINumber(u16 item, u8 small, u8 inRace, TMTexture_t* texture, void* palette);

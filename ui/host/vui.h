@@ -93,8 +93,6 @@ u8 VuiIsStarted();
 void MsgPrologueSetDestination(u8 destination);
 // The game's completion as a percentage.
 u32 MsgGameStatusGetGameProgress();
-// The series the create-a-driver screens work in.
-void CreateADriverSetSeries(s32 series);
 struct Car_t;
 // The interface's input: the message function of channels in an interface
 // layout, and the channel it alone listens to (-1 every channel).
@@ -130,8 +128,6 @@ s32 TransitionGetState();
 u8 TransitionIsScreenCovered();
 // Draws the running screen transition.
 void TransitionDraw();
-// Set while the autograph screen keeps the controllers to itself.
-extern u8 _bAutographControllersLocked;
 // Starts a screen transition (1 fade, 2 wipe left to right); refused while
 // one runs.
 s32 TransitionBegin(s32 type);

@@ -22,4 +22,6 @@ const char* MsgReplayLastTitle();
 // Cursors of the results screens; the in-race screens' flags; the ticker.
 void MsgResultsRelease();
 void MsgInRaceReset();
+// Set while the autograph screen keeps the controllers to itself.
+extern u8 _bAutographControllersLocked;
 void MsgRaceWeekendReset();

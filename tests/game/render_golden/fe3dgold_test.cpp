@@ -202,4 +202,39 @@ TEST_F(FE3DGold, ATrophy) {
   UISTrophyShutdown(t);
 }
 
+// Each trophy owns its model: destroying one leaves another, even of the
+// same resource, drawing exactly as before.
+TEST_F(FE3DGold, ATrophyDrawsOnWhenAnotherIsDestroyed) {
+  const u32 before = UISTrophyLoadedCount();
+  UISTrophy_t* first = UISTrophyInit(5);
+  UISTrophy_t* second = UISTrophyInit(5);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(UISTrophyLoadedCount(), before + 2);
+  auto draw = [&](UISTrophy_t* t) {
+    const Vec3_t at = {0.0f, -1.0f, 0.0f}, rot = {0.0f, 30.0f, 0.0f};
+    auto scene = [&] {
+      TMRenderBeginFrame();
+      Camera();
+      const Vec3_t back = {0.0f, 1.0f, 9.0f};
+      MatTranslate(&back);
+      Mat_t view;
+      MatStore(&view);
+      MatSetSlot(VPT_SLOT_CAMERA, &view);
+      TMRenderSetZMode(1, GX_LEQUAL, 1);
+      UISTrophyDraw(t, &at, &rot, 1.5f);
+      TMRenderEndFrame();
+    };
+    return gxgold::DrawScene(ref_.get(), fifo_, kW, kH, kClear, scene, TMRenderBeginViewport);
+  };
+  const Pixels shared = draw(second);
+  UISTrophyShutdown(first);
+  EXPECT_EQ(UISTrophyLoadedCount(), before + 1);
+  const Pixels alone = draw(second);
+  EXPECT_GT(Covered(alone), 100u);
+  EXPECT_TRUE(alone == shared);
+  UISTrophyShutdown(second);
+  EXPECT_EQ(UISTrophyLoadedCount(), before);
+}
+
 }  // namespace

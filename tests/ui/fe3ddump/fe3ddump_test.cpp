@@ -131,8 +131,8 @@ void RunAndCompare(const char* tour, s64 frames, const std::vector<NamedFrame>& 
 
 TEST(FE3DDump, TheCreateACarPageShowsItsCarRepainted) {
   VELTRA_LONG_TEST();
-  RunAndCompare("createacar", 800,
-                {{598, "fe_cac_page"}, {628, "fe_cac_scheme"}, {668, "fe_cac_colour"}, {798, "fe_cac_number"}});
+  RunAndCompare("createacar", 860,
+                {{598, "fe_cac_page"}, {628, "fe_cac_scheme"}, {728, "fe_cac_colour"}, {858, "fe_cac_number"}});
 }
 
 TEST(FE3DDump, TheCreateADriverPagesShowTheBiographyKeyboardAndFigure) {

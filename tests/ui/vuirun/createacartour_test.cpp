@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr s64 kFrames = 1240;
+constexpr s64 kFrames = 1300;
 // The sample's free design of the first series (skin slot 5).
 constexpr s32 kDesign = 180;
 
@@ -86,13 +86,18 @@ TEST(CreateACarTour, TheDesignIsSavedOfferedAndDriven) {
                               "vui: trace screen cac", "vui: trace scene 3d up", "vui: trace car shown 300000000",
                               "vui: trace create-a-car Paint Scheme Twin Arrow", "vui: trace car shown 300000000",
                               "vui: trace create-a-car Colour 1 #", "vui: trace create-a-car Colour 1 #",
+                              "vui: trace create-a-car picker saturation",
+                              "vui: trace create-a-car Colour 1 #", "vui: trace create-a-car picker value",
+                              "vui: trace create-a-car fine input on", "vui: trace create-a-car Colour 1 #",
+                              "vui: trace create-a-car Colour 1 #", "vui: trace create-a-car fine input off",
                               "vui: trace car shown 300000000", "vui: trace create-a-car Sponsor 1 ",
                               "vui: trace car shown 300000000", "vui: trace create-a-car Number #89",
                               "vui: trace car shown 300000000", "vui: trace scene 3d down",
                               "vui: trace create-a-car saved", "vui: trace choose main Quick Race",
                               "vui: trace category custom cars from row", "vui: trace choose drivers #89  Custom Car #6",
                               "vui: trace player 1 drives Custom Car #6 #89",
-                              "game: set-up mode 0 (quick race) race 18 series 0 players 1/1"},
+                              "game: set-up mode 0 (quick race) race 18 series 0 players 1/1",
+                              "game: player 1 car 180 #89 "},
                              &missing))
       << missing << "\n"
       << log;
@@ -103,13 +108,15 @@ TEST(CreateACarTour, TheDesignIsSavedOfferedAndDriven) {
     headings.insert(log.substr(at, log.find('\n', at) - at));
   EXPECT_GE(headings.size(), 3u) << log;
   // The design as the database holds it: scheme 1, number 89, the first
-  // offered sponsor (9), the first colour's hue two steps on.
+  // offered sponsor (9), the first colour's hue two steps on (#5514A0), its
+  // saturation a step up (#500AA0), its value three fine steps down (the
+  // picker's quicker repeat takes one held press twice).
   EXPECT_EQ(rows.scheme, 1);
   EXPECT_EQ(rows.number, 89);
   EXPECT_EQ(rows.sponsor, 9);
-  EXPECT_EQ(rows.red, 0x55);
-  EXPECT_EQ(rows.green, 0x14);
-  EXPECT_EQ(rows.blue, 0xA0);
+  EXPECT_EQ(rows.red, 0x4E);
+  EXPECT_EQ(rows.green, 0x09);
+  EXPECT_EQ(rows.blue, 0x9D);
   EXPECT_EQ(rows.held, kDesign);
 }
 
