@@ -1,6 +1,7 @@
 // The race-weekend hub: the sessions still open, the event's name and the
 // ticker of the field's best laps between sessions.
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "Source/Common/FlowMan/flowman.h"
@@ -151,8 +152,11 @@ void TickerRows(s32 first, FenraMessage* out) {
   for (s32 k = 0; k < 3; ++k) {
     const s64 index = s64(first) + k;
     const Car_t* car = index >= 0 && index < racers && index < kTickerEntries ? _RWTickerStats[index].car : nullptr;
-    // Entries kept from an earlier race may name cars that are gone.
-    if (car && (!cars || car < cars || car >= cars + _NumCars)) car = nullptr;
+    // Entries kept from an earlier race may name cars that are gone, or point
+    // into the middle of a record of a car array allocated since.
+    if (car && (!cars || car < cars || car >= cars + _NumCars ||
+                (reinterpret_cast<uintptr_t>(car) - reinterpret_cast<uintptr_t>(cars)) % sizeof(Car_t) != 0))
+      car = nullptr;
     // A driver whose car is not in the race shows as an empty row.
     if (!car) {
       AddInt(out, -1);

@@ -341,6 +341,22 @@ TEST_F(RaceScreens, HappyHourTickerSortsByTimeKeepingTiesInFinishingOrder) {
   EXPECT_EQ(Texts(), (V{"5", "Orlay", "29.000", "1", "7", "Ostler", "30.000", "0", "6", "Hallowick", "", "0"}));
 }
 
+// A car array allocated after the ticker was filled can cover its old
+// entries mid-record: those rows are empty, not read as cars.
+TEST_F(RaceScreens, TickerEntriesOfAnEarlierCarArrayAreEmptyRows) {
+  Board({2, 0, 1});
+  RMOSetFastestLapTimeForHappyHour(2, 31.0f);
+  RMOSetFastestLapTimeForHappyHour(0, 30.5f);
+  RMOSetFastestLapTimeForHappyHour(1, 30.5f);
+  Send(MsgRaceWeekend, 6, {2});
+  cars = reinterpret_cast<Car_t*>(reinterpret_cast<u8*>(field) - sizeof(Car_t) / 2);
+  Send(MsgRaceWeekend, 7, {0});
+  cars = field;
+  EXPECT_EQ(Texts(), (V{"-1", "", "", "0", "-1", "", "", "0", "-1", "", "", "0"}));
+  Send(MsgRaceWeekend, 7, {0});
+  EXPECT_EQ(Texts()[1], "Orlay") << "the same entries read again on their own array";
+}
+
 TEST_F(RaceScreens, QualifyingTickerAddsUnqualifiedPlayersAndCapsTheTable) {
   Qualify(0, 7, 30250);
   Qualify(0, 6, 30125);
