@@ -36,6 +36,8 @@
 #include "ui/runtime/ivox.h"
 
 namespace {
+// Set as the replay stage starts after a race ends, cleared by any other replay.
+bool _replayAfterRace = false;
 
 const FlowStageT _raceGroupStages[] = {
     {FS_RACE_RACEWEEKEND, "RaceWeekend"},
@@ -389,6 +391,12 @@ const FlowModuleListEntryT* FGRaceC::GSGetStageModuleList(int stage) const {
   return GSFindStageModuleList(_raceStageLists, stage);
 }
 const char* FGRaceC::GSGetGroupName() const { return "Race_Group"; }
+
+u8 FGRaceReplayAfterRace() {
+  return _replayAfterRace && flowManager.IsGroupStarted(FG_RACE) && flowManager.GetActiveStage(FG_RACE) == FS_RACE_REPLAY
+             ? 1
+             : 0;
+}
 
 u8 FGRaceQueueTransition(int stage) {
   if (!flowManager.IsGroupStarted(FG_RACE)) return 0;
@@ -1051,6 +1059,7 @@ u8 FGRaceC::GSTransition(int from, int to) {
       (_PrePauseStage == FS_RACE_RACEPREGREEN || _PrePauseStage == FS_RACE_RACE ||
        IsQuickCautionStage(_PrePauseStage)))
     RaceManagerLogicExit();
+  if (to == FS_RACE_REPLAY) _replayAfterRace = from == FS_RACE_POSTRACE || from == FS_RACE_CELEBRATION;
   if (to == FS_RACE_REPLAY && (from == FS_RACE_POSTRACE || from == FS_RACE_CELEBRATION)) {
     VictoryLaneCalcWinningDriver();
     NSndFXStartThemeMusic();

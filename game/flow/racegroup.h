@@ -7,6 +7,10 @@
 // of the race group is queued or the group is not started.
 u8 FGRaceQueueTransition(int stage);
 
+// 1 while the replay stage plays the highlights that follow a race's end
+// (behind its results and post-race menu), 0 otherwise.
+u8 FGRaceReplayAfterRace();
+
 // The steps of the race group's frame work, in the order a stage runs them.
 // The asking steps decide whether the steps after them run.
 enum FGRaceStepE : u8 {

@@ -14,28 +14,6 @@
 #include "ui/host/frontend_seasonwords.h"
 #include "game/modes/seasontestwords.h"
 
-namespace {
-constexpr char kSqlPoints[] = "select 'TPTS' into \x82 and 'APTS' into \x82 from 'AAPS'";
-constexpr char kSqlTasks[] = "declare \x8A cursor for select * from 'LTPS'";
-constexpr char kSqlNextTask[] = "fetch next \x8A 'IITS' into \x81 and 'TPTS' into \x82";
-constexpr char kSqlDone[] = "select 'CATS' into \x83 from 'ATPS' where 'IITS' = \x82";
-constexpr char kSqlCards[] = "declare \x8A cursor for select * from 'DRAC' where 'LVLC' = 0";
-constexpr char kSqlNextCard[] = "fetch next \x8A 'NDRC' into \x82 and 'TDRC' into \x82";
-constexpr char kSqlSwitchedOn[] = "select 'EDRC' into \x83 from 'DCLU' where 'NDRC' = \x82";
-// The two special races' cards stay off the pages while locked.
-constexpr s32 kSecretCards[] = {54, 55};
-// The tables whose rows or flags the unlock refresh writes.
-constexpr const char* kContentTables[] = {"RDLU", "ECAR", "KCRT", "NOPS", "SRCC", "PMRC"};
-
-template <class F>
-void Walk(const char* declare, const char* fetch, F&& row) {
-  QDbExprCursor_t c{};
-  const QDbErrorE e = QDbCompilePerformOp(nullptr, declare, &c);
-  if (e == QDB_ERROR_NONE) row(&c, fetch);
-  if (e == QDB_ERROR_NONE || e == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&c);
-}
-}  // namespace
-
 void FePoints() { SeasonTestPoints(); }
 
 void FeCardsList() { SeasonTestCardsList(); }

@@ -803,7 +803,11 @@ bool RaceRests(int stage) {
 }
 
 // The menus a race closes on.
-bool RaceClosing(int stage) { return stage == FS_RACE_POSTRACEMENU || stage == FS_RACE_VICTORYLANE_POSTRACEMENU; }
+// The post-race menu shows over the highlights that follow the race too.
+bool RaceClosing(int stage) {
+  return stage == FS_RACE_POSTRACEMENU || stage == FS_RACE_VICTORYLANE_POSTRACEMENU ||
+         (stage == FS_RACE_REPLAY && FGRaceReplayAfterRace());
+}
 
 // Leaves the race's closing menu as its Continue does: the game flow's
 // message for the mode (a lightning challenge and a speed-zone scenario go
