@@ -519,9 +519,11 @@ constexpr FGRaceStepE kNoSteps[] = {FGR_END};
 constexpr FGRaceStepE kRaceWeekendSteps[] = {
     FGR_ASK_NOT_LOADING_UI, FGR_RENDER, FGR_ASK_STARTED, FGR_WEEKEND, FGR_ASK_NOT_LIGHTNING, FGR_RACE, FGR_CAMERAS,
     FGR_SOUND, FGR_ENVIRONMENT, FGR_RENDER_END, FGR_INPUT, FGR_STAND_IN, FGR_END};
+// The stand-in's step: the highlights after a race play behind its closing
+// menu, which a script's exit leaves.
 constexpr FGRaceStepE kReplaySteps[] = {FGR_TIME, FGR_RENDER, FGR_REPLAY_HIGHLIGHTS, FGR_INPUT,
                                         FGR_ASK_REPLAY_CAMERAS, FGR_CAMERAS, FGR_ENVIRONMENT, FGR_RENDER_END,
-                                        FGR_END};
+                                        FGR_STAND_IN, FGR_END};
 constexpr FGRaceStepE kWreckReplaySteps[] = {FGR_TIME, FGR_RENDER, FGR_REPLAY_WRECK, FGR_INPUT,
                                              FGR_ASK_REPLAY_CAMERAS, FGR_CAMERAS, FGR_ENVIRONMENT, FGR_RENDER_END,
                                              FGR_END};
