@@ -3,6 +3,8 @@
 // screens exist.
 #include "ui/host/frontend_careerwords.h"
 
+#include "game/modes/careertestwords.h"
+
 #include <algorithm>
 
 #include "game/flow/gamemanager.h"
@@ -42,31 +44,9 @@ s32 CheapestBackup(s32 series) {
   return best;
 }
 
-void LogMoney() {
-  GSLog("career: balance %d, lifetime earnings %d, prestige %d, fans %d, hero-versus-villain %d",
-        int(EconomyManagerC::GetBalance()), int(EconomyManagerC::GetLifetimeEarnings()),
-        int(CareerPlayerRatingsGetPrestige()), int(CareerPlayerRatingsGetFanSupport()),
-        int(CareerPlayerRatingsGetHvsV()));
-}
-
 }  // namespace
 
-void FeCareerReport() {
-  for (s32 s = 0; s < kNumSeries; ++s) {
-    GSLog("career: series %d status %d contract %d prestige %d sponsor %d backup %d garage %d %d %d", int(s),
-          int(SeriesGetStatus(s)), int(ContractManagerC::GetCurrentContractID(s)),
-          int(ContractManagerC::GetCurrentPrestige(s)), int(SponsorManagerC::GetCurrentSponsorID(s)),
-          int(HiredDriverManagerC::GetHiredBackupDriver(s)), int(CareerGarageMgrGetEngineStats(s)),
-          int(CareerGarageMgrGetAerodynamicsStats(s)), int(CareerGarageMgrGetSuspensionStats(s)));
-  }
-  f32 skill = -1.0f, speed = -1.0f;
-  gm::Run("select 'KSPC' into \x86 and 'PSPC' into \x86 from 'ERAC'", &skill, &speed);
-  GSLog("career: pit crew skill %.3f speed %.3f", double(skill), double(speed));
-  GSLog("career: crew %d %d %d %d %d %d", int(CareerTeamMgrGetStarLevel(0)), int(CareerTeamMgrGetStarLevel(1)),
-        int(CareerTeamMgrGetStarLevel(2)), int(CareerTeamMgrGetStarLevel(3)), int(CareerTeamMgrGetStarLevel(4)),
-        int(CareerTeamMgrGetStarLevel(5)));
-  LogMoney();
-}
+void FeCareerReport() { CareerTestReport(); }
 
 namespace {
 // Every message that offers answers gets its first (lowest) one.
