@@ -168,9 +168,12 @@ void RaceWeekendSetCanProcess(u8 on) { _RWknd_bCanProcess = on; }
 
 // ---- [SECTION] Interface requests ------------------------------------------------------
 namespace {
-void ExitUiState() {
+// A quit asked for leaves without a session even when the list has no quit
+// entry to make current (a speed-zone testing session builds no list):
+// queuing the race again would restart the session the player left.
+void ExitUiState(bool quitting = false) {
   std::memset(_RW_RaceWeekendUiState, 0, sizeof _RW_RaceWeekendUiState);
-  if (RaceWeekendGetSession() == RWSESSION_QUIT) return;
+  if (quitting || RaceWeekendGetSession() == RWSESSION_QUIT) return;
   flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_IN_GAME);
   if (flowManager.IsGroupStarted(FG_QUICK_RACE)) flowManager.QueueTransition(FG_QUICK_RACE, FS_QUICKRACE_RACE);
   FGRaceQueueTransition(g_queuedRaceType == 0 || g_queuedRaceType == 2 ? FS_RACE_RACE : FS_RACE_TRANSITIONTORACE);
@@ -224,7 +227,7 @@ void RaceWeekendUiStateStartSession(s32 s) {
     case RWSESSION_QUIT: RaceWeekendSetSessionImmediate(RWSESSION_QUIT); break;
     default: break;
   }
-  ExitUiState();
+  ExitUiState(s == RWSESSION_QUIT);
 }
 
 // ---- [SECTION] Leaving qualifying and the heat race -----------------------------------------

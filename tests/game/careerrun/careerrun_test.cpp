@@ -373,7 +373,7 @@ TEST(CareerRun, APlayedTestingSessionWithGoldBringsTheOffer) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 2000000;
+  o.frames = 100000;  // about 13,000 are needed; a loop fails fast
   o.frameHook = FirstRaceAnEasyTestingSession;
   AbsentResetAll();
   int rc = -1;
