@@ -69,6 +69,7 @@ col MANL string 128
 row 5 "Tamsin" "Orlay"
 row 6 "Corvin" "Hallowick"
 row 7 "Bram" "Ostler"
+row 4321 "Casey" "Novak"
 table TDAC 1
 col MANF string 128
 col MANL string 128
@@ -172,6 +173,7 @@ class RaceScreens : public ::testing::Test {
     flowManager.Init();
     MsgInRaceReset();
     MsgRaceWeekendReset();
+    MsgRaceWinnerSetPlayerID(-1);
     GameSetGameMode(GAMEMODE_QUICK_RACE);
     SetRace(7);
     GameSetNumSelectedCars(44);
@@ -510,6 +512,75 @@ TEST_F(RaceScreens, LeaderboardRowsAndPlayers) {
   Send(MsgLeaderboard, 1, {40});
   EXPECT_EQ(Texts()[0], "-1");
   EXPECT_EQ(Send(MsgLeaderboard, 9), 1);
+}
+
+// In a showdown (all-star type 5) the player's car is the created driver's
+// (4321): the winner always, the leaderboard's row, and in a career the
+// statistics row's name; the other types and computer or remote cars keep
+// their own drivers.
+TEST_F(RaceScreens, TheShowdownShowsTheCreatedDriverInThePlayersPlace) {
+  Board({0, 1});
+  RMOForceRaceFinishTime(0, 3600.5f);
+  RMOForceRaceFinishTime(1, 3602.25f);
+  _RMO_pCars[0].lapNum = 100;
+  _RMO_pCars[1].lapNum = 100;
+  _RMO_pCars[0].racePosition = 0;
+  MsgRaceWinnerSetPlayerID(1);  // driver 7 in the player table
+  const struct Case {
+    s32 type;
+    bool career, remote;
+    const char *winner, *boardId, *boardName, *statsName;
+  } cases[] = {
+      {5, false, false, "4321", "4321", "Casey Novak", "T. Orlay"},
+      {5, true, false, "4321", "4321", "Casey Novak", "C. Novak"},
+      {5, true, true, "4321", "5", "Tamsin Orlay", "T. Orlay"},
+      {4, true, false, "7", "5", "Tamsin Orlay", "T. Orlay"},
+      {6, true, false, "7", "5", "Tamsin Orlay", "T. Orlay"},
+      {0, false, false, "7", "5", "Tamsin Orlay", "T. Orlay"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "type " + std::to_string(c.type) + (c.career ? ", career" : "") + (c.remote ? ", remote" : "");
+    InPause(false);
+    if (c.career) {
+      ASSERT_TRUE(flowManager.GetGroup(FG_CAREER)->Start(FS_CAREER_MANAGEMENT));
+    }
+    _gmData.allStarType = c.type;
+    field[0].iRemote = c.remote ? 1 : 0;
+    Send(MsgRaceWinner, 0);
+    EXPECT_EQ(Texts()[0], c.winner) << what;
+    Send(MsgLeaderboard, 1, {0});
+    const V row = Texts();
+    EXPECT_EQ(row[0], c.boardId) << what;
+    EXPECT_EQ(row[2], c.boardName) << what;
+    Send(MsgLeaderboard, 1, {1});
+    EXPECT_EQ(Texts()[0], "6") << what << ": a computer car";
+    Send(MsgRaceStats, 0);
+    Send(MsgRaceStats, 5, {0, 0, 2, 1});
+    EXPECT_EQ(Texts()[0], c.statsName) << what;
+    Send(MsgRaceStats, 5, {1, 0, 2, 1});
+    EXPECT_EQ(Texts()[0], "C. Hallowick") << what << ": a computer car";
+    Send(MsgRaceStats, 1);
+  }
+  field[0].iRemote = 0;
+  // The purse goes with the all-star race type (the format run), not the
+  // race's all-star type.
+  const struct {
+    s32 type, raceType;
+    bool career;
+    const char* purse;
+  } purses[] = {{0, 5, true, "0"}, {5, -1, true, "150000"}, {0, 5, false, "150000"}, {0, 4, true, "150000"}};
+  for (const auto& c : purses) {
+    InPause(false);
+    if (c.career) {
+      ASSERT_TRUE(flowManager.GetGroup(FG_CAREER)->Start(FS_CAREER_MANAGEMENT));
+    }
+    _gmData.allStarType = c.type;
+    _gmData.allStarRaceType = c.raceType;
+    Send(MsgRaceStats, 0);
+    Send(MsgRaceStats, 7);
+    EXPECT_EQ(Texts()[1], c.purse) << c.type << " " << c.raceType << " " << c.career;
+    Send(MsgRaceStats, 1);
+  }
 }
 
 TEST_F(RaceScreens, BestLapsPlayerRecordAndItsDeletion) {
