@@ -47,6 +47,9 @@ class GaugesInterval : public RaceHeapTest {
     for (Car_t*& p : gPlayerCars) p = nullptr;
     RMOShutdown();
     PtkSetModel(nullptr);
+    // The screens' tests after these run on a cleared race set-up.
+    _gmData = GameManagerData_t{};
+    gameData.uTime = 0;
   }
   // The car is seen in the middle of a segment at a time in hundredths.
   void Cross(s32 car, u16 segment, u32 hundredths) {
