@@ -213,11 +213,35 @@ u64 RaceSoundStart(const Recording& r) {
   return 0;
 }
 
+// Where the speech stream may sound on a stem that turns speech down: the
+// announcer plays at the master level, which a stem keeps, for the whole of
+// its line; and a line queued on the stream the announcer shares with the
+// spotter and crew ramps from the stream's last level to its own over
+// 250 ms, so a spotter line after an announcer's is heard while it fades.
+std::vector<std::pair<u64, u64>> SpeechStreamSpans(const Recording& r) {
+  constexpr u64 kRamp = 250 * 32 + 2 * kSamplesPerFrame;  // 250 ms and the frames that carry it out
+  std::vector<std::pair<u64, u64>> spans;
+  for (const Said& s : Lines(r.trace)) {
+    const u64 at = s.frame * kSamplesPerFrame;
+    int logical = -1, owner = -1;
+    if (Starts(s.line, "NSndStreamQueueFile ") && std::sscanf(s.line.c_str(), "NSndStreamQueueFile %d", &logical) == 1) {
+      if (logical == 1) spans.push_back({at, at + kRamp});
+      if (logical == 2) spans.push_back({at, ~0ull});
+    }
+    if (Starts(s.line, "NSndStreamIdle ") && std::sscanf(s.line.c_str(), "NSndStreamIdle 1 %d", &owner) == 1 &&
+        owner == 2)
+      for (auto& span : spans)
+        if (span.second == ~0ull) span.second = at + 2 * kSamplesPerFrame;
+  }
+  return spans;
+}
+
 // The crash stem: each crash heard (volume above 0) that starts on a silent
 // stem lifts it 15 dB within 20 ms, and each that starts while another
 // rings is heard within 20 ms; nothing sounds from the race's start to the first, and nothing
 // more than the longest crash patch (1.4 s) after the last start of any sound
-// of the stem (crashes, debris, loose parts, repairs).
+// of the stem (crashes, debris, loose parts, repairs), but for the speech
+// stream where the stem cannot silence it.
 void CheckCrashes(const Recording& crash) {
   const std::vector<f32> cm = Mono(crash.wav);
   std::vector<u64> starts, sounds;
@@ -245,13 +269,19 @@ void CheckCrashes(const Recording& crash) {
     EXPECT_GT(after, std::max(before, 1.0) * std::pow(10.0, 15.0 / 20.0)) << f64(at) / kRate << " s";
   }
   EXPECT_GE(fromSilence, 2);
+  const std::vector<std::pair<u64, u64>> speech = SpeechStreamSpans(crash);
+  auto speaking = [&speech](u64 i) {
+    for (const auto& [a, b] : speech)
+      if (i >= a && i < b) return true;
+    return false;
+  };
   for (u64 i = RaceSoundStart(crash); i < starts.front() && i < cm.size(); ++i)
-    ASSERT_EQ(cm[i], 0.0f) << "before the first crash, " << f64(i) / kRate;
+    ASSERT_TRUE(cm[i] == 0.0f || speaking(i)) << "before the first crash, " << f64(i) / kRate << " s";
   size_t next = 0;
   u64 last = 0;
   for (u64 i = starts.front(); i < cm.size(); ++i) {
     while (next < sounds.size() && sounds[next] <= i) last = sounds[next++];
-    ASSERT_TRUE(cm[i] == 0.0f || i - last < tail) << "after the crashes, " << f64(i) / kRate << " s";
+    ASSERT_TRUE(cm[i] == 0.0f || i - last < tail || speaking(i)) << "after the crashes, " << f64(i) / kRate << " s";
   }
 }
 
