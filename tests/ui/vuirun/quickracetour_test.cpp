@@ -36,14 +36,20 @@ struct TourRunT {
   std::string log;
   std::string results;
   std::string hints;  // one hint a line
+  std::string race;   // every car's body each race tick and every event, when asked for
 };
 
+// A drawn run draws the frames before this one (the menus, the start and the
+// first laps) and runs the rest headless.
+constexpr s64 kDrawnFrames = 1800;
+
 // The run in a child process, on a fresh card; frames < 0 runs to the
-// script's own stop.
-TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, bool draw) {
+// script's own stop. With `race`, the run also writes the race's trace.
+TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, bool draw, bool race = false) {
   const std::string dir = TestTempFolder("quickracetour");
   const std::string out = dir + "/" + tag;
-  for (const char* f : {"/rc.txt", "/log.txt", "/results.json", "/hints.txt"}) std::remove((out + f).c_str());
+  for (const char* f : {"/rc.txt", "/log.txt", "/results.json", "/hints.txt", "/race.txt"})
+    std::remove((out + f).c_str());
   std::remove(out.c_str());
   std::string mk = "mkdir -p '" + out + "'";
   if (std::system(mk.c_str()) != 0) return {};
@@ -60,9 +66,9 @@ TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, 
     o.results = out + "/results.json";
     // Drawn: every frame's world, HUD and menus drawn to the recording back
     // end, as a --dump run draws them (without writing the pictures).
-    if (draw) o.frameHook = [](s64) { plat::gx::DefaultRecorder().recordDraws = true; };
+    if (draw) o.frameHook = [](s64 frame) { plat::gx::DefaultRecorder().recordDraws = frame < kDrawnFrames; };
     int rc = -1;
-    const std::string log = TestRunVeltra(o, script, &rc);
+    const std::string log = TestRunVeltra(o, race ? "2 nsnd race " + out + "/race.txt\n" + script : script, &rc);
     std::ofstream(out + "/rc.txt") << rc;
     std::ofstream(out + "/log.txt") << log;
     std::ofstream h(out + "/hints.txt");
@@ -74,6 +80,7 @@ TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, 
   r.log = ReadFile(out + "/log.txt");
   r.results = ReadFile(out + "/results.json");
   r.hints = ReadFile(out + "/hints.txt");
+  r.race = ReadFile(out + "/race.txt");
   return r;
 }
 
@@ -86,17 +93,6 @@ std::string Comparable(const std::string& log) {
     if (line.find(TestTempFolder("quickracetour")) == std::string::npos && line.rfind("pre-race: the intro", 0) != 0)
       out += line + "\n";
   return out;
-}
-
-// The first line where two texts part, or "" when they are equal.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-  std::istringstream x(a), y(b);
-  std::string l, m;
-  for (int n = 1;; ++n) {
-    const bool more = bool(std::getline(x, l)), moreToo = bool(std::getline(y, m));
-    if (!more && !moreToo) return "";
-    if (more != moreToo || l != m) return "line " + std::to_string(n) + ": \"" + l + "\" vs \"" + m + "\"";
-  }
 }
 
 TEST(QuickRaceTour, FromBootThroughAFiveLapRaceBackToTheMainMenuRepeats) {
@@ -125,30 +121,34 @@ TEST(QuickRaceTour, FromBootThroughAFiveLapRaceBackToTheMainMenuRepeats) {
 
   const TourRunT b = RunTour(Tour(), "b", -1, false);
   EXPECT_EQ(b.rc, 0);
-  EXPECT_EQ(FirstDifference(Comparable(a.log), Comparable(b.log)), "");
+  EXPECT_EQ(TestFirstDifference(Comparable(a.log), Comparable(b.log)), "");
   EXPECT_EQ(a.results, b.results);
-  EXPECT_EQ(FirstDifference(a.hints, b.hints), "");
+  EXPECT_EQ(TestFirstDifference(a.hints, b.hints), "");
 
   // The race's HUD hints, as checked in.
   const std::string journal = std::string(VELTRA_SOURCE_DIR) + "/tests/data/tours/quickrace.hints";
-  EXPECT_EQ(FirstDifference(a.hints, ReadFile(journal)), "")
+  EXPECT_EQ(TestFirstDifference(a.hints, ReadFile(journal)), "")
       << "the journal of this run: " << TestTempFolder("quickracetour") << "/a/hints.txt";
 }
 
 // Drawing every frame (the world, the HUD and the menus, as --dump draws
 // them) through the menus, the start and the first laps changes nothing the
-// race sees: the same log and HUD hints. (The whole tour drawn takes too long
-// under the sanitizers.)
+// race sees: the same log and HUD hints, the same body of every car at every
+// race tick, and, with the rest of the tour run headless, the same results.
+// (The whole tour drawn takes too long under the sanitizers.)
 TEST(QuickRaceTour, DrawingChangesNothingTheRaceSees) {
   VELTRA_LONG_TEST();
-  constexpr s64 kFrames = 1800;
-  const TourRunT plain = RunTour(Tour(), "plain", kFrames, false);
-  const TourRunT drawn = RunTour(Tour(), "drawn", kFrames, true);
+  const TourRunT plain = RunTour(Tour(), "plain", -1, false, true);
+  const TourRunT drawn = RunTour(Tour(), "drawn", -1, true, true);
   ASSERT_EQ(plain.rc, 0) << plain.log;
   ASSERT_EQ(drawn.rc, 0) << drawn.log;
   EXPECT_NE(plain.hints.find("UpdateLap 0 "), std::string::npos);
-  EXPECT_EQ(FirstDifference(plain.hints, drawn.hints), "");
-  EXPECT_EQ(FirstDifference(Comparable(plain.log), Comparable(drawn.log)), "");
+  EXPECT_EQ(TestFirstDifference(plain.hints, drawn.hints), "");
+  EXPECT_EQ(TestFirstDifference(Comparable(plain.log), Comparable(drawn.log)), "");
+  ASSERT_NE(plain.race.find("T "), std::string::npos) << "no race ticks traced";
+  EXPECT_EQ(TestFirstDifference(plain.race, drawn.race), "");
+  ASSERT_NE(plain.results.find("\"laps\""), std::string::npos) << plain.results;
+  EXPECT_EQ(plain.results, drawn.results);
 }
 
 // Two players from the same menus: both take a driver, the race starts and
