@@ -1,16 +1,21 @@
-// The HUD's interval to the leader, read through the real-time interval
-// manager fed with timing-loop crossings on the sample track.
+// The HUD's race information read from the race monitor: the interval to the
+// leader through the real-time interval manager fed with timing-loop
+// crossings on the sample track, and the lap and lap-time hints.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../../game/race/race_fixture.h"
 #include "game/race/gauges.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racemonitor.h"
+#include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"
+#include "support/hud_hints.h"
 #include "ui/host/fenramessage.h"
 
 namespace {
@@ -18,7 +23,7 @@ namespace {
 constexpr s32 kPlayer = 0;
 constexpr s32 kRival = 1;
 
-class GaugesInterval : public RaceHeapTest {
+class HudRaceInfo : public RaceHeapTest {
  protected:
   void SetUp() override {
     RaceHeapTest::SetUp();
@@ -72,7 +77,7 @@ class GaugesInterval : public RaceHeapTest {
   RTIntervalMgrC* m = nullptr;
 };
 
-TEST_F(GaugesInterval, TextsOfTheGapToTheLeaderOrToSecondPlace) {
+TEST_F(HudRaceInfo, IntervalTextsOfTheGapToTheLeaderOrToSecondPlace) {
   constexpr s32 kUntimed = -1;
   const struct Case {
     const char* what;
@@ -106,7 +111,7 @@ TEST_F(GaugesInterval, TextsOfTheGapToTheLeaderOrToSecondPlace) {
   }
 }
 
-TEST_F(GaugesInterval, AloneOrWithoutTheManagerThereIsNoGap) {
+TEST_F(HudRaceInfo, IntervalAloneOrWithoutTheManagerIsUnknown) {
   Place(kPlayer, 0, 2, 2.5f);
   Cross(kPlayer, 10, 1000);
   Cross(kPlayer, 20, 1100);
@@ -125,7 +130,7 @@ TEST_F(GaugesInterval, AloneOrWithoutTheManagerThereIsNoGap) {
 }
 
 // The HUD message answers the same text.
-TEST_F(GaugesInterval, TheMessageAnswersTheText) {
+TEST_F(HudRaceInfo, IntervalMessageAnswersTheText) {
   Place(kRival, 0, 3, 3.5f);
   Place(kPlayer, 1, 3, 3.49f);
   Cross(kRival, 10, 1000);
@@ -136,6 +141,53 @@ TEST_F(GaugesInterval, TheMessageAnswersTheText) {
   GaugesMgr_GetInterval(in, &out);
   ASSERT_EQ(out.GetNumFields(), 1u);
   EXPECT_EQ(std::string(out.GetText(0)), "-1.23");
+}
+
+// A lap's hints: the lap (capped at the race's laps, or modulo 1000 in
+// practice and happy hour), from lap 2 the previous lap, its comparison, the running lap
+// and whether the fastest lap beat the best shown; before lap 2 a fastest lap
+// of at most 9999 s is shown as the best.
+TEST_F(HudRaceInfo, LapsPreviousAndBestLapTimes) {
+  _gmData.numLaps = 10;
+  const struct Step {
+    const char* what;
+    s32 raceType;
+    s16 lap;
+    f32 prev, fastest;
+    s32 comparison;
+    std::vector<std::string> hints;
+  } steps[] = {
+      {"no lap yet", RS_RACETYPE_RACE, 1, 0.0f, 9999.5f, 0, {"UpdateLap 0 1"}},
+      {"a fastest lap of 9999 s", RS_RACETYPE_RACE, 1, 0.0f, 9999.0f, 0,
+       {"UpdateBestLapTime 0 --:--.---", "UpdateLap 0 1"}},
+      {"a fastest lap before lap 2", RS_RACETYPE_RACE, 1, 0.0f, 31.25f, 0, {"UpdateBestLapTime 0 31.250", "UpdateLap 0 1"}},
+      {"lap 2, a new best", RS_RACETYPE_RACE, 2, 30.5f, 30.5f, 1,
+       {"UpdateLap 0 2", "UpdatePrevLapTime 0 30.500 1 4.200 1"}},
+      {"lap 3, slower", RS_RACETYPE_RACE, 3, 31.0f, 30.5f, -1,
+       {"UpdateLap 0 3", "UpdatePrevLapTime 0 31.000 -1 4.200 0"}},
+      {"past the race's laps", RS_RACETYPE_RACE, 12, 31.0f, 30.5f, -1,
+       {"UpdateLap 0 10", "UpdatePrevLapTime 0 31.000 -1 4.200 0"}},
+      // Practice has no lap count (the race monitor stops counting at 999).
+      {"practice, lap 15", RS_RACETYPE_PRACTICE, 15, 29.0f, 29.0f, 1,
+       {"UpdateLap 0 15", "UpdatePrevLapTime 0 29.000 1 4.200 1"}},
+  };
+  const s32 savedType = _rsRaceState.raceType;
+  RMOSetLapTime(kPlayer, 4.2f);
+  for (const Step& s : steps) {
+    _rsRaceState.raceType = s.raceType;
+    RMOSetLapNum(kPlayer, s.lap);
+    RMOSetPrevLapTime(kPlayer, s.prev);
+    RMOSetFastestLapTime(kPlayer, s.fastest);
+    RMOSetLapTimeComparison(kPlayer, s.comparison);
+    HudHintsClear();
+    GaugesMgr_UpdateLap(0);
+    std::vector<std::string> hints;
+    for (const std::string& h : HudHintLines())
+      if (h.rfind("UpdateLap ", 0) == 0 || h.rfind("UpdatePrevLapTime ", 0) == 0 || h.rfind("UpdateBestLapTime ", 0) == 0)
+        hints.push_back(h);
+    EXPECT_EQ(hints, s.hints) << s.what;
+  }
+  _rsRaceState.raceType = savedType;
 }
 
 }  // namespace
