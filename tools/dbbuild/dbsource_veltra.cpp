@@ -315,7 +315,10 @@ row 164 500 "Win over a million fans" 8 3 22
 # ---- Trophies --------------------------------------------------------------------------
 # The look of each trophy: victory-lane model number, thumbnail image, display
 # scale. 40 is the generic trophy; 6, 41, 84 and 106 the series championships;
-# 10-24 the race trophies, one for each track (5 apart) and series.
+# then the race trophies, one for each series and track, each from its series'
+# wall of the trophy room: 102, 101, 123 (series 0), 42, 45, 48 (series 1),
+# 12, 17, 22 (series 2), 85, 88, 91 (series 3). The showroom series has no
+# wall of its own; its 14, 19 and 24 stand on wall 2.
 table KLMT 32
 col DIHT int 32
 col MURT int 32
@@ -326,20 +329,20 @@ row 6 1 1 1.10
 row 41 2 2 1.10
 row 84 3 3 1.10
 row 106 4 4 1.25
-row 10 5 5 1.00
-row 11 6 6 1.00
+row 102 5 5 1.00
+row 42 6 6 1.00
 row 12 7 7 1.00
-row 13 8 8 1.00
+row 85 8 8 1.00
 row 14 9 9 0.90
-row 15 10 10 1.00
-row 16 11 11 1.00
+row 101 10 10 1.00
+row 45 11 11 1.00
 row 17 12 12 1.00
-row 18 13 13 1.00
+row 88 13 13 1.00
 row 19 14 14 0.90
-row 20 15 15 1.00
-row 21 16 16 1.00
+row 123 15 15 1.00
+row 48 16 16 1.00
 row 22 17 17 1.00
-row 23 18 18 1.00
+row 91 18 18 1.00
 row 24 19 19 0.90
 # Trophies won outside the career (won flag and real-world date, month 1-12)
 # and in the career (a row means won).
@@ -860,72 +863,73 @@ col 21CN uint 8
 col 52CN uint 8
 col 05CN uint 8
 col 001N uint 8
-# The trophy a win of the race earns: one for each track and series.
+# The trophy a win of the race earns: one for each track and series, from the
+# series' wall (see 'KLMT').
 col DIHT int 32
 col TTAR uint 32          # attendance
-row 0 0 0 3 200 30 0 "Season Opener Duels" 1 1 0 0 250000 1 0 1 1 2 3 4 5 10 120000
-row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 1 1 0 250000 1 1 1 1 2 2 3 4 15 121500
-row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 1 2 1 250000 1 2 1 1 1 2 2 3 20 123000
-row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 1 3 0 250000 1 0 1 1 2 3 4 5 10 124500
-row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 1 4 0 250000 1 1 1 1 2 2 3 4 15 126000
-row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 1 5 0 250000 1 2 1 1 1 2 2 3 20 127500
-row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 1 6 0 250000 1 0 1 1 2 3 4 5 10 129000
-row 7 1 0 0 200 30 0 "Ironleaf Capital Grand" 1 1 7 1 250000 1 1 1 1 2 2 3 4 15 120000
-row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 1 8 0 250000 1 2 1 1 1 2 2 3 20 121500
-row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 1 9 0 250000 1 0 1 1 2 3 4 5 10 123000
-row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 1 10 0 250000 1 1 1 1 2 2 3 4 15 124500
-row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 1 11 0 250000 1 2 1 1 1 2 2 3 20 126000
-row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 1 12 1 250000 1 0 1 1 2 3 4 5 10 127500
-row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 1 13 0 250000 1 1 1 1 2 2 3 4 15 129000
-row 14 2 0 0 200 30 0 "Pinewell Mountain Showdown" 1 1 14 0 250000 1 2 1 1 1 2 2 3 20 120000
-row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 1 15 0 250000 1 0 1 1 2 3 4 5 10 121500
-row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 1 16 0 250000 1 1 1 1 2 2 3 4 15 123000
-row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 1 17 1 250000 1 2 1 1 1 2 2 3 20 124500
-row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 1 18 0 250000 1 0 1 1 2 3 4 5 10 126000
-row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 1 19 0 250000 1 1 1 1 2 2 3 4 15 127500
-row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 1 20 0 250000 1 2 1 1 1 2 2 3 20 129000
-row 21 0 0 0 200 30 2 "Cobalt Cola Oval Dash" 1 1 21 0 250000 1 0 1 1 2 3 4 5 10 120000
-row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 1 22 1 250000 1 1 1 1 2 2 3 4 15 121500
-row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 1 23 0 250000 1 2 1 1 1 2 2 3 20 123000
-row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 1 24 0 250000 1 0 1 1 2 3 4 5 10 124500
-row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 1 25 0 250000 1 1 1 1 2 2 3 4 15 126000
-row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 1 26 0 250000 1 2 1 1 1 2 2 3 20 127500
-row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 1 27 1 250000 1 0 1 1 2 3 4 5 10 129000
-row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1 1 1 1 2 2 3 4 15 120000
-row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Enduro" 1 1 29 0 250000 1 2 1 1 1 2 2 3 20 121500
-row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 1 30 0 250000 1 0 1 1 2 3 4 5 10 123000
-row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 1 31 0 250000 1 1 1 1 2 2 3 4 15 124500
-row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 1 32 1 250000 1 2 1 1 1 2 2 3 20 126000
-row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 1 33 0 250000 1 0 1 1 2 3 4 5 10 127500
-row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 1 34 0 250000 1 1 1 1 2 2 3 4 15 129000
-row 35 2 0 0 200 30 0 "Quarry Paint Mountain Challenge" 1 1 35 0 250000 1 2 1 1 1 2 2 3 20 120000
-row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 1 36 0 250000 1 0 1 1 2 3 4 5 10 121500
-row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 1 37 1 250000 1 1 1 1 2 2 3 4 15 123000
-row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 1 38 0 250000 1 2 1 1 1 2 2 3 20 124500
-row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 1 39 0 250000 1 0 1 1 2 3 4 5 10 126000
-row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 1 40 0 250000 1 1 1 1 2 2 3 4 15 127500
-row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 1 41 0 120000 1 2 1 1 1 2 2 3 21 79000
-row 42 0 1 0 150 15 3 "Dunmere Tires Oval Derby" 1 1 42 1 120000 1 0 1 1 2 3 4 5 11 70000
-row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 1 43 0 120000 1 1 1 1 2 2 3 4 16 71500
-row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 1 44 0 120000 1 2 1 1 1 2 2 3 21 73000
-row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 1 45 0 120000 1 0 1 1 2 3 4 5 11 74500
-row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 1 46 0 120000 1 1 1 1 2 2 3 4 16 76000
-row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 1 47 1 120000 1 2 1 1 1 2 2 3 21 77500
-row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 1 48 0 120000 1 0 1 1 2 3 4 5 11 79000
-row 49 1 1 0 150 15 0 "Kestrel Motors Capital Endurance" 1 1 49 0 120000 1 1 1 1 2 2 3 4 16 70000
-row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 1 50 0 120000 1 2 1 1 1 2 2 3 21 71500
-row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 1 51 0 120000 1 0 1 1 2 3 4 5 11 73000
-row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 1 52 1 120000 1 1 1 1 2 2 3 4 16 74500
-row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 1 53 0 120000 1 2 1 1 1 2 2 3 21 76000
-row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 1 54 0 120000 1 0 1 1 2 3 4 5 11 77500
-row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 1 55 0 120000 1 1 1 1 2 2 3 4 16 79000
-row 56 2 1 0 150 15 0 "Redfin Snacks Mountain Stampede" 1 1 56 0 120000 1 2 1 1 1 2 2 3 21 70000
-row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 1 57 1 120000 1 0 1 1 2 3 4 5 11 71500
-row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 1 58 0 120000 1 1 1 1 2 2 3 4 16 73000
-row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 1 59 0 120000 1 2 1 1 1 2 2 3 21 74500
-row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 1 60 0 250000 0 0 1 1 2 3 4 5 10 126000
-row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 1 61 0 250000 0 1 1 1 2 2 3 4 15 127500
-row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 1 62 1 250000 0 2 1 1 1 2 2 3 20 129000
+row 0 0 0 3 200 30 0 "Season Opener Duels" 1 1 0 0 250000 1 0 1 1 2 3 4 5 102 120000
+row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 1 1 0 250000 1 1 1 1 2 2 3 4 101 121500
+row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 1 2 1 250000 1 2 1 1 1 2 2 3 123 123000
+row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 1 3 0 250000 1 0 1 1 2 3 4 5 102 124500
+row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 1 4 0 250000 1 1 1 1 2 2 3 4 101 126000
+row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 1 5 0 250000 1 2 1 1 1 2 2 3 123 127500
+row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 1 6 0 250000 1 0 1 1 2 3 4 5 102 129000
+row 7 1 0 0 200 30 0 "Ironleaf Capital Grand" 1 1 7 1 250000 1 1 1 1 2 2 3 4 101 120000
+row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 1 8 0 250000 1 2 1 1 1 2 2 3 123 121500
+row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 1 9 0 250000 1 0 1 1 2 3 4 5 102 123000
+row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 1 10 0 250000 1 1 1 1 2 2 3 4 101 124500
+row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 1 11 0 250000 1 2 1 1 1 2 2 3 123 126000
+row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 1 12 1 250000 1 0 1 1 2 3 4 5 102 127500
+row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 1 13 0 250000 1 1 1 1 2 2 3 4 101 129000
+row 14 2 0 0 200 30 0 "Pinewell Mountain Showdown" 1 1 14 0 250000 1 2 1 1 1 2 2 3 123 120000
+row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 1 15 0 250000 1 0 1 1 2 3 4 5 102 121500
+row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 1 16 0 250000 1 1 1 1 2 2 3 4 101 123000
+row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 1 17 1 250000 1 2 1 1 1 2 2 3 123 124500
+row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 1 18 0 250000 1 0 1 1 2 3 4 5 102 126000
+row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 1 19 0 250000 1 1 1 1 2 2 3 4 101 127500
+row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 1 20 0 250000 1 2 1 1 1 2 2 3 123 129000
+row 21 0 0 0 200 30 2 "Cobalt Cola Oval Dash" 1 1 21 0 250000 1 0 1 1 2 3 4 5 102 120000
+row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 1 22 1 250000 1 1 1 1 2 2 3 4 101 121500
+row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 1 23 0 250000 1 2 1 1 1 2 2 3 123 123000
+row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 1 24 0 250000 1 0 1 1 2 3 4 5 102 124500
+row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 1 25 0 250000 1 1 1 1 2 2 3 4 101 126000
+row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 1 26 0 250000 1 2 1 1 1 2 2 3 123 127500
+row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 1 27 1 250000 1 0 1 1 2 3 4 5 102 129000
+row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1 1 1 1 2 2 3 4 101 120000
+row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Enduro" 1 1 29 0 250000 1 2 1 1 1 2 2 3 123 121500
+row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 1 30 0 250000 1 0 1 1 2 3 4 5 102 123000
+row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 1 31 0 250000 1 1 1 1 2 2 3 4 101 124500
+row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 1 32 1 250000 1 2 1 1 1 2 2 3 123 126000
+row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 1 33 0 250000 1 0 1 1 2 3 4 5 102 127500
+row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 1 34 0 250000 1 1 1 1 2 2 3 4 101 129000
+row 35 2 0 0 200 30 0 "Quarry Paint Mountain Challenge" 1 1 35 0 250000 1 2 1 1 1 2 2 3 123 120000
+row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 1 36 0 250000 1 0 1 1 2 3 4 5 102 121500
+row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 1 37 1 250000 1 1 1 1 2 2 3 4 101 123000
+row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 1 38 0 250000 1 2 1 1 1 2 2 3 123 124500
+row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 1 39 0 250000 1 0 1 1 2 3 4 5 102 126000
+row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 1 40 0 250000 1 1 1 1 2 2 3 4 101 127500
+row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 1 41 0 120000 1 2 1 1 1 2 2 3 48 79000
+row 42 0 1 0 150 15 3 "Dunmere Tires Oval Derby" 1 1 42 1 120000 1 0 1 1 2 3 4 5 42 70000
+row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 1 43 0 120000 1 1 1 1 2 2 3 4 45 71500
+row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 1 44 0 120000 1 2 1 1 1 2 2 3 48 73000
+row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 1 45 0 120000 1 0 1 1 2 3 4 5 42 74500
+row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 1 46 0 120000 1 1 1 1 2 2 3 4 45 76000
+row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 1 47 1 120000 1 2 1 1 1 2 2 3 48 77500
+row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 1 48 0 120000 1 0 1 1 2 3 4 5 42 79000
+row 49 1 1 0 150 15 0 "Kestrel Motors Capital Endurance" 1 1 49 0 120000 1 1 1 1 2 2 3 4 45 70000
+row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 1 50 0 120000 1 2 1 1 1 2 2 3 48 71500
+row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 1 51 0 120000 1 0 1 1 2 3 4 5 42 73000
+row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 1 52 1 120000 1 1 1 1 2 2 3 4 45 74500
+row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 1 53 0 120000 1 2 1 1 1 2 2 3 48 76000
+row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 1 54 0 120000 1 0 1 1 2 3 4 5 42 77500
+row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 1 55 0 120000 1 1 1 1 2 2 3 4 45 79000
+row 56 2 1 0 150 15 0 "Redfin Snacks Mountain Stampede" 1 1 56 0 120000 1 2 1 1 1 2 2 3 48 70000
+row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 1 57 1 120000 1 0 1 1 2 3 4 5 42 71500
+row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 1 58 0 120000 1 1 1 1 2 2 3 4 45 73000
+row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 1 59 0 120000 1 2 1 1 1 2 2 3 48 74500
+row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 1 60 0 250000 0 0 1 1 2 3 4 5 102 126000
+row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 1 61 0 250000 0 1 1 1 2 2 3 4 101 127500
+row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 1 62 1 250000 0 2 1 1 1 2 2 3 123 129000
 row 63 0 2 0 120 15 4 "Emberlight Oval Run" 1 1 63 0 80000 1 0 1 1 2 3 4 5 12 45000
 row 64 1 2 0 120 15 0 "Fenwick Oil Capital Showdown" 1 1 64 0 80000 1 1 1 1 2 2 3 4 17 46500
 row 65 2 2 0 120 15 0 "Glidepath Mountain Challenge" 1 1 65 0 80000 1 2 1 1 1 2 2 3 22 48000
@@ -947,22 +951,22 @@ row 80 2 2 0 120 15 0 "Brakewell Mountain Classic" 1 1 80 0 80000 1 2 1 1 1 2 2 
 row 81 0 2 0 120 15 2 "Cobalt Cola Oval Dash" 1 1 81 0 80000 1 0 1 1 2 3 4 5 12 51000
 row 82 1 2 0 120 15 0 "Dunmere Tires Capital Derby" 1 1 82 1 80000 1 1 1 1 2 2 3 4 17 52500
 row 83 2 2 0 120 15 0 "Emberlight Mountain Run" 1 1 83 0 80000 1 2 1 1 1 2 2 3 22 54000
-row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 1 84 0 120000 1 0 1 1 2 3 4 5 11 70000
-row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 1 85 0 40000 1 1 1 1 2 2 3 4 18 16500
-row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 1 86 0 40000 1 2 1 1 1 2 2 3 23 18000
-row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 1 87 1 40000 1 0 1 1 2 3 4 5 13 19500
-row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 1 88 0 40000 1 1 1 1 2 2 3 4 18 21000
-row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Enduro" 1 1 89 0 40000 1 2 1 1 1 2 2 3 23 22500
-row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 1 90 0 40000 1 0 1 1 2 3 4 5 13 24000
-row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1 1 1 1 2 2 3 4 18 15000
-row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 1 92 1 40000 1 2 1 1 1 2 2 3 23 16500
-row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 1 93 0 40000 1 0 1 1 2 3 4 5 13 18000
-row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 1 94 0 40000 1 1 1 1 2 2 3 4 18 19500
-row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 1 95 0 40000 1 2 1 1 1 2 2 3 23 21000
-row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 1 96 0 40000 1 0 1 1 2 3 4 5 13 22500
-row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 1 97 1 40000 1 1 1 1 2 2 3 4 18 24000
-row 98 2 3 0 100 15 0 "Tidewater Bank Mountain Trophy" 1 1 98 0 40000 1 2 1 1 1 2 2 3 23 15000
-row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 1 99 0 40000 1 0 1 1 2 3 4 5 13 16500
+row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 1 84 0 120000 1 0 1 1 2 3 4 5 42 70000
+row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 1 85 0 40000 1 1 1 1 2 2 3 4 88 16500
+row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 1 86 0 40000 1 2 1 1 1 2 2 3 91 18000
+row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 1 87 1 40000 1 0 1 1 2 3 4 5 85 19500
+row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 1 88 0 40000 1 1 1 1 2 2 3 4 88 21000
+row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Enduro" 1 1 89 0 40000 1 2 1 1 1 2 2 3 91 22500
+row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 1 90 0 40000 1 0 1 1 2 3 4 5 85 24000
+row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1 1 1 1 2 2 3 4 88 15000
+row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 1 92 1 40000 1 2 1 1 1 2 2 3 91 16500
+row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 1 93 0 40000 1 0 1 1 2 3 4 5 85 18000
+row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 1 94 0 40000 1 1 1 1 2 2 3 4 88 19500
+row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 1 95 0 40000 1 2 1 1 1 2 2 3 91 21000
+row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 1 96 0 40000 1 0 1 1 2 3 4 5 85 22500
+row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 1 97 1 40000 1 1 1 1 2 2 3 4 88 24000
+row 98 2 3 0 100 15 0 "Tidewater Bank Mountain Trophy" 1 1 98 0 40000 1 2 1 1 1 2 2 3 91 15000
+row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 1 99 0 40000 1 0 1 1 2 3 4 5 85 16500
 row 100 1 4 0 80 15 0 "Brakewell Capital Classic" 1 1 100 0 30000 1 1 1 1 2 2 3 4 19 33000
 row 101 2 4 0 80 15 0 "Cobalt Cola Mountain Dash" 1 1 101 0 30000 1 2 1 1 1 2 2 3 24 34500
 row 102 0 4 0 80 15 0 "Dunmere Tires Oval Derby" 1 1 102 1 30000 1 0 1 1 2 3 4 5 14 36000
@@ -975,10 +979,10 @@ row 108 0 4 0 80 15 0 "Juniper Foods Oval Trophy" 1 1 108 0 30000 1 0 1 1 2 3 4 
 row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 1 109 0 30000 1 1 1 1 2 2 3 4 19 36000
 row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 1 188 0 80000 1 2 1 1 1 2 2 3 22 54000
 # Charity races: races of their own, run by the player and the elite cars.
-row 110 0 0 0 50 15 0 "Harbor Lights Charity Classic" 1 1 110 0 0 0 0 1 1 2 3 4 5 10 60000
-row 111 1 1 0 50 15 0 "Kindred Hearts Capital Benefit" 1 1 111 0 0 0 1 1 1 2 2 3 4 16 40000
+row 110 0 0 0 50 15 0 "Harbor Lights Charity Classic" 1 1 110 0 0 0 0 1 1 2 3 4 5 102 60000
+row 111 1 1 0 50 15 0 "Kindred Hearts Capital Benefit" 1 1 111 0 0 0 1 1 1 2 2 3 4 45 40000
 row 112 2 2 0 40 15 0 "Open Road Mountain Benefit" 1 1 112 0 0 0 2 1 1 1 2 2 3 22 25000
-row 113 0 3 0 30 15 0 "Helping Hands Oval Dash" 1 1 113 0 0 0 0 1 1 2 3 4 5 13 10000
+row 113 0 3 0 30 15 0 "Helping Hands Oval Dash" 1 1 113 0 0 0 0 1 1 2 3 4 5 85 10000
 # Showdowns: one-on-one races of the production series, booked when a driver challenges the player.
 row 114 0 4 5 20 15 0 "Ridgeline Head-to-Head" 1 1 114 0 0 0 0 1 1 2 3 4 5 14 12000
 row 115 1 4 5 20 15 0 "Capital Grudge Match" 1 1 115 0 0 0 1 1 1 2 2 3 4 19 12000
@@ -6473,7 +6477,7 @@ col TLSC int 8            # tier 0-3
 col LBHC int 8            # available
 col CBHC int 8            # unlocked
 col ROHC int 16           # order within the tier
-col IRVC int 16           # video
+col IRVC int 16           # video: library x 100 + item of UIFMV.DAT
 col BVHC int 16           # picture
 col 1STC int 8            # task 1 type, value ... task 5
 col 1VTC float 32
@@ -6492,25 +6496,25 @@ col 4SDC string 256
 col 5SDC string 256
 col 6SDC string 256
 row 0 "Late Charge" 1 0 4 45 50 0 0 3 0 1 1 0 0 0 9 5 2 0 -1 0 -1 0 -1 0 "Twelve laps left and you are" "back in 14th. Carve through" "the field and take the lead" "before the white flag flies." "" ""
-row 1 "Restart Shootout" 1 0 8 95 100 1 1 3 0 1 1 1 1 1 9 3 5 0 -1 0 -1 0 -1 0 "Challenge: Restart Shootout." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 2 "Desert Duel" 2 0 12 180 200 0 0 2 1 1 0 0 2 2 9 1 11 0 -1 0 -1 0 -1 0 "Challenge: Desert Duel." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 3 "Mountain Comeback" 2 0 16 60 75 2 1 2 1 1 0 1 3 3 10 20 13 0 9 10 -1 0 -1 0 "Challenge: Mountain Comeback." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 4 "Harbor Fuel Run" 3 0 20 80 100 0 0 2 2 1 0 0 4 4 9 2 2 0 -1 0 -1 0 -1 0 "Challenge: Harbor Fuel Run." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 5 "Capital Stampede" 3 0 24 8 10 1 1 2 3 1 0 0 5 5 14 8 12 3 9 2 -1 0 -1 0 "Challenge: Capital Stampede." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 1 "Restart Shootout" 1 0 8 95 100 1 1 3 0 1 1 1 2 1 9 3 5 0 -1 0 -1 0 -1 0 "Challenge: Restart Shootout." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 2 "Desert Duel" 2 0 12 180 200 0 0 2 1 1 0 0 0 2 9 1 11 0 -1 0 -1 0 -1 0 "Challenge: Desert Duel." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 3 "Mountain Comeback" 2 0 16 60 75 2 1 2 1 1 0 1 2 3 10 20 13 0 9 10 -1 0 -1 0 "Challenge: Mountain Comeback." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 4 "Harbor Fuel Run" 3 0 20 80 100 0 0 2 2 1 0 0 0 4 9 2 2 0 -1 0 -1 0 -1 0 "Challenge: Harbor Fuel Run." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 5 "Capital Stampede" 3 0 24 8 10 1 1 2 3 1 0 0 0 5 14 8 12 3 9 2 -1 0 -1 0 "Challenge: Capital Stampede." "Meet every task to win." "Each win earns" "skill points." "" ""
 row 6 "Short Track Scramble" 1 0 3 40 45 2 0 4 0 1 0 2 0 0 9 3 2 0 -1 0 -1 0 -1 0 "Challenge: Short Track Scramble." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 7 "Fresh Tire Gamble" 1 0 7 20 25 0 1 4 0 1 0 3 1 1 9 2 5 0 -1 0 -1 0 -1 0 "Challenge: Fresh Tire Gamble." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 8 "Oil On The Apron" 1 0 11 30 34 1 0 3 0 1 0 4 2 2 9 2 11 0 -1 0 -1 0 -1 0 "Challenge: Oil On The Apron." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 9 "Teammate Escort" 2 0 6 60 66 0 0 4 1 0 0 2 3 3 12 3 9 4 -1 0 -1 0 -1 0 "Challenge: Teammate Escort." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 10 "Draft Partners" 2 0 10 12 18 2 0 3 1 0 0 3 4 4 14 1 9 3 -1 0 -1 0 -1 0 "Challenge: Draft Partners." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 11 "Hold The Lead Lap" 2 0 14 100 106 1 0 4 1 0 0 4 5 5 13 0 9 4 -1 0 -1 0 -1 0 "Challenge: Hold The Lead Lap." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 12 "Late Caution Chaos" 2 0 15 50 56 0 0 4 2 0 0 1 0 0 9 2 13 1 -1 0 -1 0 -1 0 "Challenge: Late Caution Chaos." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 13 "Slick Mountain Pass" 3 0 17 20 24 2 0 3 2 0 0 2 1 1 5 0 9 2 -1 0 -1 0 -1 0 "Challenge: Slick Mountain Pass." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 7 "Fresh Tire Gamble" 1 0 7 20 25 0 1 4 0 1 0 3 2 1 9 2 5 0 -1 0 -1 0 -1 0 "Challenge: Fresh Tire Gamble." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 8 "Oil On The Apron" 1 0 11 30 34 1 0 3 0 1 0 4 0 2 9 2 11 0 -1 0 -1 0 -1 0 "Challenge: Oil On The Apron." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 9 "Teammate Escort" 2 0 6 60 66 0 0 4 1 0 0 2 0 3 12 3 9 4 -1 0 -1 0 -1 0 "Challenge: Teammate Escort." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 10 "Draft Partners" 2 0 10 12 18 2 0 3 1 0 0 3 2 4 14 1 9 3 -1 0 -1 0 -1 0 "Challenge: Draft Partners." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 11 "Hold The Lead Lap" 2 0 14 100 106 1 0 4 1 0 0 4 0 5 13 0 9 4 -1 0 -1 0 -1 0 "Challenge: Hold The Lead Lap." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 12 "Late Caution Chaos" 2 0 15 50 56 0 0 4 2 0 0 1 2 0 9 2 13 1 -1 0 -1 0 -1 0 "Challenge: Late Caution Chaos." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 13 "Slick Mountain Pass" 3 0 17 20 24 2 0 3 2 0 0 2 0 1 5 0 9 2 -1 0 -1 0 -1 0 "Challenge: Slick Mountain Pass." "Meet every task to win." "Each win earns" "skill points." "" ""
 row 14 "Front Row Defense" 3 0 18 70 74 1 1 4 2 0 0 3 2 2 10 2 2 0 -1 0 -1 0 -1 0 "Challenge: Front Row Defense." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 15 "Worn Tires Home" 3 0 19 8 12 0 0 3 2 0 0 4 3 3 9 1 11 0 -1 0 -1 0 -1 0 "Challenge: Worn Tires Home." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 16 "Last Lap Lunge" 3 0 21 48 50 1 0 3 3 0 0 1 4 4 9 1 2 0 5 0 -1 0 -1 0 "Challenge: Last Lap Lunge." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 17 "Ally Under Fire" 3 0 22 90 96 2 0 4 3 0 0 2 5 5 12 2 13 0 -1 0 -1 0 -1 0 "Challenge: Ally Under Fire." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 18 "Spinout Survivor" 3 0 23 15 20 0 1 4 3 0 0 3 0 0 9 3 11 0 5 0 -1 0 -1 0 "Challenge: Spinout Survivor." "Meet every task to win." "Each win earns" "skill points." "" ""
-row 19 "Champion's Gauntlet" 3 0 24 140 150 1 0 5 3 0 0 4 1 1 9 1 10 3 13 0 2 0 -1 0 "Challenge: Champion's Gauntlet." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 15 "Worn Tires Home" 3 0 19 8 12 0 0 3 2 0 0 4 0 3 9 1 11 0 -1 0 -1 0 -1 0 "Challenge: Worn Tires Home." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 16 "Last Lap Lunge" 3 0 21 48 50 1 0 3 3 0 0 1 2 4 9 1 2 0 5 0 -1 0 -1 0 "Challenge: Last Lap Lunge." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 17 "Ally Under Fire" 3 0 22 90 96 2 0 4 3 0 0 2 0 5 12 2 13 0 -1 0 -1 0 -1 0 "Challenge: Ally Under Fire." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 18 "Spinout Survivor" 3 0 23 15 20 0 1 4 3 0 0 3 2 0 9 3 11 0 5 0 -1 0 -1 0 "Challenge: Spinout Survivor." "Meet every task to win." "Each win earns" "skill points." "" ""
+row 19 "Champion's Gauntlet" 3 0 24 140 150 1 0 5 3 0 0 4 0 1 9 1 10 3 13 0 2 0 -1 0 "Challenge: Champion's Gauntlet." "Meet every task to win." "Each win earns" "skill points." "" ""
 index XLID unique DILC
 table CAHC 128            # challenge cars, by challenge and scenario car
 col DILC int 32

@@ -10,10 +10,11 @@ const char* CareerScreensScript() {
   return
       "var careerNames = new Object();\n"
       "function addCareerScreens() {\n"
-      "  var names = new Array(\"career\", \"calendar\", \"event\", \"contracts\", \"sponsors\", \"phone\", \"phonemsg\",\n"
+      "  var names = new Array(\"careerwhich\", \"career\", \"calendar\", \"event\", \"contracts\", \"sponsors\", \"phone\", \"phonemsg\",\n"
       "    \"merch\", \"pitcrew\", \"tuneup\", \"revenue\", \"allstar\", \"lightning\", \"briefing\");\n"
       "  for (var i = 0; i < names.length; i++) { careerNames[names[i]] = true; setupNames[names[i]] = true; }\n"
       "  screenTitle.career = \"Career\"; screenHelp.career = \"A Select   B Back\";\n"
+      "  screenTitle.careerwhich = \"Career\"; screenHelp.careerwhich = \"A Select   B Back\";\n"
       "  screenTitle.calendar = \"Calendar\"; screenHelp.calendar = \"A Event   B Back\";\n"
       "  screenTitle.event = \"Event\"; screenHelp.event = \"B Back\";\n"
       "  screenTitle.contracts = \"Contracts\"; screenHelp.contracts = \"B Back\";\n"
@@ -167,8 +168,32 @@ const char* CareerScreensScript() {
       "  }\n"
       "  var points = m0(200, 15);\n"
       "  careerLines = new Array(\"Tier \" + (tier + 1), strip, points + \" pts\", \"Video \" + h.vhi + \".\" + h.vlo);\n"
+      "  if (h.name != \"\") { challengeVideo(h.vhi, h.vlo); } else { challengeVideoDown(); }\n"
       "  trace(\"lightning tier \" + tier + \" \" + h.name);\n"
       "  return new Array(h.name, h.driver, h.race, h.track, d.d1, d.d2, d.d3, d.d4, d.d5);\n"
+      "}\n"
+      // The highlighted challenge's video plays beside it, looping: its
+      // number gives the library (hundreds) and the item. The browser is
+      // told while one plays, so the music keeps quiet under it.
+      "var vidShown = false;\n"
+      "function challengeVideo(hi, lo) {\n"
+      "  listStage.challengeVid._visible = true;\n"
+      "  extern.fenraFmvItem = hi * 65536 + lo;\n"
+      "  extern.fenraFmvVtxId = 0; extern.fenraFmvU = 0; extern.fenraFmvV = 0;\n"
+      "  extern.fenraFmvVtxId = 1; extern.fenraFmvU = 1; extern.fenraFmvV = 0;\n"
+      "  extern.fenraFmvVtxId = 2; extern.fenraFmvU = 0; extern.fenraFmvV = 1;\n"
+      "  extern.fenraFmvVtxId = 3; extern.fenraFmvU = 1; extern.fenraFmvV = 1;\n"
+      "  extern.fenraFmvLoop = 1;\n"
+      "  if (!vidShown) { Msg.start(200, 16); Msg.send(1); Msg.end(); vidShown = true; }\n"
+      "  listStage.fmvKick.gotoAndStop(1); listStage.fmvKick.gotoAndStop(2);\n"
+      "  trace(\"lightning video \" + hi + \".\" + lo);\n"
+      "}\n"
+      "function challengeVideoDown() {\n"
+      "  listStage.challengeVid._visible = false;\n"
+      "  if (!vidShown) { return; }\n"
+      "  listStage.fmvKick.gotoAndStop(1); listStage.fmvKick.gotoAndStop(3);\n"
+      "  Msg.start(200, 16); Msg.send(0); Msg.end(); vidShown = false;\n"
+      "  trace(\"lightning video stops\");\n"
       "}\n"
       "function lightningStep(d) {\n"
       "  Msg.start(200, 3); Msg.send(d); Msg.end(); showScreen(\"lightning\");\n"
@@ -188,6 +213,7 @@ const char* CareerScreensScript() {
       "  careerLines = new Array();\n"
       "  if (name == \"career\") { return new Array(\"Calendar\", \"Contracts\", \"Sponsors\", \"Phone\", \"Merchandise\",\n"
       "    \"Pit Crew\", \"Tune-Up\", \"Revenue\", \"All-Star\", \"Career Status\"); }\n"
+      "  if (name == \"careerwhich\") { return new Array(\"Continue Career\", \"New Career\"); }\n"
       "  if (name == \"calendar\") { return calendarRows(); }\n"
       "  if (name == \"event\") { return careerEventRows(); }\n"
       "  if (name == \"contracts\") { return contractRows(); }\n"
@@ -207,13 +233,20 @@ const char* CareerScreensScript() {
       "  showPictures(-1, -1, -1, careerLines);\n"
       "  return true;\n"
       "}\n"
+      // The career group starts (a new career when none was set up) and the
+      // hub shows. The highest series is asked first: a message built inside
+      // another's send would replace it.
+      "function careerBegin() {\n"
+      "  Msg.start(1, 7); Msg.send(); Msg.end(); var feSeries = m0(1, 60);\n"
+      "  Msg.start(1, 50); Msg.send(feSeries); Msg.end();\n"
+      "  _global.MasterFlow.push(\"career\");\n"
+      "}\n"
       "function careerOpen(item) {\n"
+      // A career set up before (this session or a loaded card's) may be
+      // continued or given up for a new one.
       "  if (item == \"Career\") {\n"
-      // The highest series is asked first: a message built inside another's
-      // send would replace it.
-      "    Msg.start(1, 7); Msg.send(); Msg.end(); var feSeries = m0(1, 60);\n"
-      "    Msg.start(1, 50); Msg.send(feSeries); Msg.end();\n"
-      "    _global.MasterFlow.push(\"career\"); return true;\n"
+      "    if (m0(1, 53) == 1) { _global.MasterFlow.push(\"careerwhich\"); } else { careerBegin(); }\n"
+      "    return true;\n"
       "  }\n"
       "  if (item == \"Lightning\") {\n"
       "    Msg.start(0, 13); Msg.send(); Msg.end();\n"
@@ -223,6 +256,14 @@ const char* CareerScreensScript() {
       "  return false;\n"
       "}\n"
       "function careerChoose(name, row) {\n"
+      // Continue: the career's saved tables come back first (the card's, or
+      // those kept when the career was left). New: the flag goes, so the
+      // career starts over. The hub takes the choice's place: B leads home.
+      "  if (name == \"careerwhich\") {\n"
+      "    if (row == 0) { Msg.start(68, 3); Msg.send(); Msg.end(); trace(\"continue the career\"); }\n"
+      "    else { Msg.start(1, 56); Msg.send(0); Msg.end(); trace(\"new career\"); }\n"
+      "    _global.MasterFlow.pop(); careerBegin(); return;\n"
+      "  }\n"
       "  if (name == \"career\") {\n"
       "    var pages = new Array(\"calendar\", \"contracts\", \"sponsors\", \"phone\", \"merch\", \"pitcrew\", \"tuneup\",\n"
       "      \"revenue\", \"allstar\", \"status\");\n"

@@ -388,12 +388,13 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "screenHelp.card = \"A Select   B Back\";\n"
     "screenTitle.saves = \"Saved Games\"; screenRows.saves = new Array(); screenHelp.saves = \"A Choose   B Back\";\n"
     "screenTitle.extras = \"Extras\";\n"
-    "screenRows.extras = new Array(\"Credits\", \"Reward Cards\", \"Style Tasks\", \"Garage\", \"Trophies\");\n"
+    "screenRows.extras = new Array(\"Credits\", \"Reward Cards\", \"Style Tasks\", \"Garage\", \"Trophies\",\n"
+    "  \"Prologue\");\n"
     "screenTitle.garage = \"Garage\"; screenHelp.garage = \"B Back\";\n"
     "screenRows.garage = new Array(\"Paint 1\", \"Paint 2\", \"Paint 3\", \"Paint 4\", \"Paint 5\", \"Paint 6\",\n"
     "  \"Paint 7\", \"Paint 8\", \"Paint 9\");\n"
     "screenTitle.trophyview = \"Trophies\"; screenHelp.trophyview = \"B Back\";\n"
-    "var viewTrophyIds = new Array(40, 6, 41, 84, 106, 10, 11, 12, 13);\n"
+    "var viewTrophyIds = new Array(40, 6, 41, 84, 106, 102, 42, 12, 85);\n"
     "screenRows.trophyview = new Array(\"Trophy 1\", \"Trophy 2\", \"Trophy 3\", \"Trophy 4\", \"Trophy 5\",\n"
     "  \"Trophy 6\", \"Trophy 7\", \"Trophy 8\", \"Trophy 9\");\n"
     "screenHelp.extras = \"A Select   B Back\";\n"
@@ -433,6 +434,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  if (name == \"credits\") { startCredits(); } else if (creditsOn) { stopCredits(); }\n"
     "  if (name != \"garage\" && name != \"trophyview\" && name != \"drivers\" && name != \"cac\") { scene3dDown(); }\n"
     "  if (name != \"cadlooks\") { cadFigureDown(); }\n"
+    "  if (name != \"lightning\") { challengeVideoDown(); }\n"
     "  trace(\"screen \" + name);\n"
     "}\n"
     // The stack keeps each screen's focus, so going back lands where it was.
@@ -786,6 +788,15 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "    Msg.start(0, 0); Msg.send(); Msg.end();\n"
     "  }\n"
     "}\n"
+    // The prologue from the extras: started from here (0), so it comes back
+    // to the main menu; the pad with the exclusive channel drives it (pad 0
+    // when none holds it).
+    "function startPrologue() {\n"
+    "  Msg.start(60, 7); Msg.send(0); Msg.end();\n"
+    "  Msg.start(999, 13); Msg.send(); var ch = Msg.end(\"channel\"); if (ch < 0 || ch > 4) { ch = 0; }\n"
+    "  trace(\"prologue on pad \" + ch);\n"
+    "  Msg.start(60, 0); Msg.send(ch); Msg.end();\n"
+    "}\n"
     "function choose(name, row) {\n"
     "  var item = screenRows[name][row];\n"
     "  trace(\"choose \" + name + \" \" + item);\n"
@@ -862,6 +873,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "    if (item == \"Credits\") { _global.MasterFlow.push(\"credits\"); }\n"
     "    else if (item == \"Garage\") { _global.MasterFlow.push(\"garage\"); }\n"
     "    else if (item == \"Trophies\") { _global.MasterFlow.push(\"trophyview\"); }\n"
+    "    else if (item == \"Prologue\") { startPrologue(); }\n"
     "    else { rewardOpen(item); }\n"
     "  } else if (rewardNames[name] == true) {\n"
     "    rewardChoose(name, row);\n"
@@ -977,6 +989,15 @@ std::string Root(const std::string& name) {
        "shape clearShape rect 0 0 8 8 fill #00000000\n"
        "control car3D \"3DModel_0\" clearShape\n"
        "control trophy3D \"3DModel_1\" clearShape\n";
+  // The lightning browser's video, and a clip whose frames send the video
+  // control its play and stop (scripts have no command call of their own).
+  s += "shape vidShape rect 0 0 128 80 fill #FFFFFF\n"
+       "control challengeVideo \"fenraFmv\" vidShape\n"
+       "sprite fmvKick {\n"
+       "  frame { actions { Stop } }\n"
+       "  frame { actions { GetUrl \"FSCommand:fenraFmv\" \"play\"; Stop } }\n"
+       "  frame { actions { GetUrl \"FSCommand:fenraFmv\" \"stop\"; Stop } }\n"
+       "}\n";
   for (int i = 0; i < 4; ++i)
     s += "text sideText" + std::to_string(i) + " box 0 0 150 28 font body height 20 color #FFC0C8D8 var \"side" +
          std::to_string(i) + "\" init \"\"\n";
@@ -1007,7 +1028,9 @@ std::string Root(const std::string& name) {
        "  place trackPicture depth 23 name \"trackPic\" at 600 100\n"
        "  place logoPicture depth 24 name \"logoPic\" at 600 180\n"
        "  place car3D depth 29 name \"car3DModel\" at 600 100\n"
-       "  place trophy3D depth 19 name \"trophy3DModel\" at 600 100\n";
+       "  place trophy3D depth 19 name \"trophy3DModel\" at 600 100\n"
+       "  place challengeVideo depth 60 name \"challengeVid\" at 600 100\n"
+       "  place fmvKick depth 61 name \"fmvKick\" at 0 0\n";
   for (int i = 0; i < 4; ++i)
     s += "  place sideText" + std::to_string(i) + " depth " + std::to_string(25 + i) + " at 600 " +
          std::to_string(184 + i * 30) + "\n";

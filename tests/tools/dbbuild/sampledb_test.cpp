@@ -18,6 +18,7 @@
 #include "dbbuild/careertables.h"
 #include "dbbuild/dbbuild.h"
 #include "dbbuild/seasontables.h"
+#include "kmvenc/kmvenc.h"
 #include "game/render/carobj_local.h"
 #include "platform/memmap.h"
 #include "qdbstmt/qdbstmt.h"
@@ -360,6 +361,38 @@ TEST_F(SampleDb, LightningChallengesCountTheirCarsAndUseJudgedTasks) {
   }
   QDbSQLDestroyCursor(&c);
   EXPECT_GT(challenges, 0);
+}
+
+// Every challenge's video (library x 100 + item) is a colour video of the
+// disc's interface library, which the front end sets up as library 0; item 1
+// holds alpha and colour frames in pairs, which the front end does not ask
+// for. Neighbouring challenges show different videos.
+TEST_F(SampleDb, EveryChallengeHasAVideoOfTheDisc) {
+  Load(dbbuild::kGameModeSources[0]);
+  const s32 items = s32(kmvenc::InterfaceVideos(1).size());
+  std::map<s32, std::map<s16, s16>> byTier;  // tier -> order -> video
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'LAHC'", &c), QDB_ERROR_NONE);
+  s32 id = 0;
+  s8 tier = 0;
+  s16 order = 0, video = -1;
+  while (Run("fetch next :cursor 'DILC' into :i32 and 'TLSC' into :i8 and 'ROHC' into :i16 and 'IRVC' into :i16", &c,
+             &id, &tier, &order, &video) == QDB_ERROR_NONE) {
+    EXPECT_EQ(video / 100, 0) << id;
+    EXPECT_GE(video % 100, 0) << id;
+    EXPECT_LT(video % 100, items) << id;
+    EXPECT_NE(video % 100, 1) << id;
+    byTier[tier][order] = video;
+  }
+  QDbSQLDestroyCursor(&c);
+  ASSERT_EQ(byTier.size(), 4u);
+  for (const auto& [t, videos] : byTier) {
+    s16 before = -1;
+    for (const auto& [o, v] : videos) {
+      EXPECT_NE(v, before) << "tier " << t << " row " << o;
+      before = v;
+    }
+  }
 }
 
 TEST_F(SampleDb, ChallengeEventsNameTheirCarsOpenBeforeTheyCloseAndCoverEveryKind) {

@@ -65,6 +65,11 @@ class ModesDbGold : public StageGold {
       const u32 handler = id >> 16, message = id & 0xFFFF;
       // A career is started by hand (CareerDbGold), not by its flow group.
       if (handler == 1 && message == 7) return;
+      // That career is the new one the hub shows, not one to continue.
+      if (handler == 1 && message == 53) {
+        if (out) out->AddInt(0);
+        return;
+      }
       if (out && Served(handler)) GMHandler(handler, u16(message), in, out);
     };
     Project({RootSource()});

@@ -39,17 +39,19 @@ class TrophyRoomSample : public ::testing::Test {
   }
 };
 
-bool OnAWall(s32 trophy) {
+// The wall a trophy stands on, -1 for none.
+s32 WallOf(s32 trophy) {
   for (s32 wall = 0; wall < kTrophyWalls; ++wall)
     for (s32 row = 0; row < TrophyWallRows(wall); ++row)
       for (s32 shelf = 0; shelf < kTrophyShelves; ++shelf) {
         s32 places[kTrophyShelfPlaces];
         TrophyShelf(wall, row, shelf, places);
         for (s32 id : places)
-          if (id == trophy) return true;
+          if (id == trophy) return wall;
       }
-  return false;
+  return -1;
 }
+bool OnAWall(s32 trophy) { return WallOf(trophy) >= 0; }
 
 TEST_F(TrophyRoomSample, EveryRaceTrophyOfTheSampleHasAPlaceAndATitle) {
   std::set<s32> trophies;
@@ -72,6 +74,26 @@ TEST_F(TrophyRoomSample, EveryRaceTrophyOfTheSampleHasAPlaceAndATitle) {
     EXPECT_STRNE(out.GetText(0), " ") << "the track's name";
     EXPECT_STRNE(out.GetText(1), " ") << "the race's name";
   }
+}
+
+// A race's trophy stands on its own series' wall (one wall a series, 0-3),
+// so every wall shows the trophies of its series' sample races; the showroom
+// series (4) has no wall of its own and borrows wall 2's places.
+TEST_F(TrophyRoomSample, EverySeriesRacesTrophiesStandOnItsOwnWall) {
+  s32 racesOnWall[kTrophyWalls] = {};
+  for (s32 race = 0; race < 256; ++race) {
+    s32 trophy = -1;
+    s8 series = -1;
+    if (QDbCompilePerformOp(nullptr, "select 'DIHT' into \x82 and 'SRES' into \x80 from 'ECAR' where 'DIAR' = \x82",
+                            &trophy, &series, race) != QDB_ERROR_NONE)
+      continue;
+    SCOPED_TRACE(race);
+    const s32 wall = WallOf(trophy);
+    ASSERT_GE(wall, 0) << "trophy " << trophy;
+    EXPECT_EQ(wall, series < kTrophyWalls ? series : 2) << "trophy " << trophy << " of series " << int(series);
+    ++racesOnWall[wall];
+  }
+  for (s32 wall = 0; wall < kTrophyWalls; ++wall) EXPECT_GT(racesOnWall[wall], 0) << "wall " << wall << " is bare";
 }
 
 }  // namespace
