@@ -166,3 +166,48 @@ TEST(PitChoreo, IntroSequencesSitAt256PlusTwiceTheirIdWithOneCamera) {
   EXPECT_NE(error.find("no room"), std::string::npos);
 }
 }  // namespace
+
+namespace {
+// Each limit, one below what the choreographies need, refuses them with the
+// reason; at exactly what they need they are written.
+TEST(PitChoreo, AFileOverItsBufferOrCastsOverTheSlotsAreRefused) {
+  std::vector<std::vector<u8>> e;
+  std::string error;
+  ASSERT_TRUE(animfile::PitChoreographies(&e, &error)) << error;
+  u32 seq[3] = {}, anim[3] = {};
+  for (u32 r = 0; r <= animfile::kPitLastFumble; r += 2) {
+    const u32 buffer = r <= 2 ? 2 : r >= animfile::kPitFirstFumble ? 1 : 0;
+    seq[buffer] = std::max(seq[buffer], u32(e[r].size()));
+    anim[buffer] = std::max(anim[buffer], u32(e[r + 1].size()));
+  }
+  const u32 slots = 3 * 24;  // waiting, stop and fumble casts
+  struct Case {
+    const char* what;
+    u32 limit;
+    u32* field;
+    const char* reason;
+  };
+  for (u32 b = 0; b < 3; ++b) {
+    animfile::PitLimits at;
+    const Case cases[] = {{"sequencer", seq[b], &at.SeqBuffer[b], "outgrow its sequencer buffer of "},
+                          {"motions", anim[b], &at.AnimBuffer[b], "outgrow their buffer of "}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " of buffer " + std::to_string(b));
+      at = {};
+      *c.field = c.limit;
+      std::vector<std::vector<u8>> out;
+      EXPECT_TRUE(animfile::PitChoreographies(&out, &error, at)) << error;
+      *c.field = c.limit - 1;
+      error.clear();
+      EXPECT_FALSE(animfile::PitChoreographies(&out, &error, at));
+      EXPECT_NE(error.find(c.reason + std::to_string(c.limit - 1)), std::string::npos) << error;
+    }
+  }
+  animfile::PitLimits at;
+  at.VirtualSlots = slots;
+  EXPECT_TRUE(animfile::PitChoreographies(&e, &error, at)) << error;
+  at.VirtualSlots = slots - 1;
+  EXPECT_FALSE(animfile::PitChoreographies(&e, &error, at));
+  EXPECT_EQ(error, "the pit's big files need 72 virtual slots of 71");
+}
+}  // namespace
