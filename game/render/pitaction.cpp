@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/system/sys.h"
 #include "game/ai/aicore.h"
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
@@ -21,6 +22,7 @@
 #include "game/world/line.h"
 #include "game/world/ptrack_query.h"
 #include "game/world/track.h"
+#include "platform/os.h"
 
 u8 _bPAEnabled = 0;
 u8 _PitAction_bIsActive = 0;
@@ -34,7 +36,8 @@ constexpr u32 kWaitInside = 0, kWaitOutside = 2;
 constexpr u16 kStopBuffer = 0, kFumbleBuffer = 1, kWaitBuffer = 2;
 constexpr f32 kStallReach = 250.0f;
 constexpr f32 kStallSide = -0.6812598f, kStallAhead = 0.253577f;
-constexpr u32 kWaitRounds = 64;  // bounded waits for a load
+constexpr u32 kWaitRounds = 64;     // tries to start a sequence whose load landed
+constexpr s64 kWaitSeconds = 2;     // bounded waits for a load: a held disc never lands
 
 bool OneLocal() { return GameGetNumPlayersLocal() == 1; }
 bool IsWaiting(u32 seq) { return seq == kWaitInside || seq == kWaitOutside; }
@@ -58,9 +61,24 @@ bool SeqFailed(const AnmsPlayInfo_t* p) {
   return !r || (r->Status.load() == ANMS_BUF_EMPTY && r->SeqId.load() == ANMS_NO_SEQ);
 }
 
-// Waits for the play record's load, a bounded number of rounds.
-void WaitLoad(AnmsPlayInfo_t* p) {
-  for (u32 i = 0; i < kWaitRounds && AnmsIsLoading(p); ++i) ResSync(0);
+// Waits for the play record's load until kWaitSeconds after start; false
+// when it has not landed. The disc's own wait (ResSync(0)) is not bounded,
+// so the loads are polled. Under the virtual clock the disc's work is done
+// while time stands still: only a disc that serves nothing lets time run out.
+bool WaitLoad(const AnmsPlayInfo_t* p, s64 start) {
+  for (;;) {
+    if (ResSync(1) == 0) ResSync(0);  // nothing in flight: hand over what is done
+    if (!AnmsIsLoading(p)) return true;
+    if (OSGetTime() - start >= kWaitSeconds * s64(OS_TIMER_CLOCK)) return false;
+    SysReleaseTimeFunc();
+  }
+}
+
+// A buffer whose load is still in flight: its read lands in it later, so it
+// is left as it is rather than unloaded (an unload would wait for the read).
+bool BufferInFlight(u16 buffer) {
+  const AnmsSeqInfo_t* r = AnmsGetSeqInfo(buffer);
+  return r && (r->Status.load() == ANMS_BUF_LOADING || AnimFileGetDynamicLoadStatus(buffer) == ANIMFILE_STATUS_LOADING);
 }
 
 const PitCameraGroupDef* SeriesGroups() { return &_PitCameraGroups[PitAction_GetCameraGroupNum()]; }
@@ -310,8 +328,9 @@ u8 PitActionForceBegin(s32) {
   ++_PitActionCalls.ForceBegin;
   if (!_bPAEnabled || !PAAnms.pCar || !OneLocal() || !SetupAllows(PAAnms.pCar)) return 0;
   if (PAAnms.State == ANMS_LOADING) {
+    const s64 start = OSGetTime();
     for (u32 i = 0; i < kWaitRounds && PAAnms.State == ANMS_LOADING; ++i) {
-      WaitLoad(&PAAnms);
+      if (!WaitLoad(&PAAnms, start)) break;
       if (SeqLoaded(&PAAnms)) _PitActionSetupAnimParms(0);
       PitCameraBindCameraGroupDefs(SeriesGroups());
       AnmsPlayScript(&PAAnms);
@@ -340,15 +359,17 @@ void _PitActionUnloadAllAnims() {
   if (fi.FumbleSeq != PIT_NO_SEQUENCE) {
     fi.Active = 0;
     _PAFumbleAnms.Buffer = u16(fi.FumbleBuffer);
+    const bool inFlight = BufferInFlight(_PAFumbleAnms.Buffer);
     AnmsShutdownScript(&_PAFumbleAnms);
-    AnmsUnloadAnimFile(&_PAFumbleAnms);
+    if (!inFlight) AnmsUnloadAnimFile(&_PAFumbleAnms);
     fi.FumbleSeq = PIT_NO_SEQUENCE;
     PAAnms.SeqId = u16(fi.MainSeq);
     PAAnms.Buffer = u16(fi.MainBuffer);
   }
   if (!IsWaiting(PAAnms.SeqId)) {
+    const bool inFlight = BufferInFlight(PAAnms.Buffer);
     AnmsShutdownScript(&PAAnms);
-    AnmsUnloadAnimFile(&PAAnms);
+    if (!inFlight) AnmsUnloadAnimFile(&PAAnms);
     NSndGameSwapBanks(5, nullptr);
     PAAnms.pCar = nullptr;
     _PitAction_bIsActive = 0;
@@ -450,7 +471,8 @@ void PitActionDraw() {
 void PitActionStopCurrent(u8 keep) {
   ++_PitActionCalls.StopCurrent;
   if (!_bPAEnabled) return;
-  WaitLoad(&PAAnms);
+  if (!WaitLoad(&PAAnms, OSGetTime()))
+    GSLog("pit actions: the stop's sequence is still loading; it is left to land");
   for (u32 k = 0; k < PIT_NUM_ACTORS; ++k)
     if (PitObj_t* o = Actor(k)) o->Mot.uObjFlags &= ~(PITOBJ_ANIMATING | PITOBJ_SHOWN | PITOBJ_WAITSHOWN);
   PitCameraEndPlayerCamSeq(0, keep, 0);

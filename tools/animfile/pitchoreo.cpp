@@ -426,7 +426,7 @@ Script PitFumbleScript(u32 group) {
   return s;
 }
 
-bool PitChoreographies(std::vector<std::vector<u8>>* entries, std::string* error) {
+bool PitChoreographies(std::vector<std::vector<u8>>* entries, std::string* error, const PitLimits& limits) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -436,12 +436,12 @@ bool PitChoreographies(std::vector<std::vector<u8>>* entries, std::string* error
   u32 slots[3] = {0, 0, 0};
   auto put = [&](u32 id, const Script& sc, u32 buffer) {
     const CompiledSequence c = CompileSequence(sc, 0);
-    if (c.Sequencer.size() > kPitSeqBuffer[buffer])
+    if (c.Sequencer.size() > limits.SeqBuffer[buffer])
       return fail("pit sequence " + std::to_string(id) + ": " + std::to_string(c.Sequencer.size()) +
-                  " bytes outgrow its sequencer buffer of " + std::to_string(kPitSeqBuffer[buffer]));
-    if (c.Motions.size() > kPitAnimBuffer[buffer])
+                  " bytes outgrow its sequencer buffer of " + std::to_string(limits.SeqBuffer[buffer]));
+    if (c.Motions.size() > limits.AnimBuffer[buffer])
       return fail("pit sequence " + std::to_string(id) + ": motions of " + std::to_string(c.Motions.size()) +
-                  " bytes outgrow their buffer of " + std::to_string(kPitAnimBuffer[buffer]));
+                  " bytes outgrow their buffer of " + std::to_string(limits.AnimBuffer[buffer]));
     slots[buffer] = std::max<u32>(slots[buffer], u32(sc.Cast.size()));
     (*entries)[id] = c.Sequencer;
     (*entries)[id + 1] = c.Motions;
@@ -462,9 +462,9 @@ bool PitChoreographies(std::vector<std::vector<u8>>* entries, std::string* error
     sc.Index = u16(r / 2);
     if (!put(r, sc, 1)) return false;
   }
-  if (slots[0] + slots[1] + slots[2] > kPitVirtualSlots)
+  if (slots[0] + slots[1] + slots[2] > limits.VirtualSlots)
     return fail("the pit's big files need " + std::to_string(slots[0] + slots[1] + slots[2]) +
-                " virtual slots of " + std::to_string(kPitVirtualSlots));
+                " virtual slots of " + std::to_string(limits.VirtualSlots));
   return true;
 }
 

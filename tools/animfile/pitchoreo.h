@@ -39,10 +39,16 @@ Script PitWaitingScript(bool outside);
 Script PitCrewScript(const PitService& s);
 Script PitFumbleScript(u32 group);
 
+// The buffers and slots a set of choreographies must fit.
+struct PitLimits {
+  u32 SeqBuffer[3] = {kPitSeqBuffer[0], kPitSeqBuffer[1], kPitSeqBuffer[2]};
+  u32 AnimBuffer[3] = {kPitAnimBuffer[0], kPitAnimBuffer[1], kPitAnimBuffer[2]};
+  u32 VirtualSlots = kPitVirtualSlots;
+};
 // Fills entries 0..239 (sequence n, its big file at n + 1) with every pit
 // sequence; false with the reason when a file outgrows its buffer or the
 // three big files need more than the virtual slots.
-bool PitChoreographies(std::vector<std::vector<u8>>* entries, std::string* error);
+bool PitChoreographies(std::vector<std::vector<u8>>* entries, std::string* error, const PitLimits& limits = {});
 
 // The tracks' intro sequences: one camera (group 1, sub-group 1) each, no
 // cast; false for an id whose sequence would not fit below the pit crew's

@@ -3,8 +3,10 @@
 // (waiting, stop, fumble), the opcodes, and the pit and intro cameras.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "Source/Common/Anim/anim_fixture.h"
@@ -13,6 +15,7 @@
 #include "Source/Common/Texture/texture.h"
 #include "Source/Common/ds/ds.h"
 #include "animfile/figures.h"
+#include "animfile/humanoid.h"
 #include "animfile/pitchoreo.h"
 #include "animfile/seqcompile.h"
 #include "game/camera/cammain.h"
@@ -30,6 +33,7 @@
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "platform/byteorder.h"
+#include "platform/dvd.h"
 #include "texfile/texfile.h"
 #include "tmodel/figure.h"
 #include "tmodel/tmodel.h"
@@ -765,6 +769,155 @@ TEST_F(PitStop, TheIntroCameraEasesOntoItsCurveOnceAndStopsAfterALoad) {
   EXPECT_EQ(_AnimCam_fCamFOV, 45.45f);
   AnimCamStopSequence();
   _AnimCam_bEnabled = 0;
+}
+
+// ---- faults the stop survives -------------------------------------------------------------------
+TEST_F(PitStop, ARestartPointBelowZeroRestartsAtTheStart) {
+  Arrive();
+  PitActionLoadSequence(kStop, kFumble, 0, 60.0f);
+  ResSync(0);
+  ASSERT_EQ(PitActionBegin(0), 1);
+  struct Case {
+    u32 restart;
+    f32 seconds;
+  } cases[] = {{30, 1.0f}, {0, 0.0f}, {u32(-30), 0.0f}, {0x80000000u, 0.0f}, {1, 1.0f / 30.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(s32(c.restart));
+    _PitAct_FumbleInfo[0].Restart = c.restart;
+    _PitActionResetFromFumble();
+    EXPECT_EQ(PAAnms.State, 3u);
+    EXPECT_EQ(PAAnms.SeqId, kStop);
+    EXPECT_EQ(PAAnms.Time, c.seconds);
+    EXPECT_EQ(_PitAct_FumbleInfo[0].Pending, 0);
+    for (const AnimChannel_t& ch : Obj(0)->Mot.Char.Channels) EXPECT_GE(ch.AnimSeqInfo.AnimLife, 0.0f);
+  }
+}
+
+// Runs a call with a deadline; a call still waiting then has the disc let go,
+// so a wait that is not bounded fails here instead of hanging.
+template <typename F>
+bool ReturnsWhileTheDiscIsHeld(F call) {
+  auto done = std::async(std::launch::async, call);
+  const bool inTime = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  PlatDvdHold(false);
+  done.get();
+  return inTime;
+}
+
+TEST_F(PitStop, AStopWhoseSequenceNeverLandsIsAbandonedAndStopsWhileTheDiscIsHeld) {
+  Arrive();
+  PlatDvdHold(true);
+  PitActionLoadSequence(kStop, PIT_NO_SEQUENCE, 0, 60.0f);
+  u8 began = 1;
+  ASSERT_TRUE(ReturnsWhileTheDiscIsHeld([&] { began = PitActionForceBegin(0); }));
+  EXPECT_EQ(began, 0);
+  EXPECT_EQ(PitActionIsActive(), 0);
+  EXPECT_EQ(PAAnms.pCar, nullptr) << "the pit manager times the stop";
+  // The read left in flight lands once the disc serves again.
+  PlatDvdWaitIdle();
+  ResSync(0);
+  EXPECT_EQ(AnmsGetSeqInfo(0)->Status.load(), ANMS_BUF_LOADED);
+
+  Arrive();
+  PlatDvdHold(true);
+  PitActionLoadSequence(kFumble, PIT_NO_SEQUENCE, 0, 60.0f);  // another sequence: a read of its own
+  ASSERT_TRUE(AnmsIsLoading(&PAAnms));
+  ASSERT_TRUE(ReturnsWhileTheDiscIsHeld([] { PitActionStopCurrent(0); }));
+  EXPECT_EQ(PitActionIsActive(), 0);
+  PlatDvdWaitIdle();
+  ResSync(0);
+}
+
+// The crew's disc with its skeleton, model, the team texture 786 and one
+// team's uniform (791).
+class CrewTexture : public PitStop {
+ protected:
+  void More(std::vector<std::vector<u8>>* files) override {
+    files->resize(animfile::kCrewTextures + 5 * 2 + 1);
+    (*files)[animfile::kCrewSkeleton] = animfile::BuildSkeleton(animfile::kCrewSkeleton, animfile::HumanoidSkeleton());
+    tmodel::Model m;
+    std::string error;
+    ASSERT_TRUE(tmodel::BuildFigure(animfile::CrewFigure(false), &m, &error)) << error;
+    ASSERT_TRUE(tmodel::Build(m, &(*files)[animfile::kCrewModel], &error)) << error;
+    for (u32 v = 0; v < 2; ++v)
+      ASSERT_TRUE(texfile::BuildMaterialFile(animfile::CrewTextures(false, v), {},
+                                             &(*files)[animfile::kCrewTextures + 5 * v], &error))
+          << error;
+  }
+};
+
+TEST_F(CrewTexture, ATeamTextureMissingFromTheDiscFallsBackTo786) {
+  const MotObjColorInfo_t colours{1, {200, 0, 0, 255}, {0, 0, 200, 255}};
+  struct Case {
+    u32 asked, worn;
+  } cases[] = {{786, 786}, {791, 791}, {796, 786}, {2000, 786}};
+  const u32 saved = PitCrew_uTexResID;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    LLPitCrewShutdown();
+    PitCrew_uTexResID = c.asked;
+    ASSERT_EQ(LLPitCrewInit(&colours), 1u);
+    EXPECT_EQ(LLPitCrewIsLoaded(), 1);
+    for (u32 id : {786u, 791u}) EXPECT_EQ(ResIsLoaded(m_pRes, id) != 0, id == c.worn) << id;
+  }
+  LLPitCrewShutdown();
+  PitCrew_uTexResID = saved;
+}
+
+TEST(PitCrewRules, OnlyPalettesTheFileHasAndLongEnoughAreTinted) {
+  animtest::Env();
+  texfile::Texture small = animfile::CrewTextures(false)[0];
+  small.Name = "SMALL";
+  small.Format = GLIB_TEXSTORAGETYPE_C4;  // sixteen entries: no halves to tint
+  std::vector<u8> bytes;
+  std::string error;
+  ASSERT_TRUE(texfile::BuildMaterialFile({animfile::CrewTextures(false)[0], small}, {}, &bytes, &error)) << error;
+  u8* f = animtest::InHeap(bytes);
+  auto* h = reinterpret_cast<TexMatTypeHdr_t*>(f);
+  TexMipmapRelocate(h, u32(bytes.size()));
+  ASSERT_EQ(TexGetNumPalettes(h), 2u);
+  ASSERT_EQ(TexGetPaletteByIndex(h, 1)->DataSize / 2, 16u);
+  const std::vector<u8> before(f, f + bytes.size());
+  const MotObjColorInfo_t colours{1, {255, 0, 0, 255}, {0, 0, 255, 255}};
+  _LLPitCrewRecolourTexture(f, u32(bytes.size()), colours);
+  // Palette 0's first 64 entries change; not a byte elsewhere in the file.
+  const TexPaletteChunk_t* p0 = TexGetPaletteByIndex(h, 0);
+  const size_t from = size_t(p0->pData.get() - f), to = from + 128;
+  u32 changed = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i >= from && i < to) changed += f[i] != before[i];
+    else EXPECT_EQ(f[i], before[i]) << i;
+  }
+  EXPECT_GT(changed, 0u);
+  MemFree(f);
+}
+
+TEST(PitCameraRules, ATargetOnTheCameraKeepsItsAnglesAndNoCameraIsIgnored) {
+  static CamMain_t cam;
+  const Orient3_t was{0x123456, 0x234567, 0x345678};
+  const Vec3_t at{10.0f, 20.0f, 30.0f};
+  struct Case {
+    Vec3_t target;
+    bool kept;
+  } cases[] = {{at, true}, {{10.0f, 20.0f, 31.0f}, false}, {{11.0f, 20.0f, 30.0f}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.vz);
+    cam = {};
+    CamMainHdr(&cam)->Angle = was;
+    cam.cam.DestAngle = was;
+    _PitCamAim(&cam, at, c.target);
+    EXPECT_EQ(CamMainHdr(&cam)->ObjHdr.Pos.vz, 30.0f);
+    const Orient3_t a = CamMainHdr(&cam)->Angle, d = cam.cam.DestAngle;
+    const bool kept = a.vx == was.vx && a.vy == was.vy && a.vz == was.vz;
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_TRUE(d.vx == a.vx && d.vy == a.vy && d.vz == a.vz);
+  }
+  // A player whose viewport has no camera: the stop's camera step does nothing.
+  PitCameraInit();
+  _PitCamPlayerSettings[0].bInProgress = 1;
+  PitCameraProcess(nullptr);
+  EXPECT_EQ(_PitCamPlayerSettings[0].bInProgress, 1);
+  PitCameraInit();
 }
 
 }  // namespace

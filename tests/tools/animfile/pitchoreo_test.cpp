@@ -166,3 +166,44 @@ TEST(PitChoreo, IntroSequencesSitAt256PlusTwiceTheirIdWithOneCamera) {
   EXPECT_NE(error.find("no room"), std::string::npos);
 }
 }  // namespace
+
+namespace {
+// Each limit one below what the choreographies need refuses them with the
+// reason; with every limit at exactly what they need they are written.
+TEST(PitChoreo, AFileOverItsBufferOrCastsOverTheSlotsAreRefused) {
+  std::vector<std::vector<u8>> e;
+  std::string error;
+  ASSERT_TRUE(animfile::PitChoreographies(&e, &error)) << error;
+  animfile::PitLimits need;
+  for (u32 b = 0; b < 3; ++b) need.SeqBuffer[b] = need.AnimBuffer[b] = 0;
+  need.VirtualSlots = 3 * 24;  // waiting, stop and fumble casts
+  for (u32 r = 0; r <= animfile::kPitLastFumble; r += 2) {
+    const u32 b = r <= 2 ? 2 : r >= animfile::kPitFirstFumble ? 1 : 0;
+    need.SeqBuffer[b] = std::max(need.SeqBuffer[b], u32(e[r].size()));
+    need.AnimBuffer[b] = std::max(need.AnimBuffer[b], u32(e[r + 1].size()));
+  }
+  std::vector<std::vector<u8>> out;
+  EXPECT_TRUE(animfile::PitChoreographies(&out, &error, need)) << error;
+  // Sequencer files and motions of buffers 2 (waiting), 0 (stop), 1 (fumble); 3 the slots.
+  struct Case {
+    u32 buffer;
+    bool sequencer;
+    const char* reason;
+  } cases[] = {
+      {2, true, "outgrow its sequencer buffer of "}, {2, false, "outgrow their buffer of "},
+      {0, true, "outgrow its sequencer buffer of "}, {0, false, "outgrow their buffer of "},
+      {1, true, "outgrow its sequencer buffer of "}, {1, false, "outgrow their buffer of "},
+      {3, false, "virtual slots of "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.buffer) + (c.sequencer ? " sequencer" : ""));
+    animfile::PitLimits at = need;
+    u32& limit = c.buffer == 3 ? at.VirtualSlots : c.sequencer ? at.SeqBuffer[c.buffer] : at.AnimBuffer[c.buffer];
+    --limit;
+    error.clear();
+    EXPECT_FALSE(animfile::PitChoreographies(&out, &error, at));
+    EXPECT_NE(error.find(c.reason + std::to_string(limit)), std::string::npos) << error;
+  }
+  EXPECT_EQ(error, "the pit's big files need 72 virtual slots of 71");
+}
+}  // namespace
