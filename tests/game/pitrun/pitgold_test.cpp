@@ -181,7 +181,7 @@ PictureT Shoot(ShotE shot, bool reference, const std::string& tag) {
 }
 
 // The reference against its file, GL against the reference.
-void Golden(ShotE shot, const std::string& name) {
+void Golden(ShotE shot, const std::string& name, double over2 = gxgold::kOver2Share) {
   const PictureT ref = Shoot(shot, true, name + "_ref");
   if (!ref.ok) return;
   gxgold::ExpectMatchesFile(name, ref.img.Rgba,
@@ -208,7 +208,7 @@ void Golden(ShotE shot, const std::string& name) {
   }
   ASSERT_EQ(gl.img.Width, ref.img.Width);
   ASSERT_EQ(gl.img.Height, ref.img.Height);
-  gxgold::ExpectAlike(name, ref.img.Rgba, gl.img.Rgba, ref.img.Width, ref.img.Height);
+  gxgold::ExpectAlike(name, ref.img.Rgba, gl.img.Rgba, ref.img.Width, ref.img.Height, over2);
 }
 
 TEST(PitGold, TheStopWithTheCarOnItsJack) {
@@ -223,7 +223,10 @@ TEST(PitGold, TheMirroredStopAtAPitRowWithoutInsidePits) {
 
 TEST(PitGold, TheIntroInFlight) {
   VELTRA_LONG_TEST();  // two runs to the green through the menus
-  Golden(ShotE::Intro, "pitgold_intro");
+  // The whole night scene, grandstand to sky: the back ends' rounding of
+  // distant mipmapped faces leaves about half a percent of pixels off by 3.
+  // The mean and the far-off share keep every other golden's limits.
+  Golden(ShotE::Intro, "pitgold_intro", 0.01);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ void ExpectMatchesFile(const std::string& name, const Pixels& ref, const std::st
 #endif
 }
 
-bool WithinThresholds(const Diff& d) { return d.over2 <= 0.005 && d.over16 <= 0.002 && d.mean < 0.5; }
+bool WithinThresholds(const Diff& d, double over2) { return d.over2 <= over2 && d.over16 <= 0.002 && d.mean < 0.5; }
 
 std::string WriteFailurePngs(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h) {
   const char* env = std::getenv("VELTRA_GOLDEN_OUT");
@@ -287,12 +287,12 @@ void ReportNoGl(const std::string& why) {
   told = true;
 }
 
-void ExpectAlike(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h) {
+void ExpectAlike(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h, double over2) {
   const Diff d = Compare(ref, gl);
   if (const char* v = std::getenv("VELTRA_GOLDEN_VERBOSE"); v && *v)
     std::printf("golden %-24s mean %.3f  >2 %.2f %%  >16 %.2f %%  worst %d\n", name.c_str(), d.mean, d.over2 * 100,
                 d.over16 * 100, d.worst);
-  if (WithinThresholds(d)) return;
+  if (WithinThresholds(d, over2)) return;
   const std::string dir = WriteFailurePngs(name, ref, gl, w, h);
   ADD_FAILURE() << name << ": mean " << d.mean << ", pixels off by more than 2: " << d.over2 * 100
                 << " %, by more than 16: " << d.over16 * 100 << " %, worst " << d.worst << "; pictures in " << dir;

@@ -29,7 +29,9 @@ struct Diff {
   int worst = 0;
 };
 Diff Compare(const Pixels& a, const Pixels& b);
-bool WithinThresholds(const Diff& d);
+// over2: the share of pixels that may be off by more than 2.
+constexpr double kOver2Share = 0.005;
+bool WithinThresholds(const Diff& d, double over2 = kOver2Share);
 // Writes <name>_ref.png, <name>_gl.png and <name>_diff.png; returns the folder.
 std::string WriteFailurePngs(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h);
 
@@ -45,7 +47,8 @@ void ExpectMatchesFile(const std::string& name, const Pixels& ref, const std::st
 void ReportNoGl(const std::string& why);
 // Checks the GL picture against the reference within the thresholds; a
 // failure writes the pictures and says where.
-void ExpectAlike(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h);
+void ExpectAlike(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h,
+                 double over2 = kOver2Share);
 
 // Draws a scene into the w x h corner of a back end, cleared first, with the
 // viewport and scissor on it (afterViewport runs between the two), and reads
