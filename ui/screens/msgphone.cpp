@@ -2,6 +2,7 @@
 // and the ringing phone with its rumble.
 #include "Source/Common/Input/periph.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "Source/Common/sound/snd.h"
 #include "game/audio/music.h"
 #include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
@@ -56,7 +57,8 @@ void Ringer() {
   const s32 unread = AgentGetNumUnreadMessages();
   if (unread > s_iNumUnreadMsgs) {
     s_iNumRings = kRings;
-    if (s_iPatchHandle <= 0) s_iPatchHandle = NSndPlayMenuFX(kRingEffect);
+    // A stored handle whose ring has run out is no ring: start it again.
+    if (s_iPatchHandle <= 0 || SndPatchOver(s_iPatchHandle)) s_iPatchHandle = NSndPlayMenuFX(kRingEffect);
   } else if (unread < s_iNumUnreadMsgs) {
     s_iNumUnreadMsgs = unread;
   }

@@ -155,13 +155,13 @@ TEST_F(SeasonScreens, MultiplayerContinueIsFalseAtTheEndOfTheYear) {
   (void)channels;
   Book(3, kRace, 0, 6);
   Send(MsgSeason, 11);
-  EXPECT_EQ(out.GetIntField(0), 1) << "player 1 has no controller";
+  EXPECT_EQ(out.GetBoolField(0), 1) << "player 1 has no controller";
   SeasonAppointmentT a{};
   a.raceId = 3, a.sessions = kRace, a.week = 0, a.day = 6;
   SeasonScheduleC::SetAppointmentAttendance(&a, ATTEND_ATTENDED);
   ASSERT_NE(SeasonMgrEndOfYear(), 0);
   Send(MsgSeason, 11);
-  EXPECT_EQ(out.GetIntField(0), 0);
+  EXPECT_EQ(out.GetBoolField(0), 0);
 }
 
 TEST_F(SeasonScreens, CustomScheduleAddsAndRemovesWithinItsPlaces) {
@@ -326,7 +326,7 @@ TEST_F(SeasonScreens, SimulationAnswersOutsideASimulation) {
   EXPECT_EQ(Text(5), "Invalid");
   EXPECT_EQ(out.GetIntField(6), -1);
   Send(MsgSimulation, 7);
-  EXPECT_EQ(out.GetIntField(0), 0) << "show race stats is always false";
+  EXPECT_EQ(out.GetBoolField(0), 0) << "show race stats is always false";
   Send(MsgSimulation, 3, {4});
   EXPECT_EQ(Text(0), "None");
   EXPECT_EQ(Text(1), "None");
@@ -345,6 +345,48 @@ TEST_F(SeasonScreens, SimulationAnswersOutsideASimulation) {
     EXPECT_EQ(flowManager.GetQueuedTransition(FG_SIMULATION), stage) << message;
   }
   EXPECT_EQ(Send(MsgSimulation, 11), 0);
+}
+
+// The yes-or-no answers travel as bools, which the scripts test for truth.
+TEST_F(SeasonScreens, YesOrNoAnswersAreBools) {
+  using Handler = u8 (*)(u16, const FenraMessage&, FenraMessage*);
+  const std::pair<Handler, u16> asks[] = {{MsgSeason, 8},  {MsgSeason, 11},    {MsgDravin, 0},
+                                          {MsgDravin, 9},  {MsgSimulation, 0}, {MsgSimulation, 7}};
+  for (auto [handler, message] : asks) {
+    ASSERT_EQ(Send(handler, message), 1) << message;
+    ASSERT_EQ(out.GetNumFields(), 1u) << message;
+    EXPECT_EQ(out.GetFieldType(0), FENRA_FIELD_BOOL) << message;
+    EXPECT_EQ(out.GetBoolField(0), 0) << message;
+  }
+  ASSERT_TRUE(flowManager.GetGroup(FG_DRAVIN)->Start(FS_DRAVIN_MANAGEMENT));
+  Send(MsgDravin, 0);
+  EXPECT_EQ(out.GetBoolField(0), 1);
+}
+
+// A track's events come in the races' own order, not the table's.
+TEST_F(SeasonScreens, ATracksEventsComeInTheRacesOrder) {
+  Send(MsgCustomSchedule, 0);
+  const int events = out.GetIntField(2), selected = out.GetIntField(3);
+  ASSERT_GE(events, 3) << "the selected track has several events";
+  Send(MsgCustomSchedule, 1, {selected});
+  const int track = out.GetIntField(1);
+  auto Events = [&] {
+    std::vector<int> races;
+    for (int e = 0; e < events; ++e) {
+      Send(MsgCustomSchedule, 2, {track, e});
+      races.push_back(out.GetIntField(1));
+    }
+    return races;
+  };
+  const std::vector<int> before = Events();
+  // Turn the order round: the first event gets the highest order value.
+  for (int e = 0; e < events; ++e)
+    Sql("update 'ECAR' set 'ROSR' = " + std::to_string(100 - e) + " where 'DIAR' = " + std::to_string(before[e]));
+  Send(MsgCustomSchedule, 10);
+  Send(MsgCustomSchedule, 0);
+  const std::vector<int> after = Events();
+  EXPECT_EQ(after, std::vector<int>(before.rbegin(), before.rend()));
+  Send(MsgCustomSchedule, 10);
 }
 
 }  // namespace
