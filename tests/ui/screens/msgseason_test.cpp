@@ -10,6 +10,7 @@
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gsflow.h"
+#include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
 #include "game/modes/seasonmgr.h"
 #include "support/db_engine.h"
@@ -387,6 +388,60 @@ TEST_F(SeasonScreens, ATracksEventsComeInTheRacesOrder) {
   const std::vector<int> after = Events();
   EXPECT_EQ(after, std::vector<int>(before.rbegin(), before.rend()));
   Send(MsgCustomSchedule, 10);
+}
+
+// The chosen starting rank goes to the player's own driver, in the entry and
+// in the play-off slot; the other slots keep their drivers.
+TEST_F(SeasonScreens, ThePlayerTakesHisChosenRank) {
+  const int own = PlayerGetDriverId(PlayerIdE(0));
+  ASSERT_GE(own, 0);
+  for (int chosen : {1, 7, 10}) {
+    const int before = Int("select 'DIRD' into \x82 from 'RDHC' where 'KNRC' = 4");
+    DravinMgrSetPlayersInitialRank(chosen);
+    Send(MsgDravin, 4);
+    for (int r = 0; r < 10; ++r) {
+      Send(MsgDravin, 6, {r});
+      EXPECT_EQ(out.GetIntField(0), r + 1 == chosen ? own : -1) << chosen << "/" << r;
+    }
+    EXPECT_EQ(Int("select 'DIRD' into \x82 from 'RDHC' where 'KNRC' = " + std::to_string(chosen)), own);
+    if (chosen != 4) {
+      EXPECT_EQ(Int("select 'DIRD' into \x82 from 'RDHC' where 'KNRC' = 4"), before);
+    }
+  }
+}
+
+// Standings of this year's top series for the play-off drivers only, by rank,
+// with the places gained since the last race; entries past the rows are empty.
+TEST_F(SeasonScreens, PlayoffStandingsByRankWithPlacesGained) {
+  const int year = int(SeasonDateC::GetCurYear());
+  Sql("delete from 'RDHC'");
+  Sql("delete from 'SSRD'");
+  struct Row {
+    int driver, rank, previous, points, series, year;
+  };
+  const Row rows[] = {
+      {901, 2, 5, 5100, 0, year}, {902, 1, 1, 5200, 0, year}, {903, 3, 2, 5000, 0, year},
+      {904, 4, 4, 4990, 0, year},      // not in the play-off
+      {901, 1, 1, 9999, 0, year - 1},  // last year
+      {903, 1, 1, 9999, 1, year},      // another series
+  };
+  for (int d : {901, 902, 903}) Sql("insert into 'RDHC' set 'DIRD' = " + std::to_string(d) + " and 'KNRC' = 0");
+  for (const Row& r : rows)
+    Sql("insert into 'SSRD' set 'DIRD' = " + std::to_string(r.driver) + " and 'KNRC' = " + std::to_string(r.rank) +
+        " and 'KRCP' = " + std::to_string(r.previous) + " and 'TNPC' = " + std::to_string(r.points) +
+        " and 'SRES' = " + std::to_string(r.series) + " and 'RAEY' = " + std::to_string(r.year));
+  ASSERT_EQ(Send(MsgDravin, 5), 1);
+  struct Want {
+    int driver, points, gained;
+  };
+  const Want want[] = {{902, 5200, 0}, {901, 5100, 3}, {903, 5000, -1}};
+  for (int r = 0; r < 10; ++r) {
+    Send(MsgDravin, 6, {r});
+    const Want w = r < 3 ? want[r] : Want{-1, 0, 0};
+    EXPECT_EQ(out.GetIntField(0), w.driver) << r;
+    EXPECT_EQ(out.GetIntField(2), w.points) << r;
+    EXPECT_EQ(out.GetIntField(3), w.gained) << r;
+  }
 }
 
 }  // namespace
