@@ -3,6 +3,7 @@
 
 void MsgPhoneResetForTest();
 s32 MsgPhoneRingsLeftForTest();
+void MsgPhoneSetRingSoundForTest(s32 (*play)(u16), s32 (*over)(s32), void (*stop)(s32));
 
 namespace {
 
@@ -167,6 +168,45 @@ TEST_F(CareerOffers, ANewMessageRingsFourTimesAndAFallRingsNone) {
   Send(MsgPhoneMessages, 11, {-1});
   Send(MsgPhoneMessages, 10);
   EXPECT_EQ(MsgPhoneRingsLeftForTest(), 0);
+}
+
+// The ring's voice as the phone sees it: handles 1, 2, ... and whether each
+// has run out.
+struct RingVoices {
+  static inline std::vector<u16> played;
+  static inline std::vector<s32> stopped;
+  static inline std::vector<bool> over;
+  static s32 Play(u16 patch) {
+    played.push_back(patch);
+    over.push_back(false);
+    return s32(over.size());
+  }
+  static s32 Over(s32 voice) { return voice >= 1 && size_t(voice) <= over.size() && over[size_t(voice) - 1]; }
+  static void Stop(s32 voice) { stopped.push_back(voice); }
+};
+
+TEST_F(CareerOffers, ARingThatRanOutStartsAgainOnANewMessage) {
+  RingVoices::played.clear(), RingVoices::stopped.clear(), RingVoices::over.clear();
+  MsgPhoneSetRingSoundForTest(RingVoices::Play, RingVoices::Over, RingVoices::Stop);
+  RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 3");
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(RingVoices::played, std::vector<u16>{46});
+  // A second message while the first ring still sounds: no second voice.
+  RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 5");
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(RingVoices::played.size(), 1u);
+  // The ring runs out while rings remain; the next message rings again.
+  RingVoices::over[0] = true;
+  RunSql("update 'GSMA' set 'TSRA' = 2 where 'DIMA' = 5");
+  Send(MsgPhoneMessages, 9);
+  RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 5");
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(RingVoices::played, (std::vector<u16>{46, 46}));
+  EXPECT_EQ(MsgPhoneRingsLeftForTest(), 3);
+  // The rings done, the voice playing is stopped.
+  for (int i = 0; i < 4; ++i) Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(RingVoices::stopped, std::vector<s32>{2});
+  MsgPhoneSetRingSoundForTest(nullptr, nullptr, nullptr);
 }
 
 }  // namespace
