@@ -32,7 +32,7 @@ constexpr u16 kNoRace = 0xFFFF;
 constexpr u16 kRaceFlag = 0x20;
 constexpr u32 kDaysAWeek = 7;
 constexpr u32 kWeeksAYear = 52;
-constexpr u32 kSeriesEnum = 'N' << 24 | 'S' << 16 | 'E' << 8 | 'R';
+constexpr u32 kSeriesEnum = 'S' << 24 | 'R' << 16 | 'S' << 8 | 'E';
 constexpr u32 kTrackTypeEnum = 'T' << 24 | 'R' << 16 | 'T' << 8 | 'E';
 
 // ---- statements --------------------------------------------------------------------------

@@ -444,4 +444,21 @@ TEST_F(SeasonScreens, PlayoffStandingsByRankWithPlacesGained) {
   }
 }
 
+// The hired backup driver of a race's series, with the series' display name
+// from the screens' enum table.
+TEST_F(SeasonScreens, SimulationNamesTheHiredDriverAndHisSeries) {
+  const int driver = Int("select 'DIRD' into \x82 from 'PMRC' where 'DIRC' = 0");
+  const int series = Int("select 'SRES' into \x82 from 'ECAR' where 'DIAR' = 4");
+  Sql("delete from 'DHAC'");
+  Sql("insert into 'DHAC' set 'DIRD' = " + std::to_string(driver) + " and 'SRES' = " + std::to_string(series));
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'SRSE' set 'SIDE' = \x88 where 'LAVE' = \x82", "Screens' Name", series),
+            QDB_ERROR_NONE);
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'NSER' set 'SIDE' = \x88 where 'LAVE' = \x82", "Other Name", series),
+            QDB_ERROR_NONE);
+  ASSERT_EQ(Send(MsgSimulation, 3, {4}), 1);
+  ASSERT_EQ(out.GetNumFields(), 3u);
+  EXPECT_NE(Text(0), "None");
+  EXPECT_EQ(Text(1), "Screens' Name");
+}
+
 }  // namespace
