@@ -57,7 +57,7 @@ constexpr u32 kIds[] = {0,  1,  3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 
 bool StartsAGroup(u32 id, u16 m) {
   switch (id) {
     case 0: return m == 13 || m == 14 || m == 15 || m == 32 || m == 33;
-    case 1: return m == 7 || m == 8;  // the career's start; an appointment's simulation
+    case 1: return m == 7;  // the career's start needs the whole game: here it leaves no database
     case 7: return m == 3;   // track select's shutdown hands over to or stops the quick race
     case 8: return m == 15;  // driver select starts the quick race
     case 60: return m == 0;

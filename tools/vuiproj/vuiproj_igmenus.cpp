@@ -179,7 +179,7 @@ const char* kMenuScript =
     "  } else if (name == \"lightres\") {\n"
     "    Msg.start(37, 0); Msg.send(); var lt = Msg.end(\"count\", \"t0\", \"t1\", \"t2\", \"t3\", \"t4\", \"s0\", \"s1\", \"s2\", \"s3\", \"s4\");\n"
     "    Msg.start(37, 3); Msg.send(); var ls = Msg.end(\"won\", \"skill\", \"earlier\");\n"
-    "    r.igTitle = ls.won ? \"Challenge Complete\" : \"Challenge Failed\";\n"
+    "    r.igTitle = ls.won ? \"Challenge Complete\" : \"Challenge Failed\"; r.igHelp = \"A Continue\";\n"
     "    var ltl = new Array(lt.t0, lt.t1, lt.t2, lt.t3, lt.t4); var lts = new Array(lt.s0, lt.s1, lt.s2, lt.s3, lt.s4);\n"
     "    var lla = new Array(); var llv = new Array();\n"
     "    for (var q = 0; q < lt.count && q < 5; q++) { lla.push(ltl[q]); llv.push(lts[q] == 2 ? \"Met\" : \"Not met\"); }\n"

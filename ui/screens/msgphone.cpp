@@ -2,6 +2,7 @@
 // and the ringing phone with its rumble.
 #include "Source/Common/Input/periph.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "Source/Common/sound/snd.h"
 #include "game/audio/music.h"
 #include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
@@ -36,8 +37,13 @@ u8 s_bMusicPaused = 0;
 bool SupportedChannel(s32 channel) { return channel >= 0 && InputMgrSupportedPad(u8(channel & 0xFF)); }
 u8 Channel() { return u8(s_iVibrationChannel & 0xFF); }
 
+// The ring's voice calls; tests put their own in place.
+s32 (*s_pPlayRing)(u16) = NSndPlayMenuFX;
+s32 (*s_pRingOver)(s32) = SndPatchOver;
+void (*s_pStopRing)(s32) = NSndStopMenuFX;
+
 void StopRingSound() {
-  if (s_iPatchHandle > 0) NSndStopMenuFX(s_iPatchHandle);
+  if (s_iPatchHandle > 0) s_pStopRing(s_iPatchHandle);
   s_iPatchHandle = 0;
 }
 
@@ -56,7 +62,8 @@ void Ringer() {
   const s32 unread = AgentGetNumUnreadMessages();
   if (unread > s_iNumUnreadMsgs) {
     s_iNumRings = kRings;
-    if (s_iPatchHandle <= 0) s_iPatchHandle = NSndPlayMenuFX(kRingEffect);
+    // A stored handle whose ring has run out is no ring: start it again.
+    if (s_iPatchHandle <= 0 || s_pRingOver(s_iPatchHandle)) s_iPatchHandle = s_pPlayRing(kRingEffect);
   } else if (unread < s_iNumUnreadMsgs) {
     s_iNumUnreadMsgs = unread;
   }
@@ -179,3 +186,8 @@ void MsgPhoneResetForTest() {
   s_bMusicPaused = 0;
 }
 s32 MsgPhoneRingsLeftForTest() { return s_iNumRings; }
+void MsgPhoneSetRingSoundForTest(s32 (*play)(u16), s32 (*over)(s32), void (*stop)(s32)) {
+  s_pPlayRing = play ? play : NSndPlayMenuFX;
+  s_pRingOver = over ? over : SndPatchOver;
+  s_pStopRing = stop ? stop : NSndStopMenuFX;
+}

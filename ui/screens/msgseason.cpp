@@ -32,7 +32,7 @@ constexpr u16 kNoRace = 0xFFFF;
 constexpr u16 kRaceFlag = 0x20;
 constexpr u32 kDaysAWeek = 7;
 constexpr u32 kWeeksAYear = 52;
-constexpr u32 kSeriesEnum = 'N' << 24 | 'S' << 16 | 'E' << 8 | 'R';
+constexpr u32 kSeriesEnum = 'S' << 24 | 'R' << 16 | 'S' << 8 | 'E';
 constexpr u32 kTrackTypeEnum = 'T' << 24 | 'R' << 16 | 'T' << 8 | 'E';
 
 // ---- statements --------------------------------------------------------------------------
@@ -63,7 +63,7 @@ constexpr char kSqlEvents[] =
     "declare \x8A cursor for select * from 'ECAR' inner join 'KCRT' on 'KCRT'.'DIRT' = 'ECAR'.'DIRT' where "
     "'ECAR'.'DIRT' = \x82 and 'ECAR'.'WNCR' = 1 and 'ECAR'.'LESR' = 1 and 'ECAR'.'SRES' = \x82 and "
     "'KCRT'.'ZSRF' = 0 and 'ECAR'.'YTSA' != 1 and 'ECAR'.'YTSA' != 2 and 'ECAR'.'YTSA' != 4 and "
-    "'ECAR'.'YTSA' != 5 and 'ECAR'.'YTSA' != 6 order by 'ECAR'.'LESR', 'ECAR'.'ROSR'";
+    "'ECAR'.'YTSA' != 5 and 'ECAR'.'YTSA' != 6 order by 'ECAR'.'LESR' and 'ECAR'.'ROSR'";
 constexpr char kSqlEventsFetch[] = "fetch next \x8A 'ECAR'.'DIAR' into \x82 and 'ECAR'.'MANR' into \x88";
 constexpr char kSqlTrackShort[] = "select 'MNST' into \x88 from 'KCRT' where 'DIRT' = \x82";
 constexpr char kSqlTrackInfo[] =
@@ -253,7 +253,7 @@ u8 MsgSeason(u16 message, const FenraMessage& in, FenraMessage* out) {
       if (QDbCompilePerformOp(nullptr, kSqlCountQualified, &n, PlayerGetDriverId(0), PlayerGetDriverId(1)) !=
           QDB_ERROR_NONE)
         n = 0;
-      out->AddInt(n != 0);
+      out->AddBool(n != 0 ? 1 : 0);
       return 1;
     }
     case 9: {
@@ -279,7 +279,7 @@ u8 MsgSeason(u16 message, const FenraMessage& in, FenraMessage* out) {
       if (endOfYear != 1 && endOfYear != 2)
         answer = GameGetNumPlayers() > 1 &&
                  (InputMgrGetChannelFromPlayer(0) == kNoChannel || InputMgrGetChannelFromPlayer(1) == kNoChannel);
-      out->AddInt(answer);
+      out->AddBool(answer ? 1 : 0);
       return 1;
     }
     default: return 0;
@@ -559,7 +559,7 @@ void NextRaceName(char* out, size_t size) {
 u8 MsgDravin(u16 message, const FenraMessage& in, FenraMessage* out) {
   out = SeasonScreensAnswer(out);
   switch (message) {
-    case 0: out->AddInt(flowManager.IsGroupStarted(FG_DRAVIN) ? 1 : 0); return 1;
+    case 0: out->AddBool(flowManager.IsGroupStarted(FG_DRAVIN) ? 1 : 0); return 1;
     case 1:
       s_playoffDrivers.Open(kSqlPlayoffDrivers);
       out->AddInt(s_playoffDrivers.rows);
@@ -635,7 +635,7 @@ u8 MsgDravin(u16 message, const FenraMessage& in, FenraMessage* out) {
       return 1;
     }
     case 8: out->AddInt(PlayerGetDriverId(0)); return 1;
-    case 9: out->AddInt(SeasonScheduleC::GetPctComplete(0) == 100 ? 1 : 0); return 1;
+    case 9: out->AddBool(SeasonScheduleC::GetPctComplete(0) == 100 ? 1 : 0); return 1;
     case 10: s_playoffDrivers.Release(); return 1;
     case 11:
       out->AddInt(DravinMgrCalculateSkillPoints(in.GetIntField(0), in.GetIntField(1) == 0 ? 1 : 0,
@@ -660,7 +660,7 @@ bool s_showRaceStats = false;
 u8 MsgSimulation(u16 message, const FenraMessage& in, FenraMessage* out) {
   out = SeasonScreensAnswer(out);
   switch (message) {
-    case 0: out->AddInt(RSIM_IsCurrentlySimulating() ? 1 : 0); return 1;
+    case 0: out->AddBool(RSIM_IsCurrentlySimulating() ? 1 : 0); return 1;
     case 1: {
       if (!RSIM_IsCurrentlySimulating()) {
         out->AddInt(-1);
@@ -735,7 +735,7 @@ u8 MsgSimulation(u16 message, const FenraMessage& in, FenraMessage* out) {
     case 6: flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_BEGIN); return 1;
     case 7:
       // Nothing sets the flag: the screen never shows a simulated race's statistics.
-      out->AddInt(s_showRaceStats ? 1 : 0);
+      out->AddBool(s_showRaceStats ? 1 : 0);
       s_showRaceStats = false;
       return 1;
     case 8: NGSimulation_SetCancelSimulationFlag(1); return 1;

@@ -10,6 +10,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
+#include "game/modes/allstar.h"
 #include "game/modes/scenariorules.h"
 #include "game/modes/speedzone.h"
 #include "game/modes/stylepoints.h"
@@ -79,7 +80,8 @@ void TypeName(s32 type, char* out) {
   std::snprintf(out, 256, "%s", text);
 }
 
-bool Testing() { return GameGetAllStarRaceType() == kTestingAllStarType; }
+// The race's all-star type, not the format being run (which stops at 5).
+bool Testing() { return AllStarGetCurRaceAllStarType() == kTestingAllStarType; }
 
 // The card of a level (select message 1).
 void Card(s32 type, s32 level, FenraMessage* out) {

@@ -542,6 +542,9 @@ void _Q7DBParse_OrderBy(Q7DB_ParseInfo_t* p, Q7DB_Lexer_t* l, QDbColSort_t* sort
       if (Ahead(l).Type != TOKEN_AND_OP) break;
       Advance(l);
     }
+    // The list continues only on "and"; anything else left (a comma, say)
+    // would drop the later keys without a word, so the statement is refused.
+    if (Ahead(l).Type != TOKEN_EOF && !p->_eParseError) p->_eParseError = QDB_ERROR_BADARGUMENT;
   }
   sort[n] = {QDB_REF_END, QDB_REF_END, QDB_SORTORDER_ASCEND, 0};
 }

@@ -94,6 +94,33 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
     out->AddInt(player ? 13 : r);
     out->AddInt(0);
     out->AddBool(player ? 1 : 0);
+  } else if (handler == 29 && message == 4) {
+    // A loaded time-attack challenge with one end condition, padded to three.
+    texts({"Time Attack"});
+    out->AddInt(2);
+    out->AddInt(9);
+    texts({"Capital Road Course", "One lap against the clock.", "Every tenth counts.", " ", "28.000", "32.000",
+           "40.000", "Taking damage", " ", " "});
+    out->AddBool(0);
+  } else if (handler == 24 && message == 0) {
+    out->AddInt(2);
+    texts({"Time Attack - Level 2", "31.250"});
+    out->AddInt(0);
+    out->AddInt(200);
+    out->AddBool(0);
+  } else if (handler == 24 && message == 3) {
+    texts({"32.104", "31.877", "31.502", "31.250", "31.411"});
+  } else if (handler == 201 && message == 0) {
+    texts({"Draft Master", "Finish in the top five", "Lead a lap", "Draft for ten seconds", "", ""});
+    out->AddInt(3);
+  } else if (handler == 37 && message == 0) {
+    out->AddInt(3);
+    texts({"Finish in the top five", "Lead a lap", "Draft for ten seconds", "", ""});
+    for (int v : {2, 2, 1, 0, 0}) out->AddInt(v);
+  } else if (handler == 37 && message == 3) {
+    out->AddBool(0);
+    out->AddInt(0);
+    out->AddInt(2);
   } else if (handler == 61 && message == 0) {
     out->AddInt(5);
     out->AddInt(0);
@@ -109,13 +136,20 @@ std::string HudMovie() {
   return "";
 }
 
+// A challenge's root as far as the menus see it: the game-flow message its
+// press-start screen sends.
+std::string ChallengeRoot(const std::string& name, int flow) {
+  return "movie \"screens/test/" + name + "root\"\nms 33\nframe {\n  actions { " +
+         vuiproj::Js("_global.igChallenge = " + std::to_string(flow) + ";\nstop();\n") + " }\n}\n";
+}
+
 class InGameGold : public StageGold {
  protected:
   void SetUp() override {
     StageGold::SetUp();
     g_requests.clear();
     itf.onMessage = Answer;
-    Project({vuiproj::InGameMenus(), HudMovie()});
+    Project({vuiproj::InGameMenus(), HudMovie(), ChallengeRoot("light", 22), ChallengeRoot("sz", 23)});
     fenra->LoadAnimation("screens/ig/menus", "_level0");
     Run(3);
   }
@@ -222,6 +256,31 @@ TEST_F(InGameGold, AllStarRunningOrderBetweenSegments) {
   IvoxCallFunction("_global.AdvanceFromAllStarResults", nullptr, nullptr, 0);
   Run(2);
   EXPECT_EQ(Shown(), "");
+}
+
+// A challenge's press-start screen (the speed zone's briefing with its end
+// conditions, a lightning challenge's tasks), then each challenge's results.
+TEST_F(InGameGold, ChallengePressStartAndResults) {
+  fenra->LoadAnimation("screens/test/lightroot", "_level2");
+  Run(2);
+  Show("pressstart");
+  EXPECT_EQ(Shown(), "pressstart");
+  EXPECT_TRUE(Asked("201/0")) << testing::PrintToString(g_requests);
+  Golden("ig_lightning_pressstart");
+  Show("lightres");
+  EXPECT_TRUE(Asked("37/0"));
+  EXPECT_TRUE(Asked("37/3"));
+  Golden("ig_lightning_results");
+  // The speed-zone root says which challenge its press-start screen starts.
+  fenra->LoadAnimation("screens/test/szroot", "_level2");
+  Run(2);
+  Show("pressstart");
+  EXPECT_TRUE(Asked("29/4")) << testing::PrintToString(g_requests);
+  Golden("ig_speedzone_pressstart");
+  Show("szres");
+  EXPECT_TRUE(Asked("24/0"));
+  EXPECT_TRUE(Asked("24/3"));
+  Golden("ig_speedzone_results");
 }
 
 // The post-race menu's Leaderboard, Best Laps and Pole Awards, each opened

@@ -1,3 +1,10 @@
+#include <cstring>
+
+#include "game/flow/gamemanager.h"
+#include "game/modes/allstar.h"
+#include "game/modes/allstar_local.h"
+#include "game/world/car.h"
+#include "game/world/carphys.h"
 #include "ui/screens/modescreen_fixture.h"
 #include "ui/screens/msghandlers.h"
 
@@ -134,6 +141,80 @@ TEST_F(CareerBiz, MerchandiseItemsInCatalogueOrderAndNonePastTheList) {
   EXPECT_EQ(Send(MsgMerchandise, 8), 0);
   EXPECT_EQ(Send(MsgPitCrew, 6), 0);
   EXPECT_EQ(Send(MsgTuneup, 6), 0);
+}
+
+// A field of 25 cars still racing in the all-star order; the player's car
+// (index 0) sits at the order position given, the others in index order.
+class AllStarResults : public CareerBiz {
+ protected:
+  void SetUp() override {
+    CareerBiz::SetUp();
+    savedCars = cars, savedNum = _NumCars;
+    cars = field, _NumCars = kField;
+    for (s32 i = 0; i < kField; ++i) {
+      field[i].iCarIndex = i;
+      field[i].pInfo = &info[i];
+      field[i].pSetup = &setup[i];
+      field[i].cPlayerIndex = i == 0 ? 0 : -1;
+      info[i].iDriverId = 100 + i;
+      const u32 word = 7000 + u32(i);
+      std::memcpy(&setup[i], &word, sizeof word);
+    }
+    for (auto& p : gPlayerCars) p = nullptr;
+    gPlayerCars[0] = &field[0];
+    GameSetAllStarRaceType(-1);
+    GameSetNumSelectedCars(44);
+    GameSetNumRacers(s8(kField));
+  }
+  void TearDown() override {
+    cars = savedCars, _NumCars = savedNum;
+    for (auto& p : gPlayerCars) p = nullptr;
+    GameSetNumRacers(0);
+    CareerBiz::TearDown();
+  }
+  void PlayerAt(s32 position) {
+    std::vector<allstar::SelectionCarT> order;
+    for (s32 i = 1; i < kField; ++i) order.push_back({i, 0, false});
+    order.insert(order.begin() + position, {0, 0, false});
+    for (s32 p = 0; p < kField; ++p) order[size_t(p)].position = p;
+    allstar::AllStarTorvaleSelection(order.data(), kField, kField, kField, 0, nullptr);
+    Send(MsgAllStar, 2);
+  }
+  // The car at an order position.
+  static s32 CarAt(s32 position, s32 player) {
+    if (position == player) return 0;
+    return position < player ? position + 1 : position;
+  }
+  static constexpr s32 kField = 25;
+  Car_t field[kField] = {};
+  CarInfo_t info[kField] = {};
+  CarSetup_t setup[kField] = {};
+  Car_t* savedCars = nullptr;
+  s32 savedNum = 0;
+};
+
+TEST_F(AllStarResults, TenRowsAndAPlayerOutsideTheTopTenOnTheLast) {
+  for (auto [racers, rows] : {std::pair{25, 10}, {10, 10}, {9, 9}, {1, 1}}) {
+    GameSetNumRacers(s8(racers));
+    Send(MsgAllStar, 4);
+    EXPECT_EQ(out.GetIntField(0), rows) << racers;
+  }
+  GameSetNumRacers(s8(kField));
+  // Position 13 (14th) is outside the top ten: row 9 is the player's own, numbered by his position;
+  // at 9 (10th) and 3 he is inside and row 9 is the tenth car.
+  for (s32 player : {13, 24, 9, 3}) {
+    PlayerAt(player);
+    for (s32 row = 0; row < 10; ++row) {
+      ASSERT_EQ(Send(MsgAllStar, 5, {row}), 1);
+      ASSERT_EQ(out.GetNumFields(), 5u);
+      const bool own = row == 9 && player > 9;
+      const s32 car = own ? 0 : CarAt(row, player);
+      EXPECT_EQ(out.GetIntField(0), 100 + car) << player << "/" << row;
+      EXPECT_EQ(out.GetIntField(2), own ? player : row) << player << "/" << row;
+      EXPECT_EQ(out.GetIntField(3), 7000 + car) << player << "/" << row;
+      EXPECT_EQ(out.GetBoolField(4), car == 0 ? 1 : 0) << player << "/" << row;
+    }
+  }
 }
 
 }  // namespace

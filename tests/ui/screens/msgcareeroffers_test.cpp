@@ -1,8 +1,17 @@
+#include "Source/Common/Input/context.h"
+#include "Source/Common/Input/periph.h"
+#include "Source/Common/Input/remap.h"
+#include "Source/NGC/Input/lgwheel.h"
+#include "Source/NGC/Input/llperiph.h"
+#include "game/race/input.h"
+#include "game/race/inputpad.h"
+#include "platform/input.h"
 #include "ui/screens/modescreen_fixture.h"
 #include "ui/screens/msghandlers.h"
 
 void MsgPhoneResetForTest();
 s32 MsgPhoneRingsLeftForTest();
+void MsgPhoneSetRingSoundForTest(s32 (*play)(u16), s32 (*over)(s32), void (*stop)(s32));
 
 namespace {
 
@@ -60,6 +69,10 @@ col 4PMA float 32
 col 5PMA float 32
 row 3 1 0 7 1 0 2 1 2 0 0 0
 row 5 2 0 15 1 0 2 0 0 0 0 0
+table NOCC 4
+col NAHC uint 8
+col BIVS uint 8
+row 0 1
 )";
 
 class CareerOffers : public ModeScreenTest {
@@ -167,6 +180,103 @@ TEST_F(CareerOffers, ANewMessageRingsFourTimesAndAFallRingsNone) {
   Send(MsgPhoneMessages, 11, {-1});
   Send(MsgPhoneMessages, 10);
   EXPECT_EQ(MsgPhoneRingsLeftForTest(), 0);
+}
+
+// The ring's voice as the phone sees it: handles 1, 2, ... and whether each
+// has run out.
+struct RingVoices {
+  static inline std::vector<u16> played;
+  static inline std::vector<s32> stopped;
+  static inline std::vector<bool> over;
+  static s32 Play(u16 patch) {
+    played.push_back(patch);
+    over.push_back(false);
+    return s32(over.size());
+  }
+  static s32 Over(s32 voice) { return voice >= 1 && size_t(voice) <= over.size() && over[size_t(voice) - 1]; }
+  static void Stop(s32 voice) { stopped.push_back(voice); }
+};
+
+TEST_F(CareerOffers, ARingThatRanOutStartsAgainOnANewMessage) {
+  RingVoices::played.clear(), RingVoices::stopped.clear(), RingVoices::over.clear();
+  MsgPhoneSetRingSoundForTest(RingVoices::Play, RingVoices::Over, RingVoices::Stop);
+  RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 3");
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(RingVoices::played, std::vector<u16>{46});
+  // A second message while the first ring still sounds: no second voice.
+  RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 5");
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(RingVoices::played.size(), 1u);
+  // The ring runs out while rings remain; the next message rings again.
+  RingVoices::over[0] = true;
+  RunSql("update 'GSMA' set 'TSRA' = 2 where 'DIMA' = 5");
+  Send(MsgPhoneMessages, 9);
+  RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 5");
+  Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(RingVoices::played, (std::vector<u16>{46, 46}));
+  EXPECT_EQ(MsgPhoneRingsLeftForTest(), 3);
+  // The rings done, the voice playing is stopped.
+  for (int i = 0; i < 4; ++i) Send(MsgPhoneMessages, 9);
+  EXPECT_EQ(RingVoices::stopped, std::vector<s32>{2});
+  MsgPhoneSetRingSoundForTest(nullptr, nullptr, nullptr);
+}
+
+// A pad in port 0 with its vibration on: each of the four rings runs the large
+// motor at 64 for 60 frames; vibration off, the phone rings without it.
+TEST_F(CareerOffers, ARingingPadRumblesTheLargeMotor) {
+  PlatInputReset();
+  LGReset();
+  PlatInputPlug(0, PlatPortKind::kPad);
+  LGInit();
+  static const PerDriverStruct_t* const drivers[] = {&PerDriver_LGWheelDriver, &PerDriver_JoyDriver, nullptr};
+  static u32 (*const seq)(u32) = [](u32) -> u32 { return 1; };
+  PerInitParms_t parms = {4, 16, 16, seq, drivers, nullptr};
+  ASSERT_EQ(PerInit(&parms), 0u);
+  ASSERT_EQ(RemapInit(5, EventInit(), 4), 0u);
+  ASSERT_EQ(ConInit(5, EVENT_NUM_SLOTS), 0u);
+  for (u32 i = 0; i < 4; ++i) ConSetChannelInfo(i, CON_INFO_DEVICE, i);
+  InputMgrInit();
+  for (int frame = 0; frame < 2; ++frame) {
+    PerJoyDriverPollPADs();
+    InputMgrDeviceScan();
+  }
+  RumbleInit();
+  ASSERT_EQ(InputMgrSupportedPad(0), 1);
+  ASSERT_EQ(InputMgrSupportedPad(1), 0);
+
+  Send(MsgPhoneMessages, 11, {1});  // no pad there: not the ringing channel
+  Send(MsgPhoneMessages, 11, {0});
+  struct Case {
+    int vibration;
+    u16 level, frames;
+  };
+  for (const Case c : {Case{1, 64, 60}, Case{0, 0, 0}}) {
+    MsgPhoneResetForTest();
+    Send(MsgPhoneMessages, 11, {0});
+    RumbleStop(0);
+    ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'NOCC' set 'BIVS' = \x82 where 'NAHC' = 0", c.vibration),
+              QDB_ERROR_NONE);
+    RunSql("update 'GSMA' set 'TSRA' = 1 where 'DIMA' = 3");
+    for (int ring = 0; ring < 4; ++ring) {
+      Send(MsgPhoneMessages, 9);
+      EXPECT_EQ(RumbleGetLevel(0, 1), c.level) << c.vibration << "/" << ring;
+      EXPECT_EQ(RumbleGetFrames(0, 1), c.frames) << c.vibration << "/" << ring;
+      EXPECT_EQ(RumbleGetLevel(1, 1), 0);
+    }
+    // The rings done, the motor stops.
+    Send(MsgPhoneMessages, 9);
+    EXPECT_EQ(RumbleGetLevel(0, 1), 0) << c.vibration;
+    RunSql("update 'GSMA' set 'TSRA' = 2 where 'DIMA' = 3");
+    Send(MsgPhoneMessages, 9);
+  }
+  RumbleShutdown();
+  InputMgrShutdown();
+  EventShutdown();
+  ConShutdown();
+  RemapShutdown();
+  PerShutdown();
+  LGReset();
+  PlatInputReset();
 }
 
 }  // namespace

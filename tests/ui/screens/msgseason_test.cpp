@@ -10,6 +10,7 @@
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gsflow.h"
+#include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
 #include "game/modes/seasonmgr.h"
 #include "support/db_engine.h"
@@ -155,13 +156,13 @@ TEST_F(SeasonScreens, MultiplayerContinueIsFalseAtTheEndOfTheYear) {
   (void)channels;
   Book(3, kRace, 0, 6);
   Send(MsgSeason, 11);
-  EXPECT_EQ(out.GetIntField(0), 1) << "player 1 has no controller";
+  EXPECT_EQ(out.GetBoolField(0), 1) << "player 1 has no controller";
   SeasonAppointmentT a{};
   a.raceId = 3, a.sessions = kRace, a.week = 0, a.day = 6;
   SeasonScheduleC::SetAppointmentAttendance(&a, ATTEND_ATTENDED);
   ASSERT_NE(SeasonMgrEndOfYear(), 0);
   Send(MsgSeason, 11);
-  EXPECT_EQ(out.GetIntField(0), 0);
+  EXPECT_EQ(out.GetBoolField(0), 0);
 }
 
 TEST_F(SeasonScreens, CustomScheduleAddsAndRemovesWithinItsPlaces) {
@@ -326,7 +327,7 @@ TEST_F(SeasonScreens, SimulationAnswersOutsideASimulation) {
   EXPECT_EQ(Text(5), "Invalid");
   EXPECT_EQ(out.GetIntField(6), -1);
   Send(MsgSimulation, 7);
-  EXPECT_EQ(out.GetIntField(0), 0) << "show race stats is always false";
+  EXPECT_EQ(out.GetBoolField(0), 0) << "show race stats is always false";
   Send(MsgSimulation, 3, {4});
   EXPECT_EQ(Text(0), "None");
   EXPECT_EQ(Text(1), "None");
@@ -345,6 +346,119 @@ TEST_F(SeasonScreens, SimulationAnswersOutsideASimulation) {
     EXPECT_EQ(flowManager.GetQueuedTransition(FG_SIMULATION), stage) << message;
   }
   EXPECT_EQ(Send(MsgSimulation, 11), 0);
+}
+
+// The yes-or-no answers travel as bools, which the scripts test for truth.
+TEST_F(SeasonScreens, YesOrNoAnswersAreBools) {
+  using Handler = u8 (*)(u16, const FenraMessage&, FenraMessage*);
+  const std::pair<Handler, u16> asks[] = {{MsgSeason, 8},  {MsgSeason, 11},    {MsgDravin, 0},
+                                          {MsgDravin, 9},  {MsgSimulation, 0}, {MsgSimulation, 7}};
+  for (auto [handler, message] : asks) {
+    ASSERT_EQ(Send(handler, message), 1) << message;
+    ASSERT_EQ(out.GetNumFields(), 1u) << message;
+    EXPECT_EQ(out.GetFieldType(0), FENRA_FIELD_BOOL) << message;
+    EXPECT_EQ(out.GetBoolField(0), 0) << message;
+  }
+  ASSERT_TRUE(flowManager.GetGroup(FG_DRAVIN)->Start(FS_DRAVIN_MANAGEMENT));
+  Send(MsgDravin, 0);
+  EXPECT_EQ(out.GetBoolField(0), 1);
+}
+
+// A track's events come in the races' own order, not the table's.
+TEST_F(SeasonScreens, ATracksEventsComeInTheRacesOrder) {
+  Send(MsgCustomSchedule, 0);
+  const int events = out.GetIntField(2), selected = out.GetIntField(3);
+  ASSERT_GE(events, 3) << "the selected track has several events";
+  Send(MsgCustomSchedule, 1, {selected});
+  const int track = out.GetIntField(1);
+  auto Events = [&] {
+    std::vector<int> races;
+    for (int e = 0; e < events; ++e) {
+      Send(MsgCustomSchedule, 2, {track, e});
+      races.push_back(out.GetIntField(1));
+    }
+    return races;
+  };
+  const std::vector<int> before = Events();
+  // Turn the order round: the first event gets the highest order value.
+  for (int e = 0; e < events; ++e)
+    Sql("update 'ECAR' set 'ROSR' = " + std::to_string(100 - e) + " where 'DIAR' = " + std::to_string(before[e]));
+  Send(MsgCustomSchedule, 10);
+  Send(MsgCustomSchedule, 0);
+  const std::vector<int> after = Events();
+  EXPECT_EQ(after, std::vector<int>(before.rbegin(), before.rend()));
+  Send(MsgCustomSchedule, 10);
+}
+
+// The chosen starting rank goes to the player's own driver, in the entry and
+// in the play-off slot; the other slots keep their drivers.
+TEST_F(SeasonScreens, ThePlayerTakesHisChosenRank) {
+  const int own = PlayerGetDriverId(PlayerIdE(0));
+  ASSERT_GE(own, 0);
+  for (int chosen : {1, 7, 10}) {
+    const int before = Int("select 'DIRD' into \x82 from 'RDHC' where 'KNRC' = 4");
+    DravinMgrSetPlayersInitialRank(chosen);
+    Send(MsgDravin, 4);
+    for (int r = 0; r < 10; ++r) {
+      Send(MsgDravin, 6, {r});
+      EXPECT_EQ(out.GetIntField(0), r + 1 == chosen ? own : -1) << chosen << "/" << r;
+    }
+    EXPECT_EQ(Int("select 'DIRD' into \x82 from 'RDHC' where 'KNRC' = " + std::to_string(chosen)), own);
+    if (chosen != 4) {
+      EXPECT_EQ(Int("select 'DIRD' into \x82 from 'RDHC' where 'KNRC' = 4"), before);
+    }
+  }
+}
+
+// Standings of this year's top series for the play-off drivers only, by rank,
+// with the places gained since the last race; entries past the rows are empty.
+TEST_F(SeasonScreens, PlayoffStandingsByRankWithPlacesGained) {
+  const int year = int(SeasonDateC::GetCurYear());
+  Sql("delete from 'RDHC'");
+  Sql("delete from 'SSRD'");
+  struct Row {
+    int driver, rank, previous, points, series, year;
+  };
+  const Row rows[] = {
+      {901, 2, 5, 5100, 0, year}, {902, 1, 1, 5200, 0, year}, {903, 3, 2, 5000, 0, year},
+      {904, 4, 4, 4990, 0, year},      // not in the play-off
+      {901, 1, 1, 9999, 0, year - 1},  // last year
+      {903, 1, 1, 9999, 1, year},      // another series
+  };
+  for (int d : {901, 902, 903}) Sql("insert into 'RDHC' set 'DIRD' = " + std::to_string(d) + " and 'KNRC' = 0");
+  for (const Row& r : rows)
+    Sql("insert into 'SSRD' set 'DIRD' = " + std::to_string(r.driver) + " and 'KNRC' = " + std::to_string(r.rank) +
+        " and 'KRCP' = " + std::to_string(r.previous) + " and 'TNPC' = " + std::to_string(r.points) +
+        " and 'SRES' = " + std::to_string(r.series) + " and 'RAEY' = " + std::to_string(r.year));
+  ASSERT_EQ(Send(MsgDravin, 5), 1);
+  struct Want {
+    int driver, points, gained;
+  };
+  const Want want[] = {{902, 5200, 0}, {901, 5100, 3}, {903, 5000, -1}};
+  for (int r = 0; r < 10; ++r) {
+    Send(MsgDravin, 6, {r});
+    const Want w = r < 3 ? want[r] : Want{-1, 0, 0};
+    EXPECT_EQ(out.GetIntField(0), w.driver) << r;
+    EXPECT_EQ(out.GetIntField(2), w.points) << r;
+    EXPECT_EQ(out.GetIntField(3), w.gained) << r;
+  }
+}
+
+// The hired backup driver of a race's series, with the series' display name
+// from the screens' enum table.
+TEST_F(SeasonScreens, SimulationNamesTheHiredDriverAndHisSeries) {
+  const int driver = Int("select 'DIRD' into \x82 from 'PMRC' where 'DIRC' = 0");
+  const int series = Int("select 'SRES' into \x82 from 'ECAR' where 'DIAR' = 4");
+  Sql("delete from 'DHAC'");
+  Sql("insert into 'DHAC' set 'DIRD' = " + std::to_string(driver) + " and 'SRES' = " + std::to_string(series));
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'SRSE' set 'SIDE' = \x88 where 'LAVE' = \x82", "Screens' Name", series),
+            QDB_ERROR_NONE);
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'NSER' set 'SIDE' = \x88 where 'LAVE' = \x82", "Other Name", series),
+            QDB_ERROR_NONE);
+  ASSERT_EQ(Send(MsgSimulation, 3, {4}), 1);
+  ASSERT_EQ(out.GetNumFields(), 3u);
+  EXPECT_NE(Text(0), "None");
+  EXPECT_EQ(Text(1), "Screens' Name");
 }
 
 }  // namespace

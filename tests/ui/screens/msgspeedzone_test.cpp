@@ -11,6 +11,7 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
+#include "game/modes/scenariorules.h"
 #include "game/modes/szscenario.h"
 #include "support/db_engine.h"
 #include "ui/host/fenramessage.h"
@@ -56,8 +57,17 @@ table ECAR 4
 col DIAR uint 16
 col DIRT int 32
 col SRES int 8
-row 3 1 0
-row 9 2 3
+col YTSA int 8
+row 3 1 0 0
+row 9 2 3 6
+table FNIG 1
+col DIAR uint 16
+row 3
+table PMRS 4
+col DINS int 32
+col LRNS int 32
+col IRNS int 32
+row 2 1 0
 table KCRT 4
 col DIRT int 32
 col MNRT string 256
@@ -173,6 +183,53 @@ TEST_F(SpeedZoneScreens, LeavingQueuesTheRaceQuitAndTheSpeedZoneSetUp) {
   Send(MsgSpeedZoneResults, 2);
   EXPECT_EQ(flowManager.GetQueuedTransition(FG_RACE), FS_RACE_QUIT);
   EXPECT_EQ(flowManager.GetQueuedTransition(FG_SPEED_ZONE), FS_SPEEDZONE_SETUP);
+}
+
+// The loaded challenge's briefing: its one end condition padded to three
+// texts, and the testing flag from the race's all-star type (6), which the
+// format being run never reaches.
+TEST_F(SpeedZoneScreens, BriefingPadsTheEndConditionsAndKnowsATestingSession) {
+  SZScenario_pObj = new SZScenarioC();
+  SZScenarioC& s = *SZScenario_pObj;
+  s.m_iType = 2, s.m_uLevel = 0, s.m_iSpeedZoneId = 2, s.m_iGoalType = 1;
+  s.m_pRuleMgr = new ScenarioRuleMgrC(2);  // one rule: taking damage ends it
+  ASSERT_EQ(Send(MsgSpeedZoneSelect, 4), 1);
+  ASSERT_EQ(out.GetNumFields(), 14u);
+  EXPECT_EQ(Text(0), "Time Attack");
+  EXPECT_EQ(out.GetIntField(1), 1);
+  EXPECT_EQ(out.GetIntField(2), 9);
+  EXPECT_EQ(Text(3), "Capital Road Course");
+  EXPECT_EQ(Text(7), "28.000");
+  EXPECT_EQ(Text(9), "40.000");
+  EXPECT_EQ(Text(10), "Taking damage");
+  EXPECT_EQ(Text(11), " ");
+  EXPECT_EQ(Text(12), " ");
+  EXPECT_EQ(out.GetFieldType(13), FENRA_FIELD_BOOL);
+  EXPECT_EQ(out.GetBoolField(13), 0) << "race 3 is a normal race";
+
+  struct Case {
+    int race;
+    u8 testing;
+  };
+  for (const Case c : {Case{9, 1}, Case{3, 0}}) {
+    ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'FNIG' set 'DIAR' = \x82", c.race), QDB_ERROR_NONE);
+    Send(MsgSpeedZoneSelect, 4);
+    EXPECT_EQ(out.GetBoolField(13), c.testing) << c.race;
+    s.m_iMedal = 1;
+    Send(MsgSpeedZoneResults, 0);
+    ASSERT_EQ(out.GetNumFields(), 6u);
+    EXPECT_EQ(out.GetBoolField(5), c.testing) << c.race;
+  }
+  // Without a loaded challenge the results still say whether it was testing.
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'FNIG' set 'DIAR' = 9"), QDB_ERROR_NONE);
+  delete SZScenario_pObj;
+  SZScenario_pObj = nullptr;
+  Send(MsgSpeedZoneResults, 0);
+  EXPECT_EQ(out.GetBoolField(5), 1);
+  Send(MsgSpeedZoneSelect, 4);
+  ASSERT_EQ(out.GetNumFields(), 14u);
+  EXPECT_EQ(Text(10), " ");
+  EXPECT_EQ(out.GetBoolField(13), 1);
 }
 
 }  // namespace

@@ -212,3 +212,35 @@ TEST_F(StmtTest, CreateIndexAndDuplicatesAreRefused) {
   EXPECT_EQ(Run(nullptr, "create :index index on 'TBLA' order by 'COLB'", Ref4("IDXA")), QDB_ERROR_INDEXEXISTS);
   EXPECT_EQ(Run(nullptr, "insert into 'TBLA' set 'COLA' = 3"), QDB_ERROR_NONUNIQUEVALUE);
 }
+
+// The sort list continues only on "and"; a comma or any other word after it
+// would drop the later keys, so such a statement is refused, not run.
+TEST_F(StmtTest, OrderByListsJoinOnAndAndRefuseAnythingElse) {
+  Fixture();
+  QDbExprCursor_t c{};
+  QDbReturn_t ret{};
+  ASSERT_EQ(Run(&ret, "declare :cursor cursor for select * from 'TBLB' order by 'COLB' and 'COLA' desc", &c),
+            QDB_ERROR_NONE);
+  std::vector<int> got;
+  int a = -1;
+  while (Run(&ret, "fetch next :cursor 'COLA' into :i32", &c, &a) == QDB_ERROR_NONE) got.push_back(a);
+  EXPECT_EQ(got, (std::vector<int>{3, 0, 4, 1, 5, 2}));
+  EXPECT_EQ(QDbSQLDestroyCursor(&c), QDB_ERROR_NONE);
+
+  const char* refused[] = {
+      "declare :cursor cursor for select * from 'TBLB' order by 'COLB', 'COLA' desc",
+      "declare :cursor cursor for select * from 'TBLB' order by 'COLB' desc, 'COLA'",
+      "declare :cursor cursor for select * from 'TBLB' order by 'COLB' limit",
+      "declare :cursor cursor for select * from 'TBLB' order by 'COLB' and 'COLA' 'NAME'",
+  };
+  for (const char* sql : refused) {
+    c = QDbExprCursor_t{};
+    EXPECT_EQ(Run(&ret, sql, &c), QDB_ERROR_BADARGUMENT) << sql;
+    EXPECT_EQ(ret.eError, QDB_ERROR_BADARGUMENT) << sql;
+    QDbSQLDestroyCursor(&c);
+  }
+  EXPECT_EQ(Run(&ret, "select into 'OUTT' * from 'TBLB' order by 'COLB', 'COLA'"), QDB_ERROR_BADARGUMENT);
+  EXPECT_EQ(_QDbTblFindTable(Db(), Ref4("OUTT")), nullptr);
+  EXPECT_EQ(Run(nullptr, "create :index index on 'TBLB' order by 'COLB', 'COLA'", Ref4("IDXB")), QDB_ERROR_BADARGUMENT);
+  EXPECT_EQ(_qDbQueries, nullptr);
+}
