@@ -1,8 +1,9 @@
 // A whole headless career against single seasons of the same schedules: the
-// career autopilot plays 2004 to 2023 (`fe career auto 20`: backup drivers,
+// career autopilot plays 2004 to 2023 (`test career auto 20`: backup drivers,
 // offers, answers, the silly season and the rollover) in one run of the
 // program; the reference runs, in one program of its own, a simulated single
-// season of every series the career's calendar held in each of its years.
+// season of every series the career's calendar held in each of its years,
+// each started and simulated through its calendar by pad.
 // Both start the program once; a run that only boots and leaves is timed too
 // and taken off both sides. Process CPU time, best of the repetitions,
 // alternating the two runs. Goal: the career at most 1.5x the seasons.
@@ -25,6 +26,7 @@
 #include "bench/bench_race_run.h"
 #include "cli/cli.h"
 #include "game/flow/gsmain.h"
+#include "tests/support/mode_routes.h"
 
 namespace {
 
@@ -38,26 +40,33 @@ double g_best[RUN_COUNT] = {};
 std::vector<std::vector<int>> g_calendars;
 int g_seasons = 0;
 
-std::string Head() { return "20 popup 0\n40 popup 0\n"; }
+// The season screens list the series 0-3.
+constexpr int kSeasonSeries = 4;
+// A standard schedule's calendar: its last row is reached by this many downs
+// (the focus stops at the last), and the simulation through it is over well
+// within the wait.
+constexpr int kCalendarDowns = 40;
+constexpr int kSimulationWait = 4000;
 
 std::string CareerScript() {
-  return Head() + "60 fe career new\n61 fe seed " + std::to_string(g_seed) + "\n62 fe career auto " +
-         std::to_string(kYears) + "\n63 fe quit\n64 test exit\n";
+  PadRouteT r = CareerRoute();
+  r.At(600).Line("test seed " + std::to_string(g_seed)).Wait(1);
+  r.Line("test career auto " + std::to_string(kYears)).Wait(1).Line("test exit");
+  return r.Text();
 }
 
 // One simulated standard season a calendar series, each started from the
-// career's seed.
+// career's seed: New Season, the calendar's last race simulated (X), and the
+// season left.
 std::string SeasonsScript() {
-  std::string s = Head();
-  int at = 60;
+  PadRouteT r = SeasonBootRoute();
   for (const std::vector<int>& year : g_calendars)
     for (int series : year) {
-      s += std::to_string(at++) + " fe season new " + std::to_string(series) + " 2\n";
-      s += std::to_string(at++) + " fe seed " + std::to_string(g_seed) + "\n";
-      s += std::to_string(at++) + " fe season sim 99\n";
-      s += std::to_string(at++) + " fe quit\n";
+      SeasonNewRoute(r, series, 2).Line("test seed " + std::to_string(g_seed));
+      SeasonCalendarGo(r, kCalendarDowns, false).Wait(kSimulationWait);
+      r.Press("b").Press("b", 40);
     }
-  return s + std::to_string(at) + " test exit\n";
+  return r.Line("test exit").Text();
 }
 
 // Each year's calendar: the series with a status in the report after
@@ -137,15 +146,21 @@ void BM_CareerAgainstSeasons(benchmark::State& state) {
       state.SkipWithError("the career's log does not hold twenty years");
       return;
     }
+    for (const auto& year : g_calendars)
+      for (int series : year)
+        if (series >= kSeasonSeries) {
+          state.SkipWithError("a calendar series has no season on the season screens");
+          return;
+        }
     g_seasons = 0;
     for (const auto& year : g_calendars) g_seasons += int(year.size());
     const double seasons = Play(SeasonsScript(), &log);
-    if (!Keep(RUN_SEASONS, seasons) || Count(log, "frontend: simulate through race") != size_t(g_seasons)) {
+    if (!Keep(RUN_SEASONS, seasons) || Count(log, "vui: trace simulate week") != size_t(g_seasons)) {
       state.SkipWithError("the seasons did not all run");
       return;
     }
     spent += seasons;
-    const double boot = Play(Head() + "60 test exit\n", &log);
+    const double boot = Play(SeasonBootRoute().Line("test exit").Text(), &log);
     if (!Keep(RUN_BOOT, boot)) {
       state.SkipWithError("the program did not boot");
       return;
