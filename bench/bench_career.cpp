@@ -4,8 +4,8 @@
 // program; the reference runs, in one program of its own, a simulated single
 // season of every series the career's calendar held in each of its years,
 // each started and simulated through its calendar by pad.
-// Both start the program once; a run that only boots and leaves is timed too
-// and taken off both sides. Process CPU time, best of the repetitions,
+// The career starts the program once, each season once; a run that only
+// boots and leaves is timed too and taken off every run. Process CPU time, best of the repetitions,
 // alternating the two runs. Goal: the career at most 1.5x the seasons.
 //
 //   bench_career [--seed N] [google-benchmark options]
@@ -36,8 +36,12 @@ constexpr double kGoal = 1.5;
 // place has an empty calendar, and his career never ends.
 int g_seed = 3;
 
-enum Run { RUN_BOOT, RUN_CAREER, RUN_SEASONS, RUN_COUNT };
+enum Run { RUN_BOOT, RUN_CAREER, RUN_COUNT };
 double g_best[RUN_COUNT] = {};
+// Each calendar series' season, best CPU; a season of a series is the same
+// run whenever it is played (same seed, same schedule).
+std::map<int, double> g_bestSeason;
+std::map<int, int> g_seasonCount;
 // The series each career year's calendar held, from the career's log.
 std::vector<std::vector<int>> g_calendars;
 int g_seasons = 0;
@@ -45,10 +49,8 @@ int g_seasons = 0;
 // The season screens list the series 0-3.
 constexpr int kSeasonSeries = 4;
 // A standard schedule's calendar: its last row is reached by this many downs
-// (the focus stops at the last), and the simulation through it is over well
-// within the wait.
+// (the focus stops at the last).
 constexpr int kCalendarDowns = 40;
-constexpr int kSimulationWait = 4000;
 
 std::string CareerScript() {
   PadRouteT r = CareerRoute();
@@ -57,17 +59,15 @@ std::string CareerScript() {
   return r.Text();
 }
 
-// One simulated standard season a calendar series, each started from the
-// career's seed: New Season, the calendar's last race simulated (X), and the
-// season left.
-std::string SeasonsScript() {
+// One simulated standard season of the series, in a program of its own
+// started from the career's seed: New Season, the calendar's last race
+// simulated (X); `test exit` waits for the simulation and leaves the season.
+// A season left and begun anew in the same program keeps the finished
+// calendar, so each season has its program.
+std::string SeasonScript(int series) {
   PadRouteT r = SeasonBootRoute();
-  for (const std::vector<int>& year : g_calendars)
-    for (int series : year) {
-      SeasonNewRoute(r, series, 2).Line("test seed " + std::to_string(g_seed));
-      SeasonCalendarGo(r, kCalendarDowns, false).Wait(kSimulationWait);
-      r.Press("b").Press("b", 40);
-    }
+  SeasonNewRoute(r, series, 2).Line("test seed " + std::to_string(g_seed));
+  SeasonCalendarGo(r, kCalendarDowns, false).Wait(60);
   return r.Line("test exit").Text();
 }
 
@@ -155,13 +155,22 @@ void BM_CareerAgainstSeasons(benchmark::State& state) {
           return;
         }
     g_seasons = 0;
-    for (const auto& year : g_calendars) g_seasons += int(year.size());
-    const double seasons = Play(SeasonsScript(), &log);
-    if (!Keep(RUN_SEASONS, seasons) || Count(log, "vui: trace simulate week") != size_t(g_seasons)) {
-      state.SkipWithError("the seasons did not all run");
-      return;
+    g_seasonCount.clear();
+    for (const auto& year : g_calendars)
+      for (int series : year) {
+        ++g_seasons;
+        ++g_seasonCount[series];
+      }
+    for (const auto& [series, count] : g_seasonCount) {
+      const double season = Play(SeasonScript(series), &log);
+      if (season <= 0.0 || Count(log, ", next None") < 1) {
+        state.SkipWithError("a season did not run to its end");
+        return;
+      }
+      double& best = g_bestSeason[series];
+      if (best == 0.0 || season < best) best = season;
+      spent += season;
     }
-    spent += seasons;
     const double boot = Play(SeasonBootRoute().Line("test exit").Text(), &log);
     if (!Keep(RUN_BOOT, boot)) {
       state.SkipWithError("the program did not boot");
@@ -189,10 +198,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_best[RUN_CAREER] <= 0.0 || g_best[RUN_SEASONS] <= 0.0 || g_best[RUN_BOOT] <= 0.0) return 1;
-  const double career = g_best[RUN_CAREER] - g_best[RUN_BOOT], seasons = g_best[RUN_SEASONS] - g_best[RUN_BOOT];
-  std::printf("best CPU: career %.3f s, %d seasons %.3f s, boot %.3f s\n", g_best[RUN_CAREER], g_seasons,
-              g_best[RUN_SEASONS], g_best[RUN_BOOT]);
+  if (g_best[RUN_CAREER] <= 0.0 || g_best[RUN_BOOT] <= 0.0 || g_bestSeason.empty()) return 1;
+  double seasons = 0.0;
+  for (const auto& [series, count] : g_seasonCount) seasons += count * (g_bestSeason[series] - g_best[RUN_BOOT]);
+  const double career = g_best[RUN_CAREER] - g_best[RUN_BOOT];
+  std::printf("best CPU: career %.3f s, boot %.3f s\n", g_best[RUN_CAREER], g_best[RUN_BOOT]);
+  for (const auto& [series, count] : g_seasonCount)
+    std::printf("best CPU: a season of series %d %.3f s, played %d times\n", series, g_bestSeason[series], count);
   if (seasons > 0.0)
     std::printf("twenty-year career / the same schedules as single seasons, boot taken off: %.3f / %.3f = %.3f "
                 "(goal <= %.1f)\n",
