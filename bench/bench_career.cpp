@@ -206,8 +206,8 @@ int main(int argc, char** argv) {
   for (const auto& [series, count] : g_seasonCount)
     std::printf("best CPU: a season of series %d %.3f s, played %d times\n", series, g_bestSeason[series], count);
   if (seasons > 0.0)
-    std::printf("twenty-year career / the same schedules as single seasons, boot taken off: %.3f / %.3f = %.3f "
+    std::printf("twenty-year career / the same schedules as %d single seasons, boot taken off: %.3f / %.3f = %.3f "
                 "(goal <= %.1f)\n",
-                career, seasons, career / seasons, kGoal);
+                g_seasons, career, seasons, career / seasons, kGoal);
   return 0;
 }
