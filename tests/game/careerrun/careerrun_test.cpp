@@ -148,7 +148,8 @@ std::string LinesFrom(const std::string& log, const std::string& from) {
 }
 
 // From boot, the file of the card's slot loaded on the main menu (its
-// question answered) and the state reported; the caller goes on from there.
+// question answered) and the state reported; the caller goes on from there,
+// 400 retraces on, when the load is over.
 PadRouteT LoadRoute(int slot) {
   PadRouteT r = SeasonBootRoute();
   r.Line("test card load " + std::to_string(slot)).Line("popup 0").Wait(400).Line("test report");
