@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "Source/Common/absent/absent.h"
 #include "game/flow/testwords.h"
 #include "game/modes/cardtestwords.h"
 #include "game/modes/seasontestwords.h"
+#include "support/engine_state.h"
+#include "support/mode_routes.h"
+#include "support/veltra_run.h"
 
 namespace {
 std::vector<std::string> Words(const std::string& line) {
@@ -49,5 +55,34 @@ TEST(CardTestWords, LinesAreCheckedAsTheScreensTakeThem) {
       EXPECT_NE(error.find("test " + args[0]), std::string::npos) << c.line;
     }
   }
+}
+
+// On a fresh card: a load of a slot with no file loads nothing; two saves
+// take the first free slots in turn; a load of the second is done once its
+// question is answered. Each word waits for the job before it, and the exit
+// for the last.
+TEST(CardTestWords, SavesTakeTheFreeSlotsAndALoadFindsItsFile) {
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 20000;
+  o.cardA = TestTempFolder("cardtestwords") + "/card.img";
+  std::filesystem::remove(o.cardA);
+  AbsentResetAll();
+  PadRouteT r = SeasonBootRoute();
+  r.Line("test card load 0").Line("test card save").Line("test card save").Line("test card load 1").Line("popup 0");
+  r.Line("test exit");
+  int rc = -1;
+  const std::string log = TestRunVeltra(o, r.Text(), &rc);
+  AbsentResetAll();
+  ASSERT_EQ(rc, 0) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"test: card load: no file of slot 0; nothing loaded", "test: card save of slot 0 done (0)",
+                              "test: card save of slot 1 done (0)", "test: card load of slot 1 done (0)",
+                              "frontend: exit"},
+                             &missing))
+      << missing << "\n"
+      << log;
 }
 }  // namespace
