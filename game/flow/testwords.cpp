@@ -74,7 +74,7 @@ bool TestWordsAddRoom(bool (*busy)(), void (*frame)()) {
   for (size_t i = 0; i < t.roomCount; ++i)
     if (t.rooms[i].busy == busy) return true;
   if (t.roomCount == kMaxRooms) {
-    GSLog("test: no room for another busy room");
+    GSLog("test: no place for another room of words that go on");
     return false;
   }
   t.rooms[t.roomCount++] = RoomT{busy, frame};
