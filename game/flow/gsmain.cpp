@@ -44,6 +44,7 @@
 #include "ui/host/transition.h"
 #include "ui/fe3d/autographhost.h"
 #include "game/modes/seasontestwords.h"
+#include "game/modes/cardtestwords.h"
 #include "ui/host/vui.h"
 #include "ui/host/uilistener.h"
 #include "platform/vi.h"
@@ -347,6 +348,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   FrontEndStandInReset();
   FrontEndStandInRegisterScript();
   SeasonTestWordsRegister();
+  CardTestWordsReset();
+  CardTestWordsRegister();
   TestWordsRegisterScript();
   CareerTestWordsReset();
   CareerTestWordsAdd();

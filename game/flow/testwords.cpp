@@ -13,12 +13,20 @@
 
 namespace {
 constexpr size_t kMaxWords = 32;
+constexpr size_t kMaxRooms = 8;
+
+struct RoomT {
+  bool (*busy)();
+  void (*frame)();
+};
 
 struct TableT {
   std::mutex m;
   TestWordT words[kMaxWords] = {};
   size_t count = 0;
   std::deque<std::vector<std::string>> pending;
+  RoomT rooms[kMaxRooms] = {};
+  size_t roomCount = 0;
 };
 
 TableT& T() {
@@ -59,8 +67,57 @@ void TestWordsQueue(const std::vector<std::string>& args) {
   t.pending.push_back(args);
 }
 
+bool TestWordsAddRoom(bool (*busy)(), void (*frame)()) {
+  TableT& t = T();
+  std::lock_guard<std::mutex> lk(t.m);
+  if (!busy) return false;
+  for (size_t i = 0; i < t.roomCount; ++i)
+    if (t.rooms[i].busy == busy) return true;
+  if (t.roomCount == kMaxRooms) {
+    GSLog("test: no place for another room of words that go on");
+    return false;
+  }
+  t.rooms[t.roomCount++] = RoomT{busy, frame};
+  return true;
+}
+
+namespace {
+// The rooms as added (they are never removed, so a copy stays valid).
+size_t Rooms(RoomT* out) {
+  TableT& t = T();
+  std::lock_guard<std::mutex> lk(t.m);
+  for (size_t i = 0; i < t.roomCount; ++i) out[i] = t.rooms[i];
+  return t.roomCount;
+}
+
+bool AnyRoomBusy() {
+  RoomT rooms[kMaxRooms];
+  const size_t n = Rooms(rooms);
+  for (size_t i = 0; i < n; ++i)
+    if (rooms[i].busy()) return true;
+  return false;
+}
+}  // namespace
+
+bool TestWordsBusy() {
+  {
+    TableT& t = T();
+    std::lock_guard<std::mutex> lk(t.m);
+    if (!t.pending.empty()) return true;
+  }
+  return AnyRoomBusy();
+}
+
 void TestWordsProcess() {
+  {
+    RoomT rooms[kMaxRooms];
+    const size_t n = Rooms(rooms);
+    for (size_t i = 0; i < n; ++i)
+      if (rooms[i].frame) rooms[i].frame();
+  }
   for (;;) {
+    // A word still going on holds the lines said after it.
+    if (AnyRoomBusy()) return;
     std::vector<std::string>* args = nullptr;
     {
       plat::HostAllocScope host;

@@ -30,3 +30,11 @@ void TestWordsQueue(const std::vector<std::string>& args);
 void TestWordsProcess();
 // Forgets the added words' lines not yet applied.
 void TestWordsReset();
+
+// A room whose words go on after their line is applied (a queue of its own,
+// a job over frames) says when it is busy; `frame` (may be null) runs once
+// a front-end frame before the kept lines. While a room is busy the later
+// lines wait, so a script's words act in the order said. False when full.
+bool TestWordsAddRoom(bool (*busy)(), void (*frame)());
+// True while a kept line waits or a room is busy.
+bool TestWordsBusy();

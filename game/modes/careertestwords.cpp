@@ -585,6 +585,8 @@ void CareerTestWordsAdd() {
   // Added once for the program; a later run of the game keeps it.
   static const bool added = TestWordsAdd(TestWordT{"career", CheckCareer, ApplyCareer});
   (void)added;
+  // The test words said after a career word wait for it.
+  TestWordsAddRoom(CareerTestWordsBusy, nullptr);
 }
 
 void CareerTestWordsReset() {

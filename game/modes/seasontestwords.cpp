@@ -18,6 +18,8 @@
 #include "game/modes/stylepoints.h"
 #include "game/modes/unlock.h"
 #include "game/time/gamerand.h"
+#include "ui/host/fenramessage.h"
+#include "ui/host/gmhandler.h"
 
 namespace {
 constexpr char kSqlActiveSeries[] = "select 'SRES' into \x80 from 'FNIG'";
@@ -27,6 +29,8 @@ constexpr char kSqlFetchStanding[] = "fetch next \x8A 'KNRC' into \x82 and 'DIRD
 constexpr char kSqlSavedTables[] = "declare \x8A cursor for select * from 'BATS'";
 constexpr char kSqlFetchSaved[] = "fetch next \x8A 'MANT' into \x88";
 constexpr u32 kVrdb = 0x76726462u;
+// The reward-card screen's handler.
+constexpr u32 kRewardCards = 39;
 
 template <class... A>
 QDbErrorE Run(const char* sql, A... args) {
@@ -229,6 +233,20 @@ void SeasonTestCardsList() {
   }
 }
 
+bool SeasonTestCardsBuy(s32 number) {
+  const KalvonCardT card = KalvonCard(number, 0);
+  const s32 price = UnlockPlatePointCost(card);
+  // The reward-card screen's purchase.
+  FenraMessage in, out;
+  in.AddInt(number);
+  GMHandler(kRewardCards, 6, in, &out);
+  const bool bought = out.GetNumFields() > 0 && out.GetIntField(0) == 1;
+  out.Clear();
+  StylePointsManagerC* bank = StylePointsManagerC::Instance();
+  GSLog("cards: card %d %s (price %d, %d points left)", int(number), bought ? "bought" : "not bought", int(price),
+        bank ? int(bank->AvailablePoints()) : 0);
+  return bought;
+}
 
 namespace {
 bool NoValue(const std::vector<std::string>& args, std::string* error) {
@@ -246,9 +264,20 @@ bool CheckSeed(const std::vector<std::string>& args, std::string* error) {
 }
 
 bool CheckCards(const std::vector<std::string>& args, std::string* error) {
+  char* end = nullptr;
+  const long number = args.size() == 3 ? std::strtol(args[2].c_str(), &end, 10) : -1;
   if (args.size() == 2 && args[1] == "list") return true;
-  *error = "test cards takes list";
+  if (args.size() == 3 && args[1] == "buy" && !args[2].empty() && *end == '\0' && number >= 0 && number <= 32767)
+    return true;
+  *error = "test cards takes list, or buy NUMBER (0-32767)";
   return false;
+}
+
+void ApplyCards(const std::vector<std::string>& args) {
+  if (args[1] == "buy")
+    SeasonTestCardsBuy(s32(std::strtol(args[2].c_str(), nullptr, 10)));
+  else
+    SeasonTestCardsList();
 }
 
 const TestWordT kWords[] = {
@@ -256,7 +285,7 @@ const TestWordT kWords[] = {
      [](const std::vector<std::string>& a) { SeasonTestReseed(u32(std::strtol(a[1].c_str(), nullptr, 10))); }},
     {"report", NoValue, [](const std::vector<std::string>&) { SeasonTestReport(); }},
     {"points", NoValue, [](const std::vector<std::string>&) { SeasonTestPoints(); }},
-    {"cards", CheckCards, [](const std::vector<std::string>&) { SeasonTestCardsList(); }},
+    {"cards", CheckCards, ApplyCards},
 };
 }  // namespace
 

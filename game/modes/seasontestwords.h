@@ -7,6 +7,7 @@
 //   test points          log the style points and the tasks completed (new ones marked)
 //   test cards list      log every reward card: unlocked, switched on, price, and
 //                        a digest of each table the cards open
+//   test cards buy N     buy card N with style points, as the reward-card screen does
 #pragma once
 #include "platform/types.h"
 
@@ -24,3 +25,6 @@ void SeasonTestReport();
 void SeasonTestPoints();
 // The reward cards of `test cards list` ("cards: ..." lines).
 void SeasonTestCardsList();
+// `test cards buy N`: the reward-card screen's purchase of card N; false
+// when it was not bought (locked already, too few points, no such card).
+bool SeasonTestCardsBuy(s32 number);

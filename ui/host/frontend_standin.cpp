@@ -934,8 +934,8 @@ void ApplySetting(const PendingT& w) {
 // screen once its simulation is over); a race or the demo under way is
 // waited out.
 FateE Exit(SituationE sit) {
-  // The career's own test words go first.
-  if (CareerTestWordsBusy()) return FATE_WAIT;
+  // The test words said before it go first (a career word, a card job).
+  if (TestWordsBusy()) return FATE_WAIT;
   switch (sit) {
     case SIT_FRONT_END:
       GSLog("frontend: exit");

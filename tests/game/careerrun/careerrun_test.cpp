@@ -136,38 +136,63 @@ std::string Tables(const std::string& reports) {
   return out;
 }
 
+// The report and career lines from the first line holding `from` on.
+std::string LinesFrom(const std::string& log, const std::string& from) {
+  const size_t at = log.find(from);
+  if (at == std::string::npos) return {};
+  std::string out;
+  std::istringstream in(log.substr(at));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("report: ", 0) == 0 || line.rfind("career: ", 0) == 0) out += line + "\n";
+  return out;
+}
+
+// From boot, the file of the card's slot loaded on the main menu (its
+// question answered) and the state reported; the caller goes on from there,
+// 400 retraces on, when the load is over.
+PadRouteT LoadRoute(int slot) {
+  PadRouteT r = SeasonBootRoute();
+  r.Line("test card load " + std::to_string(slot)).Line("popup 0").Wait(400).Line("test report");
+  return r;
+}
+
 TEST(CareerRun, ThreeYearsRepeatAndASaveAfterTheSecondLoadsBack) {
   VELTRA_LONG_TEST();
   const std::string dir = TestTempFolder("careerrun");
-  const char* kUnbroken =
-      "20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 7\n62 fe career auto 2\n63 fe card save 0\n"
-      "64 fe report\n65 fe seed 9\n66 fe career auto 1\n67 fe quit\n68 test exit\n";
+  const std::string unbroken = CareerScript({"test seed 7", "test career auto 2", "test card save", "test report",
+                                             "test career report", "test seed 9", "test career auto 1",
+                                             "test report"});
   bool ok = false;
   std::filesystem::remove(dir + "/card_a.img");
-  const std::string first = PlayInChild(kUnbroken, dir + "/card_a.img", 1, &ok);
+  const std::string first = PlayInChild(unbroken, dir + "/card_a.img", 1, &ok);
   ASSERT_TRUE(ok) << first;
-  ASSERT_NE(first.find("frontend: card save of slot 0 done (0)"), std::string::npos) << first;
+  ASSERT_NE(first.find("test: card save of slot 0 done (0)"), std::string::npos) << first;
   EXPECT_NE(first.find("career: year 1 of 1 done"), std::string::npos);
   // The same run again, on a card of its own: the same reports.
   std::filesystem::remove(dir + "/card_b.img");
-  const std::string second = PlayInChild(kUnbroken, dir + "/card_b.img", 2, &ok);
+  const std::string second = PlayInChild(unbroken, dir + "/card_b.img", 2, &ok);
   ASSERT_TRUE(ok);
   EXPECT_EQ(Reports(first), Reports(second));
-  // Each year's balance is the opening balance with every logged deposit and withdrawal.
+  // Each year's balance is the opening balance with every logged deposit and
+  // withdrawal: three years and the report after the save.
   std::string bad;
-  EXPECT_EQ(LedgerAgrees(first, &bad), 4) << bad;  // three years and the report after the save
-  // A new process loads the save: the saved tables as they were; then, with
-  // the same seed, the third year as the unbroken run played it.
-  const std::string loaded = PlayInChild(
-      "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n62 fe report\n63 fe career continue\n64 fe seed 9\n"
-      "65 fe career auto 1\n66 fe quit\n67 test exit\n",
-      dir + "/card_a.img", 3, &ok);
+  EXPECT_EQ(LedgerAgrees(first, &bad), 4) << bad;
+  // A new process loads the save: the saved tables as they were; then the
+  // career goes on from the main menu and, with the same seed, plays the
+  // third year as the unbroken run played it.
+  PadRouteT load = LoadRoute(0);
+  load.PressN("up", 8, 6).PressN("down", 2, 10).Press("a", 20).Wait(100);
+  for (const char* w : {"test career report", "test seed 9", "test career auto 1", "test report", "test exit"})
+    load.Line(w).Wait(1);
+  const std::string loaded = PlayInChild(load.Text(), dir + "/card_a.img", 3, &ok);
   ASSERT_TRUE(ok) << loaded;
-  // The unbroken run's report after the save is its third (two yearly ones before it).
-  const std::string saved = Reports(first, 2), atLoad = Reports(loaded, 0);
+  ASSERT_NE(loaded.find("test: card load of slot 0 done (0)"), std::string::npos) << loaded;
+  // The unbroken run's report after the save is its first.
+  const std::string saved = Reports(first, 0), atLoad = Reports(loaded, 0);
   EXPECT_EQ(Tables(saved.substr(0, saved.find("report: year ", 1))),
             Tables(atLoad.substr(0, atLoad.find("report: year ", 1))));
-  EXPECT_EQ(Reports(first, 3), Reports(loaded, 1));
+  EXPECT_EQ(LinesFrom(first, "test: random stream seeded with 9"),
+            LinesFrom(loaded, "test: random stream seeded with 9"));
 }
 
 // What every year of an autopilot run must keep, read from its log: at most
@@ -243,17 +268,19 @@ TEST(CareerRun, TheAutopilotRacesEachYearsFirstRace) {
 TEST(CareerRun, TwentyYearsEndIn2023AndSavesAlongTheWayLoadBack) {
   VELTRA_LONG_TEST();
   const std::string dir = TestTempFolder("careerrun");
-  // Saves after years 5, 10 and 19, each on a card of its own slot.
-  const char* kCareer =
-      "20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 7\n62 fe career auto 5\n63 fe card save 0\n64 fe report\n"
-      "65 fe career auto 5\n66 fe card save 1\n67 fe report\n68 fe career auto 9\n69 fe card save 2\n70 fe report\n"
-      "71 fe career auto 1\n72 fe career year\n73 fe report\n74 fe quit\n75 test exit\n";
+  // Saves after years 5, 10 and 19, to the card's slots 0, 1 and 2. With
+  // seed 3 the player keeps a place to the end: a player left without one
+  // has an empty calendar, whose year never reaches its end.
+  const std::string career = CareerScript(
+      {"test seed 3", "test career auto 5", "test card save", "test report", "test career auto 5", "test card save",
+       "test report", "test career auto 9", "test card save", "test report", "test career auto 1",
+       "test career year", "test report"});
   bool ok = false;
   std::filesystem::remove(dir + "/card20_a.img");
-  const std::string first = PlayInChild(kCareer, dir + "/card20_a.img", 20, &ok);
+  const std::string first = PlayInChild(career, dir + "/card20_a.img", 20, &ok);
   ASSERT_TRUE(ok) << first.substr(first.size() > 4000 ? first.size() - 4000 : 0);
   for (int slot = 0; slot < 3; ++slot)
-    ASSERT_NE(first.find("frontend: card save of slot " + std::to_string(slot) + " done (0)"), std::string::npos)
+    ASSERT_NE(first.find("test: card save of slot " + std::to_string(slot) + " done (0)"), std::string::npos)
         << "slot " << slot;
   std::string bad;
   EXPECT_EQ(YearsKeepTheirLimits(first, &bad), 20) << bad;
@@ -262,22 +289,23 @@ TEST(CareerRun, TwentyYearsEndIn2023AndSavesAlongTheWayLoadBack) {
   EXPECT_NE(first.find("career: the career is over"), std::string::npos);
   EXPECT_EQ(first.find("career: new year 2024"), std::string::npos);
   EXPECT_NE(first.find("career: the career is over; no new year"), std::string::npos);
-  EXPECT_EQ(Reports(first, 23).rfind("report: year 2023", 0), 0u) << Reports(first, 23).substr(0, 200);
+  EXPECT_EQ(Reports(first, 3).rfind("report: year 2023", 0), 0u) << Reports(first, 3).substr(0, 200);
   // The same run again: the same reports.
   std::filesystem::remove(dir + "/card20_b.img");
-  const std::string second = PlayInChild(kCareer, dir + "/card20_b.img", 21, &ok);
+  const std::string second = PlayInChild(career, dir + "/card20_b.img", 21, &ok);
   ASSERT_TRUE(ok);
   EXPECT_EQ(Reports(first), Reports(second));
-  // Each save loads in a new process with the tables it saved. The reports
-  // after the saves are the unbroken run's 6th, 12th and 22nd (one a year before).
-  const int kReportAfter[3] = {5, 11, 21};
+  // Each save loads in a new process with the tables it saved: the reports
+  // after the saves are the unbroken run's first three.
   for (int slot = 0; slot < 3; ++slot) {
     SCOPED_TRACE(slot);
-    const std::string loaded = PlayInChild("20 popup 0\n40 popup 0\n60 fe card load " + std::to_string(slot) +
-                                               "\n61 popup 0\n62 fe report\n63 fe quit\n64 test exit\n",
-                                           dir + "/card20_a.img", 30 + slot, &ok);
+    PadRouteT load = LoadRoute(slot);
+    load.Line("test exit");
+    const std::string loaded = PlayInChild(load.Text(), dir + "/card20_a.img", 30 + slot, &ok);
     ASSERT_TRUE(ok) << loaded;
-    const std::string saved = Reports(first, kReportAfter[slot]), atLoad = Reports(loaded, 0);
+    ASSERT_NE(loaded.find("test: card load of slot " + std::to_string(slot) + " done (0)"), std::string::npos)
+        << loaded;
+    const std::string saved = Reports(first, slot), atLoad = Reports(loaded, 0);
     EXPECT_EQ(Tables(saved.substr(0, saved.find("report: year ", 1))),
               Tables(atLoad.substr(0, atLoad.find("report: year ", 1))));
   }

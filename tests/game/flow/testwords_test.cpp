@@ -42,4 +42,47 @@ TEST(TestWords, AWordIsTakenOnceAndKeptLinesApplyInOrder) {
   TestWordsProcess();
   EXPECT_EQ(g_applied.size(), 3u);
 }
+
+// A room's word that goes on over frames (three of them here) holds the
+// lines said after it; its frame runs once a process, and the device reads
+// busy while a line is kept or the room works.
+int g_jobFrames = 0;
+int g_frameCalls = 0;
+bool JobBusy() { return g_jobFrames > 0; }
+void JobFrame() {
+  ++g_frameCalls;
+  if (g_jobFrames > 0) --g_jobFrames;
+}
+void StartJob(const std::vector<std::string>& a) {
+  Note(a);
+  g_jobFrames = 3;
+}
+
+TEST(TestWords, LinesAfterAWordThatGoesOnWaitForIt) {
+  g_applied.clear();
+  TestWordsReset();
+  ASSERT_TRUE(TestWordsAdd({"unit-job", AnyLine, StartJob}));
+  ASSERT_TRUE(TestWordsAdd({"unit-after", AnyLine, Note}));
+  ASSERT_TRUE(TestWordsAddRoom(JobBusy, JobFrame));
+  EXPECT_FALSE(TestWordsAddRoom(nullptr, JobFrame));
+  // Added twice, the room's frame still runs once a process.
+  EXPECT_TRUE(TestWordsAddRoom(JobBusy, JobFrame));
+  EXPECT_FALSE(TestWordsBusy());
+  TestWordsQueue({"unit-job", "1"});
+  TestWordsQueue({"unit-after", "2"});
+  EXPECT_TRUE(TestWordsBusy());
+  g_frameCalls = 0;
+  TestWordsProcess();
+  EXPECT_EQ(g_applied, (std::vector<std::string>{"unit-job 1"}));
+  EXPECT_TRUE(TestWordsBusy());
+  // Frames 1 and 2 of the job: the later line still waits.
+  TestWordsProcess();
+  TestWordsProcess();
+  EXPECT_EQ(g_applied.size(), 1u);
+  // The job's last frame ends it; the line after it applies in that process.
+  TestWordsProcess();
+  EXPECT_EQ(g_applied, (std::vector<std::string>{"unit-job 1", "unit-after 2"}));
+  EXPECT_EQ(g_frameCalls, 4);
+  EXPECT_FALSE(TestWordsBusy());
+}
 }  // namespace

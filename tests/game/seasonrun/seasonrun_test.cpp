@@ -303,7 +303,8 @@ std::string CardLines(const std::string& log, const std::string& after) {
 
 // A card bought, saved, and loaded by the built program in a new process:
 // the card is still unlocked and everything the cards open is as it was
-// before the save (the refresh after the load derives it again).
+// before the save (the refresh after the load derives it again). The new
+// season by pad pays the points the card costs.
 TEST(SeasonRun, ABoughtCardAndWhatCardsOpenSurviveASaveAndALoad) {
   const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
   if (!std::filesystem::exists(exe)) GTEST_SKIP() << exe << " is not built";
@@ -317,16 +318,20 @@ TEST(SeasonRun, ABoughtCardAndWhatCardsOpenSurviveASaveAndALoad) {
   o.cardA = card;
   int rc = -1;
   AbsentResetAll();
-  const std::string saved = TestRunVeltra(o,
-                                          "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe points\n"
-                                          "62 fe cards buy 57 0\n63 fe cards list\n64 fe card save 0\n65 fe quit\n"
-                                          "66 test exit\n",
-                                          &rc);
+  // The season started, then left; on the main menu the card is bought and
+  // the cards listed, then the game saved to a new file.
+  PadRouteT save = SeasonBootRoute();
+  SeasonNewRoute(save, 0, 0).Line("test points");
+  save.Press("b").Press("b", 40).Line("test cards buy 57").Wait(2).Line("test cards list").Wait(2);
+  SeasonCardRoute(save, true).Line("test exit");
+  const std::string saved = TestRunVeltra(o, save.Text(), &rc);
   ASSERT_EQ(rc, 0) << saved;
-  ASSERT_NE(saved.find("cards: card 57 level 0 bought (price 50, 0 points left)"), std::string::npos) << saved;
-  ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("cards: card 57 bought (price 50, 0 points left)"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("vui: trace saves 1 status 1"), std::string::npos) << saved;
   const std::string script = dir + "/cards_load.script";
-  std::ofstream(script) << "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n62 fe cards list\n63 test exit\n";
+  PadRouteT load = SeasonBootRoute();
+  SeasonCardRoute(load, false).Line("test cards list").Wait(2).Line("test exit");
+  std::ofstream(script) << load.Text();
   std::string loaded;
   std::FILE* p = popen((exe + " --disc " + TestDiscRoot() + " --virtual --frames 20000 --card-a " + card +
                         " --script " + script + " 2>&1")
@@ -336,8 +341,8 @@ TEST(SeasonRun, ABoughtCardAndWhatCardsOpenSurviveASaveAndALoad) {
   while (p && std::fgets(buf, sizeof buf, p)) loaded += buf;
   const int status = p ? pclose(p) : -1;
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << loaded;
-  ASSERT_NE(loaded.find("frontend: card load of slot 0 done (0)"), std::string::npos) << loaded;
-  const std::string before = CardLines(saved, "bought"), after = CardLines(loaded, "card load of slot 0 done");
+  ASSERT_NE(loaded.find("popup 12 \"!\": Load successful."), std::string::npos) << loaded;
+  const std::string before = CardLines(saved, " bought ("), after = CardLines(loaded, "Load successful.");
   EXPECT_NE(before.find("cards: card 57 type 1 unlocked on price 50"), std::string::npos) << before;
   EXPECT_NE(before.find("cards: content ECAR rows "), std::string::npos) << before;
   EXPECT_EQ(before, after);
