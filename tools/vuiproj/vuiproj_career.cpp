@@ -19,7 +19,7 @@ const char* CareerScreensScript() {
       "  screenTitle.contracts = \"Contracts\"; screenHelp.contracts = \"A Sign  < > Series  B Back\";\n"
       "  screenTitle.sponsors = \"Sponsors\"; screenHelp.sponsors = \"A Sign  < > Series  B Back\";\n"
       "  screenTitle.phone = \"Phone\"; screenHelp.phone = \"A Read   B Back\";\n"
-      "  screenTitle.phonemsg = \"Message\"; screenHelp.phonemsg = \"A Answer   B Back\";\n"
+      "  screenTitle.phonemsg = \"Message\"; screenHelp.phonemsg = \"A Answer  X Play  Y Stop  B Back\";\n"
       "  screenTitle.merch = \"Merchandise\"; screenHelp.merch = \"< > Price   B Back\";\n"
       "  screenTitle.pitcrew = \"Pit Crew\"; screenHelp.pitcrew = \"A Buy   B Back\";\n"
       "  screenTitle.tuneup = \"Tune-Up\"; screenHelp.tuneup = \"A Buy  < > Series  B Back\";\n"
@@ -202,6 +202,24 @@ const char* CareerScreensScript() {
       "  rows.push(\"Answer\");\n"
       "  return rows;\n"
       "}\n"
+      // The message's recorded clip: X plays it (the music waits), Y or leaving
+      // the message stops it.
+      "var clipOn = false;\n"
+      "function clipPlay() {\n"
+      "  Msg.start(3, 6); Msg.send(phoneIds[phoneAt]); Msg.end(); clipOn = true;\n"
+      "  trace(\"clip of \" + phoneIds[phoneAt] + \" plays: \" + m0(3, 8));\n"
+      "}\n"
+      "function clipStop() {\n"
+      "  if (!clipOn) { return; }\n"
+      "  Msg.start(3, 7); Msg.send(); Msg.end(); clipOn = false;\n"
+      "  trace(\"clip stopped: \" + m0(3, 8));\n"
+      "}\n"
+      // Y while a simulation the calendar started runs cancels it after the
+      // appointment under way.
+      "function simulationCancel() {\n"
+      "  if (!simAuto) { return; }\n"
+      "  Msg.start(62, 8); Msg.send(); Msg.end(); trace(\"simulation cancel\");\n"
+      "}\n"
       "function merchRows() {\n"
       "  Msg.start(100, 0); Msg.send(); Msg.end();\n"
       "  var n = m0(100, 1); var rows = new Array();\n"
@@ -245,11 +263,10 @@ const char* CareerScreensScript() {
       "  return rows;\n"
       "}\n"
       // A buys a star of the focused row: the crew's levels stop at 10, the car's
-      // at the tier the prestige allows (the tune-up answers 2).
+      // at the tier the prestige allows (both answer 2 then).
       "function buyCrew(row) {\n"
-      "  if (m1(21, 2, row) >= 10) { trace(\"crew star \" + row + \" is full\"); return; }\n"
       "  Msg.start(21, 1); Msg.send(row); var r = Msg.end(\"v\");\n"
-      "  trace(\"crew star \" + row + (r == 0 ? \" bought\" : \" short of money\"));\n"
+      "  trace(\"crew star \" + row + (r == 0 ? \" bought\" : r == 1 ? \" short of money\" : \" is full\"));\n"
       "  var keep = focusAt; showScreen(\"pitcrew\"); focusAt = keep; showFocus();\n"
       "}\n"
       "function buyTune(row) {\n"
@@ -389,6 +406,9 @@ const char* CareerScreensScript() {
       "  if (top == \"calendar\" && (code == 37 || code == 39)) { calendarPage(code == 37 ? -1 : 1); return true; }\n"
       "  if (top == \"calendar\" && code == 303) { calendarNext(); return true; }\n"
       "  if (top == \"event\" && code == 303) { careerStartEvent(true); return true; }\n"
+      "  if ((top == \"calendar\" || top == \"event\") && code == 305) { simulationCancel(); return true; }\n"
+      "  if (top == \"phonemsg\" && code == 303) { clipPlay(); return true; }\n"
+      "  if (top == \"phonemsg\" && code == 305) { clipStop(); return true; }\n"
       "  if ((top == \"contracts\" || top == \"sponsors\" || top == \"tuneup\" || top == \"backup\") && (code == 37 || code == 39)) {\n"
       "    careerSeriesStep(top, code == 37 ? -1 : 1); return true;\n"
       "  }\n"
@@ -398,6 +418,7 @@ const char* CareerScreensScript() {
       // Leaving the hub leaves the career: its group shuts down.
       "  if (top == \"career\") { Msg.start(1, 13); Msg.send(); Msg.end(); }\n"
       "  if (top == \"phone\") { Msg.start(3, 10); Msg.send(); Msg.end(); }\n"
+      "  if (top == \"phonemsg\") { clipStop(); }\n"
       "  if (top == \"merch\") { Msg.start(100, 5); Msg.send(); Msg.end(); }\n"
       // Back from the briefing the browser is entered afresh: the challenge
       // is no longer started, so leaving the browser readies no loading

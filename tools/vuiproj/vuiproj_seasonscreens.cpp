@@ -323,6 +323,16 @@ const char* SeasonScreensScript() {
       // A career simulation that lets a backup driver go (his salary is more
       // than the bank holds) pauses too: it goes on the same way.
       "_global.CheckSimulation = function() { trace(\"simulation: a backup driver is let go\"); _global.PauseSimulation(); };\n"
+      // A cancelled simulation stops after the appointment under way: the
+      // rest of the queue is dropped and nothing is raced.
+      "_global.StopSimulation = function() {\n"
+      "  trace(\"simulation stops\"); simAuto = false; if (simTimed) { clearInterval(simTimer); simTimed = false; }\n"
+      "  Msg.start(62, 5); Msg.send(); Msg.end();\n"
+      "  var top = _global.MasterFlow.top();\n"
+      "  if (top == \"seasoncal\" || top == \"simulation\" || top == \"calendar\" || top == \"event\") {\n"
+      "    var keep = focusAt; showScreen(top); focusAt = keep < rowCount ? keep : 0; showFocus();\n"
+      "  }\n"
+      "};\n"
       "_global.EndSimulation = function() {\n"
       "  trace(\"simulation ends\"); simAuto = false;\n"
       "  var top = _global.MasterFlow.top();\n"

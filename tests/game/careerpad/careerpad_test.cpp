@@ -24,6 +24,7 @@ enum HubRowE {
   HUB_CALENDAR = 0,
   HUB_CONTRACTS = 1,
   HUB_SPONSORS = 2,
+  HUB_PHONE = 3,
   HUB_PIT_CREW = 5,
   HUB_TUNE_UP = 6,
   HUB_STATUS = 9,
@@ -147,6 +148,31 @@ TEST(CareerPad, AYearSimulatedFromTheCalendarEndsAndANewOfferIsSigned) {
   EXPECT_NE(log.find("vui: trace contract " + std::to_string(contract) + " signed in series 3"), std::string::npos);
   EXPECT_EQ(SeriesLine(log, 3).rfind("career: series 3 status 1 contract " + std::to_string(contract) + " ", 0), 0u)
       << SeriesLine(log, 3);
+}
+
+// Y cancels a simulation the event page started: it stops after the
+// appointment under way, short of the year's end; the phone's first
+// message plays its clip by X and Y stops it.
+TEST(CareerPad, ACancelledSimulationStopsShortOfTheYearsEndAndAClipPlaysAndStops) {
+  PadRouteT r = CareerRoute();
+  HubRow(r, HUB_CALENDAR).PressN("right", 60, 4).PressN("down", 3, 6).Press("a").Press("x", 3).Press("y", 200);
+  r.Press("b").Press("b");
+  HubRow(r, HUB_PHONE).Press("a").Press("x", 30).Press("y").Press("b").Press("b");
+  r.Wait(10).Line("test career report").Wait(20).Line("test exit");
+  int rc = -1;
+  const std::string log = Play(r.Text(), &rc, r.Frame() + 200);
+  ASSERT_EQ(rc, 0) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"vui: trace simulate event day ", "vui: trace simulation cancel", "vui: trace simulation stops",
+                              "vui: trace screen calendar", "vui: trace screen phonemsg", "vui: trace clip of ",
+                              "vui: trace clip stopped: 0", "career: year 2004 ", "; end of year 0;"},
+                             &missing))
+      << missing << "\n"
+      << log;
+  const size_t cancel = log.find("vui: trace simulation cancel");
+  EXPECT_EQ(log.find("vui: trace simulation ends", cancel), std::string::npos) << log;
+  EXPECT_EQ(log.find("vui: trace end of year"), std::string::npos) << log;
 }
 
 }  // namespace
