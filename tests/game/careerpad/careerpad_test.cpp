@@ -144,6 +144,8 @@ TEST(CareerPad, AYearSimulatedFromTheCalendarEndsAndANewOfferIsSigned) {
       << log;
   const int contract = TracedNumber(log, "contract ", "contract ");
   ASSERT_GT(contract, 0) << log;
+  // Neither the weeks nor the series page past their ends.
+  EXPECT_EQ(log.find("vui: trace calendar week -1"), std::string::npos);
   EXPECT_EQ(log.find("vui: trace series 5"), std::string::npos);
   EXPECT_NE(log.find("vui: trace contract " + std::to_string(contract) + " signed in series 3"), std::string::npos);
   EXPECT_EQ(SeriesLine(log, 3).rfind("career: series 3 status 1 contract " + std::to_string(contract) + " ", 0), 0u)
