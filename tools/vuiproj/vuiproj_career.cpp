@@ -52,15 +52,17 @@ const char* CareerScreensScript() {
       "  calYearEnd = -1;\n"
       "  if (yearComplete()) { calYearEnd = rows.length; rows.push(\"End of Year\"); }\n"
       "  careerLines = new Array(\"Week \" + (calWeek + 1), \"$\" + Math.floor(m0(1, 9) / 1000) + \"K\");\n"
-      "  trace(\"calendar week \" + calWeek + \", \" + calDays.length + \" events\");\n"
+      "  trace(\"calendar week \" + calWeek + \", \" + calDays.length + \" events\" + (calYearEnd >= 0 ? \", the year is done\" : \"\"));\n"
       "  return rows;\n"
       "}\n"
-      // Every series the player has a place in is complete (-1: no place).
+      // Every series the player has a place in is complete (-1: no place). A
+      // player left with no place at all may end the year too: the new year
+      // brings offers where he has none.
       "function yearComplete() {\n"
       "  Msg.start(1, 30); Msg.send(); var c = Msg.end(\"s0\", \"s1\", \"s2\", \"s3\");\n"
-      "  var done = new Array(c.s0, c.s1, c.s2, c.s3); var placed = 0;\n"
-      "  for (var i = 0; i < 4; i++) { if (done[i] == 0) { return false; } if (done[i] == 1) { placed++; } }\n"
-      "  return placed > 0;\n"
+      "  var done = new Array(c.s0, c.s1, c.s2, c.s3);\n"
+      "  for (var i = 0; i < 4; i++) { if (done[i] == 0) { return false; } }\n"
+      "  return true;\n"
       "}\n"
       "function calendarPage(d) {\n"
       "  var w = calWeek + d; var first = m0(1, 52); var last = m0(1, 14);\n"

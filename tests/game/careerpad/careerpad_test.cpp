@@ -115,7 +115,7 @@ TEST(CareerPad, ARaceShopTeamSignsItsSponsorBuysStarsAndHiresABackupDriver) {
 // stays there), the year's last event simulated with every day before it,
 // the year ended (its retirements, then the new year) and, in the new year,
 // a contract of the lowest series' new offers signed, whose first week
-// the calendar's X finds.
+// the calendar's X finds (and whose year is not done).
 TEST(CareerPad, AYearSimulatedFromTheCalendarEndsAndANewOfferIsSigned) {
   PadRouteT r = CareerRoute();
   HubRow(r, HUB_CALENDAR).Press("left").PressN("right", 60, 4).PressN("down", 3, 6).Press("a").Press("x");
@@ -136,9 +136,12 @@ TEST(CareerPad, AYearSimulatedFromTheCalendarEndsAndANewOfferIsSigned) {
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
                              {"vui: trace calendar week 0, ", "vui: trace simulate event day ", "vui: trace simulation ends",
-                              "vui: trace end of year 2004, ", "vui: trace new year 2005", "vui: trace calendar week 0, ",
+                              "vui: trace end of year 2004, ", "vui: trace new year 2005",
+                              // The contract ended with the year: with no place, the year may end again.
+                              "vui: trace calendar week 0, 0 events, the year is done",
                               "vui: trace series 4", "vui: trace series 3", "vui: trace contract ",
-                              "vui: trace calendar week 2, ", "vui: trace calendar week 0, 2 events", "career: year 2005 week 1"},
+                              "vui: trace calendar week 2, ", "vui: trace calendar week 0, 2 events\n",
+                              "career: year 2005 week 1"},
                              &missing))
       << missing << "\n"
       << log;
