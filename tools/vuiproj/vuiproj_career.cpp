@@ -61,7 +61,7 @@ const char* CareerScreensScript() {
       "function yearComplete() {\n"
       "  Msg.start(1, 30); Msg.send(); var c = Msg.end(\"s0\", \"s1\", \"s2\", \"s3\");\n"
       "  var done = new Array(c.s0, c.s1, c.s2, c.s3);\n"
-      "  for (var i = 0; i < 4; i++) { if (done[i] == 0) { return false; } }\n"
+      "  for (var i = 0; i < 4; i++) { if (done[i] != -1 && done[i] != 1) { return false; } }\n"
       "  return true;\n"
       "}\n"
       "function calendarPage(d) {\n"
