@@ -174,6 +174,8 @@ s32 CareerTeamMgrCanBuy(s32, s32, s32 price) { return EconomyManagerC::GetBalanc
 
 s32 CareerTeamMgrBuyStarUpgrade(s32 stat) {
   const s32 level = CareerTeamMgrGetStarLevel(stat);
+  // A crew at the top level takes no more stars: the price would buy nothing.
+  if (level >= kMaxCrewLevel) return 2;
   const s32 price = CareerTeamMgrGetStarPrice(stat, level);
   if (CareerTeamMgrCanBuy(stat, level, price)) return 1;
   EconomyManagerC::Withdraw(price);

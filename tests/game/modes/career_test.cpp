@@ -75,6 +75,12 @@ TEST_F(CareerDb, CrewStarsPricesAndSalaries) {
   EXPECT_EQ(CareerTeamMgrBuyStarUpgrade(CREW_CHIEF0), 0);
   EXPECT_EQ(CareerTeamMgrGetStarLevel(CREW_CHIEF0), 1);
   EXPECT_EQ(EconomyManagerC::GetBalance(), 500);
+  // A full crew chief takes no star and keeps the money (the limit answer).
+  Run("update 'CCMT' set 'SCMT' = 10 where 'SRES' = 0");
+  EconomyManagerC::SetBalance(999999);
+  EXPECT_EQ(CareerTeamMgrBuyStarUpgrade(CREW_CHIEF0), 2);
+  EXPECT_EQ(CareerTeamMgrGetStarLevel(CREW_CHIEF0), 10);
+  EXPECT_EQ(EconomyManagerC::GetBalance(), 999999);
 }
 
 TEST_F(CareerDb, GarageStarsStopAtThePrestigeTier) {
