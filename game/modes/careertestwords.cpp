@@ -15,6 +15,7 @@
 #include "game/flow/gamemanager_local.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/fggroups.h"
+#include "game/flow/racegroup.h"
 #include "game/flow/testwords.h"
 #include "game/modes/agent.h"
 #include "game/modes/career.h"
@@ -456,7 +457,10 @@ void LeaveRestingRace() {
     return;
   }
   u16 message = 0;
-  if (race == FS_RACE_POSTRACEMENU || race == FS_RACE_VICTORYLANE_POSTRACEMENU) message = 11;  // Continue
+  // The post-race menu shows over the highlights that follow a race too.
+  if (race == FS_RACE_POSTRACEMENU || race == FS_RACE_VICTORYLANE_POSTRACEMENU ||
+      (race == FS_RACE_REPLAY && FGRaceReplayAfterRace()))
+    message = 11;  // Continue
   if (race == FS_RACE_BLACKFLAG_MENU) message = 10;                                              // Quit Race
   if (message == 0) return;
   GSLog("career: the raced appointment is left (race stage %d)", race);
