@@ -461,7 +461,7 @@ void LeaveRestingRace() {
   if (race == FS_RACE_POSTRACEMENU || race == FS_RACE_VICTORYLANE_POSTRACEMENU ||
       (race == FS_RACE_REPLAY && FGRaceReplayAfterRace()))
     message = 11;  // Continue
-  if (race == FS_RACE_BLACKFLAG_MENU) message = 10;                                              // Quit Race
+  if (race == FS_RACE_BLACKFLAG_MENU) message = 10;  // Quit Race
   if (message == 0) return;
   GSLog("career: the raced appointment is left (race stage %d)", race);
   if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
