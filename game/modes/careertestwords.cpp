@@ -15,6 +15,7 @@
 #include "game/flow/gamemanager_local.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/fggroups.h"
+#include "game/flow/racegroup.h"
 #include "game/flow/testwords.h"
 #include "game/modes/agent.h"
 #include "game/modes/career.h"
@@ -432,23 +433,35 @@ bool AutoStep(AutoT* a) {
   return a->state >= kAutoPhases * a->years;
 }
 
-// The autopilot's own race: a testing session's press-start screen is
-// pressed, and the computer drives the race to its closing menu, which the
-// menu's own choice leaves.
+// The autopilot's own race: the weekend hub's Start Race (or a testing
+// session's press-start screen) is pressed, and the computer drives the race
+// to its closing menu, which the menu's own choice leaves.
 void LeaveRestingRace() {
   const int race = Stage(FG_RACE);
   if (flowManager.GetQueuedTransition(FG_RACE) != -1 || flowManager.GetQueuedTransition(FG_INTERFACE) != -1) return;
+  const bool onHub = race == FS_RACE_RACEWEEKEND && Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND;
   // A testing session waits on its press-start screen: START, on pad 0.
-  if (race == FS_RACE_RACEWEEKEND && Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_PRESSSTART &&
-      Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND && flowManager.GetQueuedTransition(FG_SPEED_ZONE) == -1) {
+  if (onHub && Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_PRESSSTART &&
+      flowManager.GetQueuedTransition(FG_SPEED_ZONE) == -1) {
     GSLog("career: the testing session is started");
     if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
     Send(kGameFlow, 23, {0});
     return;
   }
+  // A race waits on the weekend hub for its Start Race; the hub closes
+  // first, as the player's choice closes it.
+  if (onHub && !flowManager.IsGroupStarted(FG_SPEED_ZONE) && RaceWeekendGetSession() != RWSESSION_QUIT) {
+    GSLog("career: the race is started from the weekend hub");
+    if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
+    RaceWeekendUiStateStartSession(RWSESSION_RACE_IN_PROGRESS);
+    return;
+  }
   u16 message = 0;
-  if (race == FS_RACE_POSTRACEMENU || race == FS_RACE_VICTORYLANE_POSTRACEMENU) message = 11;  // Continue
-  if (race == FS_RACE_BLACKFLAG_MENU) message = 10;                                              // Quit Race
+  // The post-race menu shows over the highlights that follow a race too.
+  if (race == FS_RACE_POSTRACEMENU || race == FS_RACE_VICTORYLANE_POSTRACEMENU ||
+      (race == FS_RACE_REPLAY && FGRaceReplayAfterRace()))
+    message = 11;  // Continue
+  if (race == FS_RACE_BLACKFLAG_MENU) message = 10;  // Quit Race
   if (message == 0) return;
   GSLog("career: the raced appointment is left (race stage %d)", race);
   if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);

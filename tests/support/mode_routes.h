@@ -52,14 +52,29 @@ inline PadRouteT& SeasonNewRoute(PadRouteT& r, int series = 0, int size = 0) {
 }
 
 // On the calendar: the focused race by A (`race`) or simulated through by X.
+// A raced race waits on its weekend hub for SeasonWeekendStart.
 inline PadRouteT& SeasonCalendarGo(PadRouteT& r, int row, bool race) {
   r.PressN("down", row, 6).Wait(10).Press(race ? "a" : "x");
   return r;
 }
 
-// The weekend hub's "Start Race", once the in-game menus are up at `at`.
-inline PadRouteT& SeasonWeekendStart(PadRouteT& r, int at) {
-  r.At(at).Expect(8, "screens/ig/menus").Wait(10).PressN("down", 3, 10).Wait(20).Press("a");
+// How far below the weekend hub's first row its "Start Race" lies: a
+// season race offers one session more before it than a play-off race.
+enum WeekendStartRowE {
+  WEEKEND_START_SEASON = 4,
+  WEEKEND_START_PLAYOFF = 3,
+};
+
+// The weekend hub is up within this many retraces of the choice that loads
+// a season or play-off race.
+constexpr int kWeekendHubUp = 600;
+
+// The weekend hub's "Start Race", once the in-game menus are up at `at` (by
+// default kWeekendHubUp after the last press): the hub starts no race by
+// itself.
+inline PadRouteT& SeasonWeekendStart(PadRouteT& r, WeekendStartRowE row, int at = -1) {
+  r.At(at < 0 ? r.Frame() + kWeekendHubUp : at).Expect(8, "screens/ig/menus").Wait(10);
+  r.PressN("down", row, 10).Wait(20).Press("a");
   return r;
 }
 

@@ -1178,20 +1178,6 @@ void FrontEndStandInProcess() {
     Pop();
   }
   HoldWatch();
-  // A mode's race (its words race by id) starts its race session on the
-  // race-weekend screen; a quick race's weekend waits for the player there.
-  if (Stage(FG_RACE) == FS_RACE_RACEWEEKEND && Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND &&
-      flowManager.GetQueuedTransition(FG_RACE) == -1 && flowManager.GetQueuedTransition(FG_INTERFACE) == -1 &&
-      RaceWeekendGetSession() != RWSESSION_QUIT && GameGetGameMode() != GAMEMODE_QUICK_RACE &&
-      !Started(FG_LIGHTNING) && !Started(FG_SPEED_ZONE)) {
-    GSLog("frontend: start the race session");
-    // The hub the weekend opened goes, as the player's choice would close it.
-    if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
-    RaceWeekendUiStateStartSession(RWSESSION_RACE_IN_PROGRESS);
-    // Challenges and speed-zone scenarios start from their own press-start
-    // screen in game.
-    return;
-  }
   const bool inFrontEnd = Stage(FG_INTERFACE) == FS_INTERFACE_FRONTEND;
   if (inFrontEnd && !g_inFrontEnd) DemoTimerReset();
   g_inFrontEnd = inFrontEnd;

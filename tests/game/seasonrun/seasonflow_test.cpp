@@ -1,6 +1,7 @@
 // The season's screens by pad without a race: the calendar's X simulates
 // through the focused race, done races take neither A nor X, B off the hub
-// leaves the season and Continue Season brings it back where it was.
+// leaves the season and Continue Season brings it back where it was; a
+// raced race waits on its weekend hub.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +58,32 @@ TEST(SeasonFlow, TheCalendarSimulatesThroughARaceAndDoneRacesTakeNoPress) {
   EXPECT_EQ(log.find("Interface LoadingIngame"), std::string::npos);
   EXPECT_EQ(Count(log, "vui: trace simulate week"), 2u);
   EXPECT_EQ(log.find("vui: trace race week"), std::string::npos);
+}
+
+// A race chosen on the calendar loads and waits on its weekend hub: with no
+// Start Race pressed, no session begins, however long the hub shows.
+TEST(SeasonFlow, ARaceWaitsOnItsWeekendHubForStartRace) {
+  PadRouteT r = SeasonBootRoute("test laps 1\ntest drive ai\n");
+  SeasonNewRoute(r, 0, 0);
+  SeasonCalendarGo(r, 0, true);
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = r.Frame() + 3 * kWeekendHubUp;
+  AbsentResetAll();
+  int rc = -1;
+  const std::string log = TestRunVeltra(o, r.Text(), &rc);
+  ASSERT_EQ(rc, 0) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"start group 2 \"Race_Group\" at stage 17 \"RaceWeekend\"",
+                              "game: sessions practice, qualifying, heat race, happy hour, race",
+                              "\"Interface RaceWeekend\"", "vui: trace menu weekend"},
+                             &missing))
+      << missing << "\n"
+      << log;
+  EXPECT_EQ(log.find("stage 17 \"RaceWeekend\" ->"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"Interface RaceWeekend\" ->"), std::string::npos) << log;
 }
 
 TEST(SeasonFlow, ContinueWithNothingStoredStaysOnTheHub) {

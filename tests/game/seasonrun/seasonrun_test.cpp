@@ -25,7 +25,7 @@
 namespace {
 // The whole run by pad: a new season of the first series (short schedule),
 // its first race from the calendar raced by the computer in the player's
-// car, the rest simulated from the calendar's last race (X), then a play-off
+// car (started by the weekend hub's Start Race, as every race), the rest simulated from the calendar's last race (X), then a play-off
 // from rank 5 whose first two races run from its set-up and standings. The
 // style points are read on the front end before the season, after its
 // start, after the first race, after the season and after the play-off.
@@ -34,6 +34,7 @@ std::string SeasonScript() {
   SeasonNewRoute(r, 0, 0);
   r.Line("test points").Line("test seed 7");
   SeasonCalendarGo(r, 0, true);
+  SeasonWeekendStart(r, WEEKEND_START_SEASON);
   const int raced = r.Frame();
   SeasonRaceEnd(r, raced + 1900, raced + 3400);
   r.Line("test points");
@@ -44,10 +45,12 @@ std::string SeasonScript() {
   SeasonHubRow(r, SEASON_HUB_NEW_PLAYOFF);
   // Rank 5, the focused driver, then Start Play-off below the ten ranks.
   r.PressN("down", 4, 6).Press("a").Press("a", 30).PressN("down", 10, 6).Wait(10).Press("a");
+  SeasonWeekendStart(r, WEEKEND_START_PLAYOFF);
   const int first = r.Frame();
   SeasonRaceEnd(r, first + 2000, first + 5400);
   // The standings' last row races the next race.
   r.PressN("down", 10, 6).Wait(10).Press("a");
+  SeasonWeekendStart(r, WEEKEND_START_PLAYOFF);
   const int second = r.Frame();
   SeasonRaceEnd(r, second + 2000, second + 5400);
   r.Line("test report").Line("test points");
@@ -60,6 +63,7 @@ PadRouteT FirstRaceRoute() {
   PadRouteT r = SeasonBootRoute("test laps 1\ntest drive ai\n");
   SeasonNewRoute(r, 0, 0);
   SeasonCalendarGo(r, 0, true);
+  SeasonWeekendStart(r, WEEKEND_START_SEASON);
   const int raced = r.Frame();
   SeasonRaceEnd(r, raced + 1900, raced + 3400);
   return r;

@@ -59,16 +59,23 @@ TEST(FrontEndWords, AQuitInTheDemoIsDroppedAndExitWaitsItOut) {
                       "veltra: orderly shutdown"});
 }
 
-// A mode and its one-lap race, every word said at once: a quit during the
-// race is dropped, the exit waits the race out, leaves its post-race menu by
-// the menu's Continue, then the season, then stops the program.
-TEST(FrontEndWords, ASeasonRaceSaidAtOnceRunsInOrder) {
-  const RunT run =
-      RunScript("50 test laps 1\n50 test drive ai\n60 fe season\n60 fe race 3\n60 fe quit\n60 test exit\n");
-  ExpectInOrder(run, {"frontend: season", "frontend: season race 3", "start group 2 \"Race_Group\"",
-                      "frontend: quit cannot apply in a player's race", "frontend: quit the race by the post-race menu's Continue",
-                      "stop group 2 \"Race_Group\"", "frontend: leave the season", "frontend: exit",
-                      "veltra: orderly shutdown"});
+// A mode and its race, every word said at once: the race waits on its
+// weekend hub for a player's Start Race, and the words after it wait with it
+// (a quit there is the hub's own to give, and is dropped).
+TEST(FrontEndWords, ASeasonRaceSaidAtOnceWaitsOnItsWeekendHub) {
+  const RunT run = RunScript("50 test laps 1\n50 test drive ai\n60 fe season\n60 fe race 3\n60 fe quit\n60 test exit\n",
+                             false, 3000);
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(run.log,
+                             {"frontend: season", "frontend: season race 3",
+                              "start group 2 \"Race_Group\" at stage 17 \"RaceWeekend\"", "\"Interface RaceWeekend\"",
+                              "frontend: quit cannot apply in a player's race", "frontend: exit waits",
+                              "vui: trace menu weekend"},
+                             &missing))
+      << missing << "\n"
+      << run.log;
+  EXPECT_EQ(run.log.find("stage 17 \"RaceWeekend\" ->"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("frontend: leave the season"), std::string::npos) << run.log;
 }
 
 // Words that cannot apply on the idle front end are dropped with a line
