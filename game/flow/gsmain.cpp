@@ -40,9 +40,10 @@
 #include "game/render/vlanedevice.h"
 #include "game/race/pitscript.h"
 #include "game/race/racelogic.h"
-#include "ui/host/frontend_standin.h"
 #include "ui/host/transition.h"
 #include "ui/fe3d/autographhost.h"
+#include "game/flow/testwords.h"
+#include "game/flow/testwords_run.h"
 #include "game/modes/seasontestwords.h"
 #include "ui/host/vui.h"
 #include "ui/host/uilistener.h"
@@ -344,8 +345,9 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   }
   UIListenerResetRecord();
   UIListenerRegisterScript();
-  FrontEndStandInReset();
-  FrontEndStandInRegisterScript();
+  TestWordsReset();
+  TestRunWordsReset();
+  TestRunWordsAdd();
   SeasonTestWordsRegister();
   TestWordsRegisterScript();
   CareerTestWordsReset();
