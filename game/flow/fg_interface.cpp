@@ -21,7 +21,6 @@
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "ui/fe3d/autographhost.h"
-#include "ui/host/frontend_standin.h"
 
 namespace {
 
@@ -209,8 +208,7 @@ void FrontEndFrame() {
   BakingFactoryC::Process();
   FECarSkinMgrC::ProcessAndPruneLoadedSkins();
   if (FGInterfaceTakesCardMessages(GSStageOf(FG_BOOT), GSStageOf(FG_AUTOSAVE))) MemCardProcessMessages();
-  FrontEndStandInProcess();
-  TestWordsProcess();
+  TestWordsProcess(TESTFRAME_FRONT_END);
 }
 
 // The weekend's first arrival opens its hub once the in-game menus have
@@ -248,7 +246,7 @@ void FGInterfaceC::GSProcess() {
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND);
       break;
     case FS_INTERFACE_FRONTEND: FrontEndFrame(); break;
-    case FS_INTERFACE_MOVIEPLAYER: FrontEndStandInProcess(); break;
+    case FS_INTERFACE_MOVIEPLAYER: TestWordsProcess(TESTFRAME_OTHER); break;
     case FS_INTERFACE_RESTARTINGAME: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME); break;
     case FS_INTERFACE_LOADINGINGAME: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_RACEWEEKEND); break;
     case FS_INTERFACE_LOADINGDEMO: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_DEMO); break;
@@ -272,7 +270,7 @@ u8 FGInterfaceC::GSTransition(int from, int to) {
   // lets the frames show again.
   if (from == FS_INTERFACE_MAINLOADING || from == FS_INTERFACE_LOADINGFRONTEND || from == FS_INTERFACE_LOADINGDEMOTOFE ||
       from == FS_INTERFACE_LOADINGINGAME || from == FS_INTERFACE_LOADINGDEMO)
-    FrontEndStandInLoadDone();
+    LoadingSetFlipOk(1);
   if (to == FS_INTERFACE_RACEWEEKEND) {
     EngineSoundsOn();
     if (GameGetGameMode() != GAMEMODE_PROLOGUE) NSndFXStartThemeMusic();
@@ -329,6 +327,8 @@ u8 FGInterfaceC::GSTransition(int from, int to) {
       break;
     }
     case FS_INTERFACE_FRONTEND:
+      // Arriving on the front end starts the attract mode's idle time.
+      DemoTimerReset();
       InputMgrRefreshModes();
       InputMgrUnLockDevices();
       InputMgrRefreshModes();

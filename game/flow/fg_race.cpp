@@ -7,6 +7,7 @@
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/racegroup.h"
+#include "game/flow/testwords_run.h"
 #include "game/modes/allstar.h"
 #include "game/modes/seasonmgr.h"
 #include "game/ai/ai.h"
@@ -31,7 +32,6 @@
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/track.h"
-#include "ui/host/frontend_standin.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
 
@@ -518,40 +518,40 @@ bool IsQuickCautionStage(int stage) { return stage >= FS_RACE_QC_COOLDOWN && sta
 constexpr FGRaceStepE kNoSteps[] = {FGR_END};
 constexpr FGRaceStepE kRaceWeekendSteps[] = {
     FGR_ASK_NOT_LOADING_UI, FGR_RENDER, FGR_ASK_STARTED, FGR_WEEKEND, FGR_ASK_NOT_LIGHTNING, FGR_RACE, FGR_CAMERAS,
-    FGR_SOUND, FGR_ENVIRONMENT, FGR_RENDER_END, FGR_INPUT, FGR_STAND_IN, FGR_END};
-// The stand-in's step: the highlights after a race play behind its closing
-// menu, which a script's exit leaves.
+    FGR_SOUND, FGR_ENVIRONMENT, FGR_RENDER_END, FGR_INPUT, FGR_TEST_WORDS, FGR_END};
+// The test device's step: the highlights after a race play behind its
+// closing menu, which a script's exit leaves.
 constexpr FGRaceStepE kReplaySteps[] = {FGR_TIME, FGR_RENDER, FGR_REPLAY_HIGHLIGHTS, FGR_INPUT,
                                         FGR_ASK_REPLAY_CAMERAS, FGR_CAMERAS, FGR_ENVIRONMENT, FGR_RENDER_END,
-                                        FGR_STAND_IN, FGR_END};
+                                        FGR_TEST_WORDS, FGR_END};
 constexpr FGRaceStepE kWreckReplaySteps[] = {FGR_TIME, FGR_RENDER, FGR_REPLAY_WRECK, FGR_INPUT,
                                              FGR_ASK_REPLAY_CAMERAS, FGR_CAMERAS, FGR_ENVIRONMENT, FGR_RENDER_END,
                                              FGR_END};
-constexpr FGRaceStepE kMenuSteps[] = {FGR_RENDER, FGR_INPUT, FGR_RENDER_END, FGR_STAND_IN, FGR_END};
+constexpr FGRaceStepE kMenuSteps[] = {FGR_RENDER, FGR_INPUT, FGR_RENDER_END, FGR_TEST_WORDS, FGR_END};
 constexpr FGRaceStepE kMarketingSteps[] = {FGR_TIME,  FGR_RENDER,  FGR_RENDER_END,  FGR_REPLAY_MARKETING,
                                            FGR_INPUT, FGR_CAMERAS, FGR_ENVIRONMENT, FGR_END};
 constexpr FGRaceStepE kIntroSteps[] = {FGR_ASK_NOT_LOADING_SOUND,
                                        FGR_RACE_FRAME(FGR_INTRO, FGR_CAMERAS, FGR_SOUND, FGR_FLASHES),
                                        FGR_RENDER_END,
-                                       FGR_STAND_IN,
+                                       FGR_TEST_WORDS,
                                        FGR_END};
 constexpr FGRaceStepE kPreGreenSteps[] = {
     FGR_ASK_NOT_LOADING,
     FGR_RACE_FRAME(FGR_PREGREEN, FGR_CAMERAS, FGR_SOUND, FGR_ENVIRONMENT, FGR_FLASHES, FGR_TO_RACE),
-    FGR_RENDER_END, FGR_STAND_IN, FGR_END};
+    FGR_RENDER_END, FGR_TEST_WORDS, FGR_END};
 constexpr FGRaceStepE kRaceSteps[] = {
     FGR_RACE_FRAME(FGR_PREGREEN, FGR_CAMERAS, FGR_SOUND, FGR_ASK_FLASHES, FGR_FLASHES, FGR_ENVIRONMENT),
-    FGR_RENDER_END, FGR_STAND_IN, FGR_END};
+    FGR_RENDER_END, FGR_TEST_WORDS, FGR_END};
 constexpr FGRaceStepE kCautionSteps[] = {FGR_RACE_FRAME(FGR_CAMERAS, FGR_SOUND, FGR_FLASHES), FGR_RENDER_END,
-                                         FGR_STAND_IN, FGR_END};
+                                         FGR_TEST_WORDS, FGR_END};
 constexpr FGRaceStepE kCelebrationSteps[] = {
     FGR_RENDER, FGR_CELEBRATION, FGR_INPUT, FGR_RACE,       FGR_CAMERAS,  FGR_SOUND,
-    FGR_FLASHES, FGR_ENVIRONMENT, FGR_RENDER_END, FGR_STAND_IN, FGR_END};
+    FGR_FLASHES, FGR_ENVIRONMENT, FGR_RENDER_END, FGR_TEST_WORDS, FGR_END};
 constexpr FGRaceStepE kVictoryLaneMenuSteps[] = {FGR_VICLANE_RENDER, FGR_INPUT, FGR_CAMERAS, FGR_VICLANE_RENDER_END,
-                                                 FGR_STAND_IN, FGR_END};
+                                                 FGR_TEST_WORDS, FGR_END};
 // The race manager stands still; game time, drawing and input go on.
-constexpr FGRaceStepE kPauseSteps[] = {FGR_RENDER, FGR_INPUT, FGR_TIME, FGR_RENDER_END, FGR_STAND_IN, FGR_END};
-constexpr FGRaceStepE kStandInSteps[] = {FGR_STAND_IN, FGR_END};
+constexpr FGRaceStepE kPauseSteps[] = {FGR_RENDER, FGR_INPUT, FGR_TIME, FGR_RENDER_END, FGR_TEST_WORDS, FGR_END};
+constexpr FGRaceStepE kTestWordsSteps[] = {FGR_TEST_WORDS, FGR_END};
 #undef FGR_RACE_FRAME
 
 struct StageStepsT {
@@ -562,7 +562,7 @@ struct StageStepsT {
 // 47, 48, 49) do it in GSProcess.
 constexpr StageStepsT kStageSteps[] = {
     {FS_RACE_RACEWEEKEND, kRaceWeekendSteps},
-    {FS_RACE_TRANSITIONTOPREGREEN, kStandInSteps},
+    {FS_RACE_TRANSITIONTOPREGREEN, kTestWordsSteps},
     {FS_RACE_REPLAY, kReplaySteps},
     {FS_RACE_QC_WRECKREPLAY, kWreckReplaySteps},
     {FS_RACE_POSTRACEMENU, kMenuSteps},
@@ -583,7 +583,7 @@ constexpr StageStepsT kStageSteps[] = {
     {FS_RACE_QC_POSTPIT_PACE, kCautionSteps},
     {FS_RACE_BLACKFLAG_COOLDOWN, kCautionSteps},
     {FS_RACE_CELEBRATION, kCelebrationSteps},
-    {FS_RACE_VICTORYLANE, kStandInSteps},
+    {FS_RACE_VICTORYLANE, kTestWordsSteps},
     {FS_RACE_VICTORYLANE_POSTRACEMENU, kVictoryLaneMenuSteps},
     {FS_RACE_PAUSE, kPauseSteps},
 };
@@ -594,7 +594,7 @@ constexpr const char* kStepNames[FGR_NUM_STEPS] = {
     "flashes",       "time",            "weekend",           "intro",
     "pre-green",     "to race",         "celebration",       "replay highlights",
     "replay marketing", "replay wreck", "victory-lane render", "victory-lane render end",
-    "stand-in",      "not loading ui?", "started?",          "not lightning?",
+    "test words",    "not loading ui?", "started?",          "not lightning?",
     "not loading?",  "not loading, else sound?", "sound while loading", "flashes?",
     "replay cameras?"};
 
@@ -633,7 +633,7 @@ s32 RunStep(FGRaceStepE step) {
     case FGR_REPLAY_WRECK: HlrManagerExecute(2); break;
     case FGR_VICLANE_RENDER: RaceLoopVicLaneRender(); break;
     case FGR_VICLANE_RENDER_END: RaceLoopVicLaneRenderEnd(); break;
-    case FGR_STAND_IN: FrontEndStandInProcess(); break;
+    case FGR_TEST_WORDS: TestRunWordsRaceFrame(); break;
     case FGR_ASK_NOT_LOADING_UI: {
       const int ui = flowManager.GetActiveStage(FG_INTERFACE);
       return ui != FS_INTERFACE_LOADINGINGAME && ui != FS_INTERFACE_LOADINGDEMO;

@@ -34,7 +34,7 @@ class GSFlowManagerC : public FlowManagerC {
 // The one flow manager of the program, built before any heap exists.
 extern GSFlowManagerC flowManager;
 
-// The game's own log lines (race set-ups, the front-end stand-in's choices),
+// The game's own log lines (race set-ups, the test device's words),
 // beside the flow log; nowhere until a receiver is set.
 void GSSetLogFunc(FlowLogFuncT func);
 void GSLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -40,9 +40,10 @@
 #include "game/render/vlanedevice.h"
 #include "game/race/pitscript.h"
 #include "game/race/racelogic.h"
-#include "ui/host/frontend_standin.h"
 #include "ui/host/transition.h"
 #include "ui/fe3d/autographhost.h"
+#include "game/flow/testwords.h"
+#include "game/flow/testwords_run.h"
 #include "game/modes/seasontestwords.h"
 #include "game/modes/cardtestwords.h"
 #include "ui/host/vui.h"
@@ -345,8 +346,9 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   }
   UIListenerResetRecord();
   UIListenerRegisterScript();
-  FrontEndStandInReset();
-  FrontEndStandInRegisterScript();
+  TestWordsReset();
+  TestRunWordsReset();
+  TestRunWordsAdd();
   SeasonTestWordsRegister();
   CardTestWordsReset();
   CardTestWordsRegister();

@@ -34,7 +34,7 @@ enum FGRaceStepE : u8 {
   FGR_REPLAY_WRECK,       // HlrManagerExecute(2)
   FGR_VICLANE_RENDER,     // RaceLoopVicLaneRender
   FGR_VICLANE_RENDER_END, // RaceLoopVicLaneRenderEnd
-  FGR_STAND_IN,           // the front-end stand-in's pending choice
+  FGR_TEST_WORDS,         // the test device's words and its held view
   // Asking steps: a zero answer skips what the comment says.
   FGR_ASK_NOT_LOADING_UI,   // the interface group is not loading (else nothing)
   FGR_ASK_STARTED,          // the race group is still started (else stop)

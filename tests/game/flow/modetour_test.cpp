@@ -1,8 +1,7 @@
 // A whole run that walks every stage of the main, interface, race and mode
 // groups. The player's choices go through the screens' own handler messages
-// (a quick race's set-up, the weekend hub, the pause menu) or, for the modes,
-// the front-end stand-in; the stage
-// changes the absent race, mode and screen subsystems would make are queued
+// (a quick race's set-up, the weekend hub, the pause menu, the modes' menus
+// and screens) or the test device (the demo race); the stage changes the absent race, mode and screen subsystems would make are queued
 // by a frame hook, one step at a time, each when its group has reached the
 // stage it leaves. Race logic's own stage requests are held for the whole
 // run: the route leads the race stages, and a request race logic makes from
@@ -34,9 +33,12 @@
 #include "game/flow/gsmain.h"
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
+#include "game/flow/testwords.h"
+#include "game/modes/lightning_local.h"
 #include "game/modes/scenario.h"
 #include "game/modes/szscenario.h"
 #include "game/modes/seasonmgr.h"
+#include "game/modes/speedzone.h"
 #include "game/race/racelogic.h"
 #include "game/race/racelogic_local.h"
 #include "game/race/racemanager.h"
@@ -46,7 +48,6 @@
 #include "game/render/victorylane.h"
 #include "platform/memmap.h"
 #include "ui/host/fenramessage.h"
-#include "ui/host/frontend_standin.h"
 #include "ui/host/gmhandler.h"
 #include "ui/host/transition.h"
 
@@ -83,7 +84,7 @@ struct StepT {
   int group;   // GO, WAIT, AFTER, START
   int from;    // GO: the stage to leave; WAIT: the stage to reach; AFTER: the queued stage; START: the stage
   int to;      // GO, AFTER: the stage to queue
-  const char* text = nullptr;  // SAY: the words after "fe"; ANSWER: the absent call
+  const char* text = nullptr;  // SAY: the words after "test"; ANSWER: the absent call
   u32 value = 0;               // ANSWER
   bool (*check)() = nullptr;   // CHECK: looks at the run; false to try again next frame
 };
@@ -347,6 +348,77 @@ bool HubPractice() {
   return true;
 }
 
+// The modes as their menus and screens start and leave them: the main
+// menu's rows, the mode screens' race and quit messages.
+bool SeasonNew() {
+  Send(0, 15, {0});
+  return true;
+}
+bool SeasonQuit() {
+  Send(0, 16);
+  return true;
+}
+bool CareerStart() {
+  Send(1, 7);
+  return true;
+}
+bool CareerQuit() {
+  Send(1, 13);
+  return true;
+}
+bool PlayoffNew() {
+  Send(0, 32);
+  return true;
+}
+bool PlayoffQuit() {
+  Send(0, 34);
+  return true;
+}
+bool LightningStart() {
+  Send(0, 13);
+  return true;
+}
+// The first challenge chosen as the select screen chooses it (its cursor
+// keeps its place from run to run, so the challenge is named here), then the
+// briefing's in-game load.
+bool LightningChallenge0() {
+  ScenarioInit(0);
+  Send(0, 20);
+  return true;
+}
+bool SpeedZoneStart() {
+  Send(0, 14);
+  return true;
+}
+bool SpeedZoneQuit() {
+  Send(0, 27);
+  return true;
+}
+// The speed zone's select screen on scenario 1, then its start.
+bool SpeedZoneScenario1() {
+  SpeedZoneMgrCacheId(1);
+  Send(0, 21);
+  return true;
+}
+// Back on the main menu: it ends the modes still started.
+bool MainMenu() {
+  Send(68, 0);
+  return true;
+}
+// The prologue's screen; no controller is plugged in this run.
+bool PrologueStart() {
+  Send(60, 0, {-1});
+  return true;
+}
+// The race of a mode's screen once its calendar has simulated up to it: the
+// stage change the simulation's end makes.
+template <int Group, int Stage, u16 Race>
+bool ModeRace() {
+  GameSetRaceId(Race);
+  flowManager.QueueTransition(Group, Stage);
+  return true;
+}
+
 // The pad's Start in a race: the race group pauses and the interface shows
 // the pause menu.
 bool PausePressed() {
@@ -380,7 +452,8 @@ StepT FrontEnd() { return Wait(UI, FS_INTERFACE_FRONTEND); }
 const std::vector<StepT>& Route() {
   static const std::vector<StepT> route = {
       // Movie player.
-      Check(SeeBranding), FrontEnd(), Say("movies"), Wait(UI, FS_INTERFACE_MOVIEPLAYER), Say("quit"),
+      Check(SeeBranding), FrontEnd(), Go(UI, FS_INTERFACE_FRONTEND, FS_INTERFACE_MOVIEPLAYER),
+      Go(UI, FS_INTERFACE_MOVIEPLAYER, FS_INTERFACE_FRONTEND),
       // Quick race 1: pause and resume, the quick-caution stages, an all-star
       // break, restart, a return from practice and from the heat race.
       FrontEnd(), Check(ClearJournal), Check(QuickRace18<1>), Go(FG_QUICK_RACE, 66, 67), Go(FG_QUICK_RACE, 67, 66),
@@ -419,48 +492,51 @@ const std::vector<StepT>& Route() {
       // player's quit ends it (the interface through its stage 16).
       FrontEnd(), Say("demo"), Wait(R, 26), Go(R, 26, 27), Wait(R, 28), Check(DemoPressed),
       // Season with a simulation run beside it.
-      FrontEnd(), Say("season"), Wait(FG_SEASON, 70), Answer("RSIM_NumApptsOnQueue", 1),
+      FrontEnd(), Check(SeasonNew), Wait(FG_SEASON, 70), Answer("RSIM_NumApptsOnQueue", 1),
       Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 194), Wait(FG_SIMULATION, 196),
       Go(FG_SIMULATION, 196, 197), Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1),
       Answer("RSIM_NumApptsOnQueue", 1), Start(FG_SIMULATION, -1),
       Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 198), Answer("RSIM_NumApptsOnQueue", 0),
       Wait(FG_SIMULATION, -1), Check(SeeSeasonAfterEmptyAppointment),
-      FrontEnd(), Say("race 18"), Wait(R, 28), Check(PausePressed), Wait(R, 46), Check(PauseQuit), FrontEnd(),
-      Say("quit"),
+      FrontEnd(), Check(ModeRace<FG_SEASON, FS_SEASON_RACE, 18>), Check(HubStartRace), Wait(R, 28),
+      Check(PausePressed), Wait(R, 46), Check(PauseQuit), FrontEnd(), Check(SeasonQuit),
       // Career.
-      FrontEnd(), Say("career"), Wait(FG_CAREER, 75), Go(FG_CAREER, 75, 76), Go(FG_CAREER, 76, 75),
+      FrontEnd(), Check(CareerStart), Wait(FG_CAREER, 75), Go(FG_CAREER, 75, 76), Go(FG_CAREER, 76, 75),
       // A simulation in the career: the backup driver the player cannot pay
       // is let go before the appointment, and an appointment without the
       // player's race ends the run at once.
       Answer("RSIM_NumApptsOnQueue", 1), Check(HireUnpaidBackupDriver),
       Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Check(SeeBackupDriverFired), Go(FG_SIMULATION, 196, 194),
-      Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1), Say("race 85"),
-      Wait(R, 28), Check(PausePressed), Wait(R, 46), Check(PauseQuit), FrontEnd(), Wait(FG_CAREER, 75), Say("quit"),
+      Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1),
+      Check(ModeRace<FG_CAREER, FS_CAREER_RACE, 85>), Check(HubStartRace), Wait(R, 28), Check(PausePressed),
+      Wait(R, 46), Check(PauseQuit), FrontEnd(), Wait(FG_CAREER, 75), Check(CareerQuit),
       // Play-off: straight on from a finished race into the next weekend.
-      FrontEnd(), Say("playoff"), Wait(FG_DRAVIN, 202), Check(ContinueToNextRace), Wait(FG_DRAVIN, 203),
-      Wait(R, 28), Check(ContinueToNextRace), Go(R, 28, 24), Go(R, 24, 47), Wait(FG_DRAVIN, 203), Wait(R, 28),
+      FrontEnd(), Check(PlayoffNew), Wait(FG_DRAVIN, 202), Check(ContinueToNextRace), Wait(FG_DRAVIN, 203),
+      Check(HubStartRace), Wait(R, 28), Check(ContinueToNextRace), Go(R, 28, 24), Go(R, 24, 47), Wait(FG_DRAVIN, 203),
+      Check(HubStartRace), Wait(R, 28),
       Check(PausePressed), Wait(R, 46), Check(PauseQuit),
-      FrontEnd(), Wait(FG_DRAVIN, 202), Say("quit"), FrontEnd(), Start(FG_DRAVIN, 199), Wait(FG_DRAVIN, 202),
+      FrontEnd(), Wait(FG_DRAVIN, 202), Check(PlayoffQuit), FrontEnd(), Start(FG_DRAVIN, 199), Wait(FG_DRAVIN, 202),
       Go(FG_DRAVIN, 202, 204), Start(FG_DRAVIN, 201), Wait(FG_DRAVIN, 202), Go(FG_DRAVIN, 202, 204),
       // Lightning challenge: pause, resume, the results and the quit.
       // The player's car is taken out: five seconds later the challenge leaves the race.
-      FrontEnd(), Say("lightning"), Wait(FG_LIGHTNING, 52), Say("challenge 0"), Check(PressChallengeStart<22>), Wait(R, 28),
+      FrontEnd(), Check(LightningStart), Wait(FG_LIGHTNING, 52), Check(LightningChallenge0), Check(PressChallengeStart<22>), Wait(R, 28),
       Go(FG_LIGHTNING, 53, 54), Go(FG_LIGHTNING, 54, 55), Go(FG_LIGHTNING, 55, 53), Go(FG_LIGHTNING, 53, 54),
       Go(FG_LIGHTNING, 54, 56), Go(FG_LIGHTNING, 56, 53), Check(ExpungeThePlayer), Wait(R, 24),
       Wait(FG_LIGHTNING, 56), Go(R, 24, 47), Wait(FG_LIGHTNING, 52),
-      FrontEnd(), Say("quit"),
+      FrontEnd(), Check(MainMenu),
       // Speed zone: the scenario ends the race.
-      FrontEnd(), Say("speedzone"), Wait(FG_SPEED_ZONE, 189), Say("race 1"), Check(PressChallengeStart<23>), Wait(R, 28), Scenario(true),
+      FrontEnd(), Check(SpeedZoneStart), Wait(FG_SPEED_ZONE, 189), Check(SpeedZoneScenario1), Check(PressChallengeStart<23>), Wait(R, 28), Scenario(true),
       Check(FinishTheScenario), Wait(R, 24), Scenario(false), Check(UnfinishTheScenario),
-      Go(R, 24, 47), Wait(FG_SPEED_ZONE, 189), FrontEnd(), Say("quit"),
+      Go(R, 24, 47), Wait(FG_SPEED_ZONE, 189), FrontEnd(), Check(SpeedZoneQuit),
       // Prologue: its two movies and its quit.
-      FrontEnd(), Check(ClearJournal), Say("prologue"), Wait(FG_PROLOGUE, 61), Wait(FG_PROLOGUE, 61),
+      FrontEnd(), Check(ClearJournal), Check(PrologueStart), Wait(FG_PROLOGUE, 61), Wait(FG_PROLOGUE, 61),
       Check(SeeThemeMusic<1>), Check(SeePrologueIntro), Wait(R, 28), Wait(FG_PROLOGUE, 61),
       Go(FG_PROLOGUE, 61, 62),
       Go(FG_PROLOGUE, 62, 63), Wait(FG_PROLOGUE, 64), Wait(R, 24), Go(R, 24, 47), FrontEnd(),
       // Back to the front end with a quick race and a season both started:
       // only the quick race stops (the season waits in its race stage).
-      Say("season"), Wait(FG_SEASON, 70), Say("race 18"), Wait(R, 28), Start(FG_QUICK_RACE, -1), Check(PausePressed),
+      Check(SeasonNew), Wait(FG_SEASON, 70), Check(ModeRace<FG_SEASON, FS_SEASON_RACE, 18>), Check(HubStartRace),
+      Wait(R, 28), Start(FG_QUICK_RACE, -1), Check(PausePressed),
       Wait(R, 46), Check(PauseQuit), FrontEnd(), Check(SeeQuickRaceAndSeason),
   };
   return route;
@@ -488,7 +564,7 @@ void Hook(s64) {
                 int(s.kind), s.group, s.from, GSStageOf(s.group), flowManager.GetNumQueuedTransitions());
   switch (s.kind) {
     case SAY:
-      if (!FrontEndStandInSay(s.text, nullptr)) {
+      if (!TestWordsSay(s.text, nullptr)) {
         g_failedSay = true;
         return;
       }
@@ -639,14 +715,14 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
       {"career appointment without the flag ends the run",
        {"195 \"Simulation Run\" -> 197 \"Simulation End\""}},
       {"play-off straight into the next weekend",
-       {"frontend: play-off", "203 \"Dravin Race\" -> 202 \"Dravin Management\"",
+       {"203 \"Dravin Race\" -> 202 \"Dravin Management\"",
         "13 \"Interface EndRace\" -> 7 \"Interface RestartIngame\"", "7 \"Interface RestartIngame\" -> 8"}},
-      {"lightning quit", {"frontend: lightning challenge", "47 \"Quit\"", "-> 15 \"Interface LoadingFrontend\"",
+      {"lightning quit", {"47 \"Quit\"", "-> 15 \"Interface LoadingFrontend\"",
                           "-> 52 \"Lightning Scenario Setup\""}},
-      {"speed zone leaves for the post-race menu", {"frontend: speed-zone scenario", "191 \"SpeedZone PressStart\" -> 190 \"SpeedZone Race\"",
+      {"speed zone leaves for the post-race menu", {"191 \"SpeedZone PressStart\" -> 190 \"SpeedZone Race\"",
                                                     "28 \"Race\" -> 24 \"PostRaceMenu\"",
                                                     "190 \"SpeedZone Race\" -> 189 \"SpeedZone Setup\""}},
-      {"prologue loads at the pre-green", {"frontend: prologue", "start group 2 \"Race_Group\" at stage 27"}},
+      {"prologue loads at the pre-green", {"start group 2 \"Race_Group\" at stage 27"}},
   };
   for (const Path& p : paths) {
     size_t at = 0;

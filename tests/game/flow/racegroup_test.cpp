@@ -67,9 +67,9 @@ AnswersT With(s32 AnswersT::*field, s32 value) {
 }
 
 TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
-  const std::string race = "render, input, race, pre-green, cameras, sound, flashes?, flashes, environment, render end, stand-in";
-  const std::string caution = "render, input, race, cameras, sound, flashes, render end, stand-in";
-  const std::string menu = "render, input, render end, stand-in";
+  const std::string race = "render, input, race, pre-green, cameras, sound, flashes?, flashes, environment, render end, test words";
+  const std::string caution = "render, input, race, cameras, sound, flashes, render end, test words";
+  const std::string menu = "render, input, render end, test words";
   struct Case {
     int stage;
     AnswersT answers;
@@ -77,35 +77,35 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
   } cases[] = {
       {FS_RACE_RACEWEEKEND, {},
        "not loading ui?, render, started?, weekend, not lightning?, race, cameras, sound, environment, render end, "
-       "input, stand-in"},
+       "input, test words"},
       // Still loading in the interface group: nothing at all.
       {FS_RACE_RACEWEEKEND, With(&AnswersT::notLoadingUi, 0), "not loading ui?"},
       // The weekend was left while drawing: the frame stops there.
       {FS_RACE_RACEWEEKEND, With(&AnswersT::started, 0), "not loading ui?, render, started?"},
       // A lightning challenge's weekend neither races nor moves the cameras.
       {FS_RACE_RACEWEEKEND, With(&AnswersT::notLightning, 0),
-       "not loading ui?, render, started?, weekend, not lightning?, sound, environment, render end, input, stand-in"},
+       "not loading ui?, render, started?, weekend, not lightning?, sound, environment, render end, input, test words"},
       {FS_RACE_REPLAY, {},
-       "time, render, replay highlights, input, replay cameras?, cameras, environment, render end, stand-in"},
+       "time, render, replay highlights, input, replay cameras?, cameras, environment, render end, test words"},
       {FS_RACE_REPLAY, With(&AnswersT::replayCameras, 0),
-       "time, render, replay highlights, input, replay cameras?, environment, render end, stand-in"},
+       "time, render, replay highlights, input, replay cameras?, environment, render end, test words"},
       {FS_RACE_QC_WRECKREPLAY, {},
        "time, render, replay wreck, input, replay cameras?, cameras, environment, render end"},
       {FS_RACE_POSTRACEMENU, {}, menu},
       {FS_RACE_BLACKFLAG_MENU, {}, menu},
       {FS_RACE_MARKETING, {}, "time, render, render end, replay marketing, input, cameras, environment"},
       {FS_RACE_RACEINTRO, {},
-       "not loading, else sound?, render, input, race, intro, cameras, sound, flashes, render end, stand-in"},
+       "not loading, else sound?, render, input, race, intro, cameras, sound, flashes, render end, test words"},
       // While the loading screen is up the intro only keeps the sound going.
       {FS_RACE_RACEINTRO, With(&AnswersT::notLoading, 0), "not loading, else sound?, sound while loading"},
       {FS_RACE_RACEPREGREEN, {},
        "not loading?, render, input, race, pre-green, cameras, sound, environment, flashes, to race, render end, "
-       "stand-in"},
+       "test words"},
       {FS_RACE_RACEPREGREEN, With(&AnswersT::notLoading, 0), "not loading?"},
       {FS_RACE_RACE, {}, race},
       // Crowd flashes only in races, qualifying and lightning challenges.
       {FS_RACE_RACE, With(&AnswersT::flashes, 0),
-       "render, input, race, pre-green, cameras, sound, flashes?, environment, render end, stand-in"},
+       "render, input, race, pre-green, cameras, sound, flashes?, environment, render end, test words"},
       {FS_RACE_ALLSTAR_RESTART, {}, race},
       {FS_RACE_QC_PITTING, {}, race},
       {FS_RACE_QC_OUT_OF_FUEL, {}, race},
@@ -118,13 +118,13 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
       {FS_RACE_QC_POSTPIT_PACE, {}, caution},
       {FS_RACE_BLACKFLAG_COOLDOWN, {}, caution},
       {FS_RACE_CELEBRATION, {},
-       "render, celebration, input, race, cameras, sound, flashes, environment, render end, stand-in"},
+       "render, celebration, input, race, cameras, sound, flashes, environment, render end, test words"},
       {FS_RACE_VICTORYLANE_POSTRACEMENU, {},
-       "victory-lane render, input, cameras, victory-lane render end, stand-in"},
+       "victory-lane render, input, cameras, victory-lane render end, test words"},
       // The pause: no race, but game time, drawing and input go on.
-      {FS_RACE_PAUSE, {}, "render, input, time, render end, stand-in"},
-      {FS_RACE_TRANSITIONTOPREGREEN, {}, "stand-in"},
-      {FS_RACE_VICTORYLANE, {}, "stand-in"},
+      {FS_RACE_PAUSE, {}, "render, input, time, render end, test words"},
+      {FS_RACE_TRANSITIONTOPREGREEN, {}, "test words"},
+      {FS_RACE_VICTORYLANE, {}, "test words"},
       // Stages whose work is their own stage change run no steps.
       {FS_RACE_TRANSITIONTORACE, {}, ""},
       {FS_RACE_RESUME, {}, ""},

@@ -107,21 +107,16 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
   EXPECT_EQ(RunInChild(TourScript(), "tour_second.log"), log);
 }
 
-TEST(Tour, BadStandInWordsStopTheRunWithTheirLine) {
+TEST(Tour, BadTestWordsStopTheRunWithTheirLine) {
   struct Case {
     const char* script;
-  } cases[] = {{"10 fe fly\n"},         {"10 fe quickrace\n"},       {"10 fe quickrace 18 5\n"},
-               {"10 fe pause now\n"},   {"10 fe race 1 2\n"},        {"10 fe race 65535\n"},
-               {"10 fe session night\n"}, {"10 fe season 3\n"},       {"10 fe movies please\n"},
-               {"10 fe season new 5 0\n"}, {"10 fe season new 0 3\n"}, {"10 fe season new 0\n"},
-               {"10 fe season sim 0\n"}, {"10 fe season go\n"},      {"10 fe playoff new 11\n"},
-               {"10 fe playoff new\n"},  {"10 fe seed\n"},            {"10 fe seed -1\n"},
-               {"10 fe report now\n"},   {"10 fe card save 3\n"},     {"10 fe card keep 0\n"},
-               {"10 fe card load\n"},
-               // The test device's words are its own, and it takes no other.
-               {"10 fe laps 3\n"},      {"10 fe demo\n"},            {"10 fe exit\n"},
+  } cases[] = {// No `fe` device is left: a script still saying one stops.
+               {"10 fe season\n"},        {"10 fe exit\n"},
+               // The test device takes its own words only, each with its values.
                {"10 test quickrace 3\n"}, {"10 test\n"},              {"10 test laps\n"},
-               {"10 test laps 10000\n"}, {"10 test demo 65535\n"},   {"10 test exit now\n"},
+               {"10 test laps 10000\n"}, {"10 test demo 65535\n"},   {"10 test demo 1 2\n"},
+               {"10 test exit now\n"},   {"10 test drive\n"},        {"10 test watch 44\n"},
+               {"10 test season\n"},
                // The season's test words.
                {"10 test seed\n"},       {"10 test seed -1\n"},       {"10 test seed 2147483648\n"},
                {"10 test seed 7x\n"},    {"10 test report now\n"},    {"10 test points 1\n"},

@@ -37,7 +37,6 @@
 #include "game/render/presrand.h"
 #include "game/world/car.h"
 #include "game/world/ptrack.h"
-#include "ui/host/frontend_standin.h"
 #include "trackgen/trackgen.h"
 
 namespace {
