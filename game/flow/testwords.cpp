@@ -114,7 +114,7 @@ const TestWordT* TestWordsFind(const std::string& word) {
 
 void TestWordsRegisterScript() { PlatScriptRegisterDevice("test", PlatScriptDevice{CheckLine, TestWordsQueue}); }
 
-bool TestWordsSay(const char* words, std::string* error) {
+std::vector<std::string> TestWordsSplit(const char* words) {
   std::vector<std::string> args;
   std::string w;
   for (const char* p = words;; ++p) {
@@ -126,6 +126,11 @@ bool TestWordsSay(const char* words, std::string* error) {
       w += *p;
     }
   }
+  return args;
+}
+
+bool TestWordsSay(const char* words, std::string* error) {
+  const std::vector<std::string> args = TestWordsSplit(words);
   std::string why;
   if (!CheckLine(args, &why)) {
     if (error) *error = why;

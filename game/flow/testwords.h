@@ -46,6 +46,8 @@ void TestWordsRegisterScript();
 // Takes a line as the script's `test` would (the words after "test"): false
 // with the reason (when error is not null) for a line the script would refuse.
 bool TestWordsSay(const char* words, std::string* error);
+// The words of a line, split at spaces.
+std::vector<std::string> TestWordsSplit(const char* words);
 
 // For the device: the added word, or null when no room added it.
 const TestWordT* TestWordsFind(const std::string& word);

@@ -36,16 +36,6 @@ struct JobT {
 };
 JobT g_job;
 
-void Send(u32 handler, u16 message, std::initializer_list<s32> args, FenraMessage* out) {
-  FenraMessage in;
-  for (s32 a : args) in.AddInt(a);
-  GMHandler(handler, message, in, out);
-}
-void Send(u32 handler, u16 message, std::initializer_list<s32> args = {}) {
-  FenraMessage out;
-  Send(handler, message, args, &out);
-  out.Clear();
-}
 
 bool Started(int group) { return flowManager.IsGroupStarted(group) != 0; }
 
@@ -62,7 +52,7 @@ bool Result(int* value) {
   const int stage = flowManager.GetActiveStage(FG_MEMORY_CARD);
   if (stage != FS_MEMCARD_IDLE && stage != FS_MEMCARD_WAIT) return false;
   FenraMessage out;
-  Send(kSave, 10, {}, &out);
+  GMSend(kSave, 10, {}, &out);
   const bool available = out.GetNumFields() >= 2 && out.GetBoolField(0);
   *value = available ? out.GetIntField(1) : 0;
   out.Clear();
@@ -72,7 +62,7 @@ bool Result(int* value) {
 const char* What() { return g_job.save ? "save" : "load"; }
 
 void Finish() {
-  Send(kMemCard, 1);
+  GMSend(kMemCard, 1);
   g_job = JobT{};
 }
 
@@ -86,7 +76,7 @@ void Fail(const std::string& why) {
 int IndexOfSlot(int files, int slot) {
   for (int d = 0; d < files; ++d) {
     FenraMessage out;
-    Send(kSave, 4, {d}, &out);
+    GMSend(kSave, 4, {d}, &out);
     const bool match = out.GetNumFields() >= 7 && out.GetIntField(6) == slot + 1;
     out.Clear();
     if (match) return d + 1;
@@ -101,29 +91,29 @@ void Frame() {
     case STEP_START:
       if (!Resting()) return;
       // Opening the group backs up the running mode's tables.
-      Send(kMemCard, 0);
-      Send(kSave, 13, {g_job.save ? 0 : 1});
-      Send(kSave, 8);
-      Send(kSave, 2);
+      GMSend(kMemCard, 0);
+      GMSend(kSave, 13, {g_job.save ? 0 : 1});
+      GMSend(kSave, 8);
+      GMSend(kSave, 2);
       g_job.step = STEP_MOUNT;
       return;
     case STEP_MOUNT:
       if (!Result(&r)) return;
       if (r < 0) return Fail("the card in slot A cannot be used (" + std::to_string(r) + ")");
-      Send(kSave, 0);
+      GMSend(kSave, 0);
       g_job.step = STEP_FILES;
       return;
     case STEP_FILES: {
       if (!Result(&r)) return;
       if (r < 0) return Fail("the card's files cannot be read (" + std::to_string(r) + ")");
       FenraMessage out;
-      Send(kSave, 1, {}, &out);
+      GMSend(kSave, 1, {}, &out);
       const int files = out.GetNumFields() >= 2 ? out.GetIntField(0) : 0;
       const int status = out.GetNumFields() >= 2 ? out.GetIntField(1) : 0;
       out.Clear();
       if (g_job.save) {
         if (status != 1) return Fail(status < 0 ? "too many files" : "no room for a new file");
-        Send(kSave, 3);
+        GMSend(kSave, 3);
         g_job.step = STEP_OPERATION;
         return;
       }
@@ -137,21 +127,21 @@ void Frame() {
       // mounted anew first: the first mount counts as the card put in, which
       // a load would take for a card swapped during use.
       FenraMessage out;
-      Send(kSave, 9, {}, &out);
+      GMSend(kSave, 9, {}, &out);
       const bool present = out.GetNumFields() > 0 && out.GetBoolField(0);
       out.Clear();
       if (!present) {
         if (++g_job.scans >= kScanFrames) Fail("no card in slot A");
         return;
       }
-      Send(kSave, 2);
+      GMSend(kSave, 2);
       g_job.step = STEP_REMOUNT;
       return;
     }
     case STEP_REMOUNT:
       if (!Result(&r)) return;
       if (r < 0) return Fail("the card in slot A cannot be used (" + std::to_string(r) + ")");
-      Send(kSave, 7, {g_job.index});
+      GMSend(kSave, 7, {g_job.index});
       g_job.step = STEP_OPERATION;
       return;
     case STEP_OPERATION:

@@ -59,21 +59,6 @@ QueueT& Q() {
   return q;
 }
 
-std::vector<std::string> Split(const char* text) {
-  std::vector<std::string> out;
-  std::string w;
-  for (const char* p = text;; ++p) {
-    if (*p == ' ' || *p == '\0') {
-      if (!w.empty()) out.push_back(w);
-      w.clear();
-      if (!*p) break;
-    } else {
-      w += *p;
-    }
-  }
-  return out;
-}
-
 // The autopilot under way (main thread only).
 struct AutoT {
   bool on = false;
@@ -93,20 +78,9 @@ bool Number(const std::string& text, long lo, long hi, long* out) {
   return true;
 }
 
-// One screen message as its screen sends it; the answers in `out`.
-void Send(u32 handler, u16 message, std::initializer_list<s32> args, FenraMessage* out) {
-  FenraMessage in;
-  for (s32 a : args) in.AddInt(a);
-  GMHandler(handler, message, in, out);
-}
-void Send(u32 handler, u16 message, std::initializer_list<s32> args = {}) {
-  FenraMessage out;
-  Send(handler, message, args, &out);
-  out.Clear();
-}
 s32 SendForInt(u32 handler, u16 message, std::initializer_list<s32> args = {}, u32 field = 0) {
   FenraMessage out;
-  Send(handler, message, args, &out);
+  GMSend(handler, message, args, &out);
   const s32 v = out.GetNumFields() > field ? out.GetIntField(field) : -1;
   out.Clear();
   return v;
@@ -142,9 +116,9 @@ std::vector<SeasonAppointmentT> RacesLeft() {
 // the appointment is started (simulated only, or raced after the days
 // before it). False when the day shows no such appointment.
 bool StartAppointment(const SeasonAppointmentT& a, bool simulateOnly) {
-  Send(kStory, 3, {s32(a.week), s32(a.day)});
+  GMSend(kStory, 3, {s32(a.week), s32(a.day)});
   FenraMessage out;
-  Send(kStory, 15, {s32(a.week), s32(a.day)}, &out);
+  GMSend(kStory, 15, {s32(a.week), s32(a.day)}, &out);
   s32 slot = -1;
   for (s32 i = 0; i < 2 && slot < 0; ++i)
     if (out.GetNumFields() >= 7 && out.GetIntField(3 + u32(i)) == a.raceId && out.GetIntField(5 + u32(i)) == a.sessions)
@@ -154,7 +128,7 @@ bool StartAppointment(const SeasonAppointmentT& a, bool simulateOnly) {
     GSLog("career: race %u is not on its day's page", unsigned(a.raceId));
     return false;
   }
-  Send(kStory, 8, {s32(a.day), slot, simulateOnly ? 1 : 0});
+  GMSend(kStory, 8, {s32(a.day), slot, simulateOnly ? 1 : 0});
   return true;
 }
 
@@ -209,30 +183,30 @@ bool NewYear() {
     GSLog("career: the career is over; no new year");
     return false;
   }
-  Send(kStory, 31);
+  GMSend(kStory, 31);
   GSLog("career: new year %d", int(SeasonDateC::GetCurYear()));
   return true;
 }
 
 // The contract screen of the series: its kth offer signed.
 bool SignContract(s32 series, s32 k) {
-  Send(kStory, 50, {series});
+  GMSend(kStory, 50, {series});
   const s32 n = SendForInt(kContract, 2);
   if (k < 1 || k > n) {
     GSLog("career: series %d has no contract offer %d", int(series), int(k));
     return false;
   }
   const s32 contract = SendForInt(kContract, 3, {k - 1});
-  Send(kContract, 4, {contract});
+  GMSend(kContract, 4, {contract});
   GSLog("career: contract %d signed in series %d", int(contract), int(series));
   return true;
 }
 
 // The sponsor screen of the series: its kth offer signed.
 bool SignSponsor(s32 series, s32 k) {
-  Send(kStory, 50, {series});
+  GMSend(kStory, 50, {series});
   const s32 map = k >= 1 && k <= 3 ? SendForInt(kSponsor, 0, {}, u32(k - 1)) : -1;
-  if (map > 0) Send(kSponsor, 4, {map});
+  if (map > 0) GMSend(kSponsor, 4, {map});
   if (map <= 0 || SendForInt(kSponsor, 5) != map) {
     GSLog("career: series %d has no sponsor offer %d", int(series), int(k));
     return false;
@@ -262,8 +236,8 @@ bool Hire(s32 series, s32 driver) {
     GSLog("career: driver %d is no backup driver", int(driver));
     return false;
   }
-  Send(kStory, 50, {series});
-  Send(kStory, 114, {driver});
+  GMSend(kStory, 50, {series});
+  GMSend(kStory, 114, {driver});
   if (HiredDriverManagerC::GetHiredBackupDriver(series) != driver) {
     GSLog("career: backup driver %d not hired for series %d", int(driver), int(series));
     return false;
@@ -273,7 +247,7 @@ bool Hire(s32 series, s32 driver) {
 }
 
 void Fire(s32 driver) {
-  Send(kStory, 115, {driver});
+  GMSend(kStory, 115, {driver});
   GSLog("career: backup driver %d fired", int(driver));
 }
 
@@ -284,28 +258,28 @@ bool BuyCrewStar(s32 stat) {
 }
 
 bool BuyGarageStar(s32 series, s32 stat) {
-  Send(kStory, 50, {series});
+  GMSend(kStory, 50, {series});
   const s32 r = SendForInt(kTuneup, 2, {stat});
   GSLog("career: garage star %d of series %d %s (%d)", int(stat), int(series), r == 0 ? "bought" : "refused", int(r));
   return r == 0;
 }
 
 void PriceMerchandise(s32 series, s32 index, s32 price) {
-  Send(kStory, 50, {series});
-  Send(kMerch, 0);
+  GMSend(kStory, 50, {series});
+  GMSend(kMerch, 0);
   const s32 n = SendForInt(kMerch, 1);
   if (index >= n) {
     GSLog("career: series %d sells no item %d", int(series), int(index));
   } else {
-    Send(kMerch, 4, {index, price});
+    GMSend(kMerch, 4, {index, price});
     GSLog("career: merchandise %d of series %d priced %d", int(index), int(series),
           int(SendForInt(kMerch, 2, {index}, 3)));
   }
-  Send(kMerch, 5);
+  GMSend(kMerch, 5);
 }
 
 void SillySeason() {
-  Send(kSilly, 2);
+  GMSend(kSilly, 2);
   GSLog("career: silly season, %d drivers retire", int(SendForInt(kSilly, 0)));
 }
 
@@ -327,7 +301,7 @@ bool Answer(s32 id, s32 answer) {
     GSLog("phone: message %d takes no answer %d", int(id), int(answer));
     return false;
   }
-  Send(kPhone, 4, {id, answer});
+  GMSend(kPhone, 4, {id, answer});
   GSLog("phone: message %d answered %d", int(id), int(answer));
   return true;
 }
@@ -338,7 +312,7 @@ void AnswerMessages() {
     const s16 id = AgentGetMessageID(i);
     const s32 answers = AgentGetResponses(id);
     if (AgentGetResponseStatus(id) != AGENT_STATUS_NEW || answers == 0) continue;
-    Send(kPhone, 4, {id, answers & -answers});
+    GMSend(kPhone, 4, {id, answers & -answers});
   }
 }
 
@@ -445,7 +419,7 @@ void LeaveRestingRace() {
       flowManager.GetQueuedTransition(FG_SPEED_ZONE) == -1) {
     GSLog("career: the testing session is started");
     if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
-    Send(kGameFlow, 23, {0});
+    GMSend(kGameFlow, 23, {0});
     return;
   }
   // A race waits on the weekend hub for its Start Race; the hub closes
@@ -465,7 +439,7 @@ void LeaveRestingRace() {
   if (message == 0) return;
   GSLog("career: the raced appointment is left (race stage %d)", race);
   if (VuiIsStarted()) IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
-  Send(kGameFlow, message);
+  GMSend(kGameFlow, message);
 }
 
 // ---- the word ------------------------------------------------------------------------------
@@ -532,7 +506,7 @@ void Pop() {
 
 // Carries one word out; false while it goes on (the autopilot).
 bool Carry(const WordT& word) {
-  const std::vector<std::string> args = Split(word.text);
+  const std::vector<std::string> args = TestWordsSplit(word.text);
   if (args.empty()) return true;
   const std::string& a = args[0];
   const auto num = [&](size_t i) { return i < args.size() ? s32(std::strtol(args[i].c_str(), nullptr, 10)) : 0; };
@@ -623,7 +597,7 @@ void CareerTestWordsProcess() {
   // A simulation the words started goes on when it pauses, as the
   // simulation screen's continue (62/4) would have it.
   if (Stage(FG_SIMULATION) == FS_SIMULATION_PAUSE && flowManager.GetQueuedTransition(FG_SIMULATION) == -1) {
-    Send(kSimulation, 4);
+    GMSend(kSimulation, 4);
     return;
   }
   // The autopilot's race is driven to its closing menu and left there.

@@ -170,3 +170,10 @@ u32 GMHandler(u32 handler, u16 message, const FenraMessage& in, FenraMessage* ou
       return 0;
   }
 }
+
+void GMSend(u32 handler, u16 message, std::initializer_list<s32> args, FenraMessage* out) {
+  FenraMessage in, dropped;
+  for (s32 a : args) in.AddInt(a);
+  GMHandler(handler, message, in, out ? out : &dropped);
+  dropped.Clear();
+}
