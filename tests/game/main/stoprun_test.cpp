@@ -257,7 +257,7 @@ TEST(Disc, AStateSaidWhileLoadingShowsTheScreenAndIsLogged) {
   int rc = -1;
   const std::string log = TestRunVeltra(Virtual(4000),
                                         "20 popup 0\n40 popup 0\n60 test demo 3\n62 disc cover-open\n300 disc ready\n"
-                                        "301 plug 0 pad\n302 test exit\n",
+                                        "340 plug 0 pad\n341 test exit\n",
                                         &rc);
   EXPECT_EQ(rc, 0) << log;
   std::string missing;
