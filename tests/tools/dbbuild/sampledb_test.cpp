@@ -116,7 +116,8 @@ const ColumnCase kColumns[] = {
     {"FRTP", "F001", F}, {"SWIA", "40SW", F}, {"SWIA", "00SW", F}, {"WTIA", "52SW", F}, {"WFIA", "05SW", F},
     {"MIRG", "NLRS", I}, {"MIRG", "TCPG", I}, {"LESR", "SRES", I}, {"LESR", "RMUN", I}, {"SAEC", "DILP", I},
     {"SAEC", "SEBS", U}, {"SAEC", "HTAS", U}, {"NOCC", "NAHC", U}, {"NOCC", "GFCC", U}, {"NOCC", "BIVS", U},
-    {"SIDC", "DILP", I}, {"SIDC", "SCDS", U}, {"SIDC", "MACS", I}, {"SIDC", "VOFS", U}, {"PMRC", "DIRC", U},
+    {"SIDC", "DILP", I}, {"SIDC", "SCDS", U}, {"SIDC", "MACS", I}, {"SIDC", "VOFS", U}, {"SIDC", "TSAG", U}, {"SIDC", "NISP", U},
+    {"PMRC", "DIRC", U},
     {"PMRC", "DIRD", I}, {"PMRC", "DILP", I},
     {"PMRC", "NTSC", U}, {"PMRC", "TTSD", I}, {"PMRC", "CRCC", U}, {"SRAC", "DIRC", U}, {"SRAC", "SRES", I},
     {"SRAC", "TACD", U}, {"SRAC", "LDMC", I}, {"SRAC", "POPD", I}, {"SRAC", "PYTC", U}, {"RACD", "DIRC", U},
@@ -331,6 +332,20 @@ TEST_F(SampleDb, EveryPlayerStartsWithTheNearChaseAndTheFullFieldOfView) {
         << player;
     EXPECT_EQ(camera, 0);
     EXPECT_EQ(fov, 100);
+  }
+}
+
+// A new player's race shows the HUD: layout 0 would hide it in every race.
+TEST_F(SampleDb, EveryPlayerStartsWithTheFullHudAndThePassingIndicator) {
+  Load(dbbuild::kVeltraSource);
+  for (s32 player = 0; player < 4; ++player) {
+    u8 layout = 9, passing = 9;
+    ASSERT_EQ(Run("select 'TSAG' into :u8 and 'NISP' into :u8 from 'SIDC' where 'DILP' = :i32", &layout, &passing,
+                  player),
+              QDB_ERROR_NONE)
+        << player;
+    EXPECT_EQ(layout, 2) << player;
+    EXPECT_EQ(passing, 1) << player;
   }
 }
 

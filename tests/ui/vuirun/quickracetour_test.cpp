@@ -95,6 +95,18 @@ std::string Comparable(const std::string& log) {
   return out;
 }
 
+// The HUD a player has as the race goes green: the last visibility hint for
+// the player before its green flag ("" when either is missing).
+std::string VisibilityAtGreen(const std::string& hints, const std::string& player) {
+  const size_t green = hints.find("UpdateFlag " + player + " green\n");
+  if (green == std::string::npos) return "";
+  const std::string hint = "GaugesVisibility " + player + " ";
+  size_t at = hints.rfind("\n" + hint, green);
+  if (at == std::string::npos) return "";
+  ++at;
+  return hints.substr(at, hints.find('\n', at) - at);
+}
+
 TEST(QuickRaceTour, FromBootThroughAFiveLapRaceBackToTheMainMenuRepeats) {
   VELTRA_LONG_TEST();
   const TourRunT a = RunTour(Tour(), "a", -1, false);
@@ -118,6 +130,9 @@ TEST(QuickRaceTour, FromBootThroughAFiveLapRaceBackToTheMainMenuRepeats) {
       << a.log;
   EXPECT_EQ(a.log.find("frontend: start the race session"), std::string::npos) << "the hub waits for the pad";
   EXPECT_NE(a.results.find("\"laps\""), std::string::npos) << a.results;
+  // One player outside the cockpit races with the full layout.
+  EXPECT_EQ(VisibilityAtGreen(a.hints, "0"), "GaugesVisibility 0 1 0");
+  EXPECT_NE(a.hints.find("SwitchCam 0 2\n"), std::string::npos);
 
   const TourRunT b = RunTour(Tour(), "b", -1, false);
   EXPECT_EQ(b.rc, 0);
@@ -152,7 +167,8 @@ TEST(QuickRaceTour, DrawingChangesNothingTheRaceSees) {
 }
 
 // Two players from the same menus: both take a driver, the race starts and
-// each player's HUD is placed and fed on its own half.
+// each player's HUD is placed and fed on its own half, shown with the split
+// screen's layout from the sample settings.
 TEST(QuickRaceTour, TwoPlayersRaceWithAHudOnEachHalf) {
   std::string script = Tour();
   const std::string onePlayer = "655 pad 0 a down\n657 pad 0 a up\n670 pad 0 a down\n672 pad 0 a up\n";
@@ -180,6 +196,11 @@ TEST(QuickRaceTour, TwoPlayersRaceWithAHudOnEachHalf) {
     EXPECT_NE(r.hints.find(std::string("UpdateFlag ") + p + " "), std::string::npos) << p;
   }
   EXPECT_EQ(r.hints.find("UpdateLap 2 "), std::string::npos);
+  for (const char* p : {"0", "1"}) {
+    EXPECT_EQ(VisibilityAtGreen(r.hints, p), std::string("GaugesVisibility ") + p + " 1 0") << p << "\n" << r.hints;
+    EXPECT_NE(r.hints.find(std::string("SwitchCam ") + p + " 1\n"), std::string::npos) << p;
+    EXPECT_EQ(r.hints.find(std::string("SwitchCam ") + p + " 2\n"), std::string::npos) << p << ": a one-player layout";
+  }
 }
 
 }  // namespace
