@@ -1088,8 +1088,11 @@ TEST_F(SampleDb, TextsLongerThanTheirColumnAreRefusedAndPaintNamesReadWhole) {
   EXPECT_FALSE(dbbuild::BuildImage("table ZZTX 2\ncol NAME string 32\nrow \"Corva\"\n", &image, &error));
   EXPECT_NE(error.find("\"Corva\" of 5 bytes is longer than string column of 4 bytes"), std::string::npos) << error;
   Load(dbbuild::kVeltraSource);
-  for (const QDbColDef_t& c : Columns(Ref4("KSRC")))
-    if (c.ref == Ref4("MANC")) EXPECT_EQ(c.size, 42u * 8u);
+  for (const QDbColDef_t& c : Columns(Ref4("KSRC"))) {
+    if (c.ref == Ref4("MANC")) {
+      EXPECT_EQ(c.size, 42u * 8u);
+    }
+  }
   char name[64] = {};
   ASSERT_EQ(Run("select 'MANC' into :str from 'KSRC' where 'DIRC' = 0 and 'NXTC' = 0", name), QDB_ERROR_NONE);
   EXPECT_STREQ(name, "Corvane");
