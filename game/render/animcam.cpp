@@ -11,6 +11,7 @@
 #include "game/render/anim.h"
 #include "game/render/animcam_local.h"
 #include "game/render/pitcamera.h"
+#include "platform/os.h"
 
 u8 _AnimCam_bEnabled = 0;
 u8 _AnimCam_bIntroPending = 0;
@@ -26,7 +27,7 @@ f32 _AnimCam_fLastTicks = 0.0f;
 
 namespace {
 constexpr u32 kCamObjType = 15;
-constexpr u32 kWaitRounds = 64;
+constexpr s64 kWaitSeconds = 2;  // bounded wait for the sequence's load
 constexpr f32 kEaseDone = 0.01f;
 u8 _bTypeOwned = 0;
 
@@ -123,9 +124,11 @@ void AnimCamProcess(f32 dt) {
 void AnimCamStopSequence() {
   if (!_AnimCam_bEnabled) return;
   AnmsPlayInfo_t& p = _AnimCam_AnimPlayInfo;
-  for (u32 i = 0; i < kWaitRounds && AnmsIsLoading(&p); ++i) ResSync(0);
+  // A held disc never lands the load: after the wait the read is left in
+  // flight (an unload would wait for it) and only the script stops.
+  const bool landed = AnmsWaitLoad(&p, OSGetTime(), kWaitSeconds);
   if (p.State != ANMS_IDLE) AnmsStopScript(&p);
-  AnmsUnloadAnimFile(&p);
+  if (landed) AnmsUnloadAnimFile(&p);
   if (CamGameGetCamera(0)) CamGameChangeType(0, 0);
 }
 

@@ -11,11 +11,13 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/Resource/resman.h"
+#include "Source/Common/system/sys.h"
 #include "game/flow/gsflow.h"
 #include "game/render/animintf.h"
 #include "game/render/motobj.h"
 #include "game/world/car.h"
 #include "game/world/track.h"
+#include "platform/os.h"
 
 AnmsPlayInfo_t PAAnms = {};
 u16 _Anms_uActiveSeqBuffer = 0;
@@ -272,6 +274,15 @@ u8 AnmsIsLoading(const AnmsPlayInfo_t* p) {
   const AnmsSeqInfo_t* r = p ? Rec(p->Buffer) : nullptr;
   return r && p->State == ANMS_LOADING &&
          (r->Status.load() == ANMS_BUF_LOADING || AnimFileGetDynamicLoadStatus(p->Buffer) == ANIMFILE_STATUS_LOADING);
+}
+
+bool AnmsWaitLoad(const AnmsPlayInfo_t* p, s64 start, s64 seconds) {
+  for (;;) {
+    if (ResSync(1) == 0) ResSync(0);  // nothing in flight: hand over what is done
+    if (!AnmsIsLoading(p)) return true;
+    if (OSGetTime() - start >= seconds * s64(OS_TIMER_CLOCK)) return false;
+    SysReleaseTimeFunc();
+  }
 }
 
 namespace {

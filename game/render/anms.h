@@ -54,6 +54,12 @@ void AnmsShutdownScript(AnmsPlayInfo_t* p);
 void AnmsStopScript(AnmsPlayInfo_t* p);
 u8 AnmsIsCurSeqLoaded(const AnmsPlayInfo_t* p);
 u8 AnmsIsLoading(const AnmsPlayInfo_t* p);
+// Waits for the record's load until `seconds` after `start` (OSGetTime
+// ticks); false when it has not landed. The disc's own wait (ResSync(0)) is
+// not bounded, so the load is polled. Under the virtual clock the disc's
+// work is done while time stands still: only a disc that serves nothing
+// lets time run out.
+bool AnmsWaitLoad(const AnmsPlayInfo_t* p, s64 start, s64 seconds);
 s32 AnmsGetPlayerIndex(const AnmsPlayInfo_t* p, u32 tag);
 s32 AnmsGetStaticIndex(const AnmsPlayInfo_t* p, u32 tag);
 SeqCamera_t* AnmsGetSeqCamera(u32 seqId, u32 buffer, u32 camera);

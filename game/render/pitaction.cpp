@@ -61,18 +61,7 @@ bool SeqFailed(const AnmsPlayInfo_t* p) {
   return !r || (r->Status.load() == ANMS_BUF_EMPTY && r->SeqId.load() == ANMS_NO_SEQ);
 }
 
-// Waits for the play record's load until kWaitSeconds after start; false
-// when it has not landed. The disc's own wait (ResSync(0)) is not bounded,
-// so the loads are polled. Under the virtual clock the disc's work is done
-// while time stands still: only a disc that serves nothing lets time run out.
-bool WaitLoad(const AnmsPlayInfo_t* p, s64 start) {
-  for (;;) {
-    if (ResSync(1) == 0) ResSync(0);  // nothing in flight: hand over what is done
-    if (!AnmsIsLoading(p)) return true;
-    if (OSGetTime() - start >= kWaitSeconds * s64(OS_TIMER_CLOCK)) return false;
-    SysReleaseTimeFunc();
-  }
-}
+bool WaitLoad(const AnmsPlayInfo_t* p, s64 start) { return AnmsWaitLoad(p, start, kWaitSeconds); }
 
 // A buffer whose load is still in flight: its read lands in it later, so it
 // is left as it is rather than unloaded (an unload would wait for the read).
@@ -102,10 +91,14 @@ void TraceStop() {
           double(gameData.uTime) * 0.001);
 }
 
-void Abandon(const char* why) {
+void StopCurrent(u8 keep, s64 waitFrom);
+
+// waitFrom: when the caller's wait for the load began; the stop's own wait
+// for the load shares that budget rather than starting another.
+void Abandon(const char* why, s64 waitFrom) {
   Car_t* car = PAAnms.pCar;
   GSLog("pit actions: the animated stop is abandoned (%s); the pit manager times it", why);
-  PitActionStopCurrent(0);
+  StopCurrent(0, waitFrom);
   _pAbandonedCar = car;
   if (car && PitManagerTimePlayerStop(car)) _pAbandonedCar = nullptr;
 }
@@ -337,7 +330,7 @@ u8 PitActionForceBegin(s32) {
       if (PAAnms.State == ANMS_LOADING && !AnmsIsLoading(&PAAnms) && SeqFailed(&PAAnms)) break;
     }
     if (PAAnms.State == ANMS_LOADING) {
-      Abandon("its sequence did not load");
+      Abandon("its sequence did not load", start);
       return 0;
     }
     PAAnms.State = 3;
@@ -455,7 +448,7 @@ void PitActionProcess(f32 seconds) {
       }
     } else if (PAAnms.State == ANMS_LOADING && !IsWaiting(PAAnms.SeqId) && PAAnms.pCar && !AnmsIsLoading(&PAAnms) &&
                SeqFailed(&PAAnms)) {
-      Abandon("its sequence could not be loaded");
+      Abandon("its sequence could not be loaded", OSGetTime());
     }
     if (_pAbandonedCar && PitManagerTimePlayerStop(_pAbandonedCar)) _pAbandonedCar = nullptr;
     TraceStop();
@@ -468,10 +461,13 @@ void PitActionDraw() {
   ObjProcessListFunc(pPitActionList, 0, PIT_FUNC_DRAW);
 }
 
-void PitActionStopCurrent(u8 keep) {
+void PitActionStopCurrent(u8 keep) { StopCurrent(keep, OSGetTime()); }
+
+namespace {
+void StopCurrent(u8 keep, s64 waitFrom) {
   ++_PitActionCalls.StopCurrent;
   if (!_bPAEnabled) return;
-  if (!WaitLoad(&PAAnms, OSGetTime()))
+  if (!WaitLoad(&PAAnms, waitFrom))
     GSLog("pit actions: the stop's sequence is still loading; it is left to land");
   for (u32 k = 0; k < PIT_NUM_ACTORS; ++k)
     if (PitObj_t* o = Actor(k)) o->Mot.uObjFlags &= ~(PITOBJ_ANIMATING | PITOBJ_SHOWN | PITOBJ_WAITSHOWN);
@@ -481,6 +477,7 @@ void PitActionStopCurrent(u8 keep) {
   _PitActionUnloadAllAnims();
   _PitAction_bIsActive = 0;
 }
+}  // namespace
 
 void PitActionForceTimeout(s32) {
   ++_PitActionCalls.ForceTimeout;

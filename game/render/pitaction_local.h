@@ -6,8 +6,8 @@
 #include "game/render/anms.h"
 #include "platform/types.h"
 
-// Pit actions enabled: one local player outside demos, the speed zone and
-// qualifying (set by the logical pit's start, cleared at its stop and by the
+// Pit actions enabled: one local player outside demos, the prologue (game
+// mode 7) and qualifying (set by the logical pit's start, cleared at its stop and by the
 // pit manager's emergency shutdown).
 extern u8 _bPAEnabled;
 // A pit stop is being shown.

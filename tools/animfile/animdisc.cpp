@@ -65,7 +65,12 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error, c
       if (error) *error = "crew texture " + std::to_string(id) + " would replace entry " + std::to_string(id);
       return false;
     }
-    if (!texfile::BuildMaterialFile(CrewTextures(false, v), {}, &e[id], error)) return false;
+    TeamColours colours;
+    if (!SampleTeamColours(v, &colours)) {
+      if (error) *error = "sample team " + std::to_string(v) + " has no car colours in the game database";
+      return false;
+    }
+    if (!texfile::BuildMaterialFile(CrewTextures(false, v, &colours), {}, &e[id], error)) return false;
   }
   return true;
 }

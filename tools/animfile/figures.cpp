@@ -3,8 +3,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 
 #include "animfile/humanoid.h"
+#include "dbbuild/dbbuild.h"
 
 namespace animfile {
 namespace {
@@ -245,33 +248,137 @@ texfile::Texture Banded(const char* name, u32 a, u32 b, u32 format) {
     }
   return t;
 }
-// A texture in the team's colours: 32 greys of the second colour (a stripe)
-// and 32 brighter greys of the first. Its palette sorts them into entries
-// 0-31 and 32-63, which the crew's loader tints with the second and the
-// first colour.
-// A team's variant moves the stripe: variant 0 a band across the middle,
-// then bands higher or lower, and for odd variants a band down the side.
-texfile::Texture TeamColoured(const char* name, u32 variant = 0) {
+// The uniform's 64 greys: entries 0-31 0xC0-0xDF (the stripe, which takes
+// the team's second colour), 32-63 0xE0-0xFF (the first colour).
+u8 UniformGrey(u32 entry) { return u8(0xC0 + entry); }
+
+// One channel of a grey entry tinted as the crew loader tints texture 786:
+// the channel as its 16-bit palette entry holds it, times the component /
+// 255, capped, truncated.
+u8 Tinted(u8 grey, u8 comp) {
+  f32 x = f32((grey >> 3) << 3) * (f32(comp) / 255.0f);
+  if (x > 255.0f) x = 255.0f;
+  return u8(x);
+}
+
+// A texture in the team's colours over palette entries 0-63 (see
+// UniformGrey). Variant 0 stays grey: the loader tints it with the player's
+// team. A team's variant moves the stripe (variant 0 a band across the
+// middle, then bands higher or lower, and for odd variants a band down the
+// side) and, given its colours, wears them already tinted.
+texfile::Texture TeamColoured(const char* name, u32 variant = 0, const TeamColours* colours = nullptr) {
   texfile::Texture t;
   t.Name = name;
   t.Format = 9;  // C8
   t.PalFormat = 2;
   t.Pixels.Width = t.Pixels.Height = 16;
   const u32 top = (6 + 3 * variant) % 16;
+  for (u32 e = 0; e < 64; ++e) {
+    u8 c[3] = {UniformGrey(e), UniformGrey(e), UniformGrey(e)};
+    if (colours) {
+      const u8* comp = e < 32 ? colours->Second : colours->First;
+      for (u32 k = 0; k < 3; ++k) c[k] = Tinted(c[k], comp[k]);
+    }
+    t.GivenPalette.push_back(u32(c[0]) << 24 | u32(c[1]) << 16 | u32(c[2]) << 8 | 255);
+  }
   for (u32 y = 0; y < 16; ++y)
     for (u32 x = 0; x < 16; ++x) {
       const bool band = (y + 16 - top) % 16 < 4 || (variant % 2 == 1 && x >= 10 && x < 13);
-      const u8 v = u8((band ? 0xC0 : 0xE0) + (x * 2 + (y & 1)) % 32);
-      t.Pixels.Rgba.insert(t.Pixels.Rgba.end(), {v, v, v, 255});
+      const u8 e = u8((band ? 0 : 32) + (x * 2 + (y & 1)) % 32);
+      t.Indices.push_back(e);
+      const u32 c = t.GivenPalette[e];
+      t.Pixels.Rgba.insert(t.Pixels.Rgba.end(), {u8(c >> 24), u8(c >> 16), u8(c >> 8), u8(c)});
     }
+  // The greys sort into the same palette by themselves (and so stay
+  // usable in other formats); tinted ones might not, so they are given.
+  if (!colours) {
+    t.Indices.clear();
+    t.GivenPalette.clear();
+  }
   return t;
+}
+
+// Splits a source line into words; a quoted string is one word.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> w;
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      ++i;
+    } else if (line[i] == '#') {
+      break;
+    } else if (line[i] == '"') {
+      const size_t end = line.find('"', i + 1);
+      if (end == std::string::npos) break;
+      w.push_back(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      const size_t end = line.find_first_of(" \t", i);
+      w.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+      i = end == std::string::npos ? line.size() : end;
+    }
+  }
+  return w;
+}
+
+// The rows of one table of the database source, by column name.
+std::vector<std::map<std::string, std::string>> SourceRows(const std::string& source, const std::string& table) {
+  std::vector<std::map<std::string, std::string>> rows;
+  std::vector<std::string> cols;
+  bool in = false;
+  size_t at = 0;
+  while (at < source.size()) {
+    size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    const std::vector<std::string> w = Words(source.substr(at, end - at));
+    at = end + 1;
+    if (w.empty()) continue;
+    if (w[0] == "table") {
+      if (in) break;
+      in = w.size() > 1 && w[1] == table;
+    } else if (in && w[0] == "col" && w.size() > 1) {
+      cols.push_back(w[1]);
+    } else if (in && w[0] == "row") {
+      std::map<std::string, std::string> r;
+      for (size_t k = 0; k < cols.size() && k + 1 < w.size(); ++k) r[cols[k]] = w[k + 1];
+      rows.push_back(std::move(r));
+    }
+  }
+  return rows;
 }
 }  // namespace
 
-std::vector<texfile::Texture> CrewTextures(bool sponsor, u32 variant) {
+bool SampleTeamColours(u32 team, TeamColours* out) {
+  const std::string source = dbbuild::kVeltraSource;
+  // The team's car, then that car's primary paint scheme (every scheme of a
+  // sample car wears the same colours).
+  std::string car;
+  for (const auto& r : SourceRows(source, "SRAC"))
+    if (r.count("DIMT") && r.count("DIRC") && r.at("DIMT") == std::to_string(team)) {
+      car = r.at("DIRC");
+      break;
+    }
+  if (car.empty()) return false;
+  static const char* const kCols[6] = {"DRPI", "NGPI", "LBPI", "DRSI", "NGSI", "LBSI"};
+  for (const auto& r : SourceRows(source, "KSRC")) {
+    if (!r.count("DIRC") || r.at("DIRC") != car || !r.count("PTSC") || r.at("PTSC") != "0") continue;
+    for (u32 k = 0; k < 6; ++k) {
+      if (!r.count(kCols[k])) return false;
+      const int v = std::atoi(r.at(kCols[k]).c_str());
+      if (v < 0 || v > 255) return false;
+      if (k < 3)
+        out->First[k] = u8(v);
+      else
+        out->Second[k - 3] = u8(v);
+    }
+    return true;
+  }
+  return false;
+}
+
+std::vector<texfile::Texture> CrewTextures(bool sponsor, u32 variant, const TeamColours* colours) {
   constexpr u32 kC8 = 9;
-  std::vector<texfile::Texture> t = {TeamColoured("ARM", variant), TeamColoured("PANTS", variant),
-                                     TeamColoured("TORSO", variant), TeamColoured("HELMET", variant),
+  std::vector<texfile::Texture> t = {TeamColoured("ARM", variant, colours), TeamColoured("PANTS", variant, colours),
+                                     TeamColoured("TORSO", variant, colours), TeamColoured("HELMET", variant, colours),
                                      Banded("FACE", 0xD8A888FF, 0xC89878FF, kC8)};
   if (sponsor) {
     // The sponsor crew keeps its own colours.

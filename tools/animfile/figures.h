@@ -49,8 +49,17 @@ tmodel::Figure PropFigure(u32 model);
 // ARM, PANTS, TORSO and HELMET, greys whose palette entries 0-31 take the
 // team's second colour and 32-63 its first), the sponsor crew and the props.
 // The crew's textures; a team variant v (1-5, the sample racing teams)
-// stripes the team-coloured uniform its own way (file 786 + 5v).
-std::vector<texfile::Texture> CrewTextures(bool sponsor, u32 variant = 0);
+// stripes the team-coloured uniform its own way (file 786 + 5v) and, given
+// the team's colours, wears them: palettes 0-3 tinted as the loader tints
+// 786 (the loader leaves a team's own texture as it is).
+struct TeamColours {
+  u8 First[3] = {255, 255, 255}, Second[3] = {255, 255, 255};
+};
+std::vector<texfile::Texture> CrewTextures(bool sponsor, u32 variant = 0, const TeamColours* colours = nullptr);
+// A sample racing team's colours (teams 1-5): the first and second colour
+// of its car's primary paint scheme in the game database's source; false
+// when the source has no such team or scheme.
+bool SampleTeamColours(u32 team, TeamColours* out);
 std::vector<texfile::Texture> PropTextures();
 
 }  // namespace animfile

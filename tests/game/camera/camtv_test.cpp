@@ -861,3 +861,65 @@ TEST_F(TvTest, SequenceTypesReachTheirHandlersAndStillShakesStayStill) {
     }
   }
 }
+
+// ---- the pit camera's switches --------------------------------------------------------------
+
+TEST_F(TvTest, ThePitCameraSwitchesToTypeTenAndBackToWhatThePlayerChose) {
+  Cameras({});
+  TestCar car;
+  car.Place(Vec3_t{4000.0f, -2500.0f, 10.0f}, 0x4000, 0, 0, 0.0f);
+  Car_t* const was = gPlayerCars[0];
+  gPlayerCars[0] = &car.car;
+  PitCameraBindCameraGroupDefs(&_PitCameraGroups[0]);
+  // pre: the type before the stop; changed: the type the player picked
+  // during it (-1 none); then the type shown after and the pre-pit type kept.
+  const struct {
+    s32 pre, changed;
+    u8 mode;
+    s32 after, preAfter;
+  } cases[] = {
+      {CAMTYPE_ROOF, -1, 0, CAMTYPE_ROOF, CAMTYPE_ROOF},
+      {CAMTYPE_ROOF, -1, 1, CAMTYPE_POST_PIT, CAMTYPE_ROOF},
+      {CAMTYPE_ROOF, -1, 2, CAMTYPE_ROOF, CAMTYPE_ROOF},
+      {CAMTYPE_ROOF, CAMTYPE_FAR_CHASE, 0, CAMTYPE_FAR_CHASE, CAMTYPE_ROOF},
+      {CAMTYPE_ROOF, CAMTYPE_FAR_CHASE, 2, CAMTYPE_FAR_CHASE, CAMTYPE_ROOF},
+      {CAMTYPE_ROOF, CAMTYPE_FAR_CHASE, 1, CAMTYPE_POST_PIT, CAMTYPE_FAR_CHASE},
+      {CAMTYPE_NEAR_CHASE, CAMTYPE_NEAR_CHASE, 1, CAMTYPE_POST_PIT, CAMTYPE_NEAR_CHASE},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pre << " " << c.changed << " mode " << int(c.mode));
+    PitCameraInit();
+    if (first) Start(0, c.pre, &car.car);
+    first = false;
+    CamGameChangeType(0, c.pre);
+    PitCameraStartPlayerCamSeq(0);
+    EXPECT_EQ(CamGameGetType(0), CAMTYPE_PIT_SEQ);
+    EXPECT_EQ(PitCameraPitInProgress(0), 1);
+    EXPECT_EQ(PitCameraGetPrePitCameraType(0), c.pre);
+    if (c.changed >= 0) PitCamerSetPosPitPlayerCameraType(0, c.changed);
+    // The pit camera sits wherever its curves put it, far from the car.
+    CamMain_t* cam = CamGameGetCamera(0);
+    CamFreeSetPos(&cam->cam, 0.0f, 0.0f, 0.0f);
+    PitCameraEndPlayerCamSeq(0, 0, c.mode);
+    EXPECT_EQ(CamGameGetType(0), c.after);
+    EXPECT_EQ(PitCameraGetPrePitCameraType(0), c.preAfter);
+    EXPECT_EQ(PitCameraPitInProgress(0), c.after == CAMTYPE_POST_PIT ? 1 : 0);
+    // Following the player's car and already there.
+    cam = CamGameGetCamera(0);
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->focusType, u32(CAMFOCUS_CAR));
+    EXPECT_EQ(cam->pFollowTarget, &car.car);
+    const Vec3_t at = CamMainHdr(cam)->ObjHdr.Pos;
+    const f32 dx = at.vx - 4000.0f, dy = at.vy + 2500.0f;
+    EXPECT_LT(dx * dx + dy * dy, 200.0f * 200.0f) << at.vx << " " << at.vy;
+  }
+  // Keeping the camera: the pit camera stays on, the flag goes.
+  PitCameraInit();
+  CamGameChangeType(0, CAMTYPE_ROOF);
+  PitCameraStartPlayerCamSeq(0);
+  PitCameraEndPlayerCamSeq(0, 1, 0);
+  EXPECT_EQ(CamGameGetType(0), CAMTYPE_PIT_SEQ);
+  EXPECT_EQ(PitCameraPitInProgress(0), 0);
+  gPlayerCars[0] = was;
+}

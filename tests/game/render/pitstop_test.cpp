@@ -34,6 +34,7 @@
 #include "game/world/physobj.h"
 #include "platform/byteorder.h"
 #include "platform/dvd.h"
+#include "platform/os.h"
 #include "texfile/texfile.h"
 #include "tmodel/figure.h"
 #include "tmodel/tmodel.h"
@@ -796,9 +797,11 @@ TEST_F(PitStop, ARestartPointBelowZeroRestartsAtTheStart) {
 // Runs a call with a deadline; a call still waiting then has the disc let go,
 // so a wait that is not bounded fails here instead of hanging.
 template <typename F>
-bool ReturnsWhileTheDiscIsHeld(F call) {
+bool ReturnsWhileTheDiscIsHeld(F call, f64* seconds = nullptr) {
+  const s64 start = OSGetTime();
   auto done = std::async(std::launch::async, call);
   const bool inTime = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (seconds) *seconds = f64(OSGetTime() - start) / f64(OS_TIMER_CLOCK);
   PlatDvdHold(false);
   done.get();
   return inTime;
@@ -809,8 +812,13 @@ TEST_F(PitStop, AStopWhoseSequenceNeverLandsIsAbandonedAndStopsWhileTheDiscIsHel
   PlatDvdHold(true);
   PitActionLoadSequence(kStop, PIT_NO_SEQUENCE, 0, 60.0f);
   u8 began = 1;
-  ASSERT_TRUE(ReturnsWhileTheDiscIsHeld([&] { began = PitActionForceBegin(0); }));
+  f64 took = 0.0;
+  ASSERT_TRUE(ReturnsWhileTheDiscIsHeld([&] { began = PitActionForceBegin(0); }, &took));
   EXPECT_EQ(began, 0);
+  // One two-second budget for the whole call: the wait for the load and the
+  // stop's own wait share it.
+  EXPECT_GE(took, 2.0);
+  EXPECT_LT(took, 3.0);
   EXPECT_EQ(PitActionIsActive(), 0);
   EXPECT_EQ(PAAnms.pCar, nullptr) << "the pit manager times the stop";
   // The read left in flight lands once the disc serves again.
@@ -826,6 +834,26 @@ TEST_F(PitStop, AStopWhoseSequenceNeverLandsIsAbandonedAndStopsWhileTheDiscIsHel
   EXPECT_EQ(PitActionIsActive(), 0);
   PlatDvdWaitIdle();
   ResSync(0);
+}
+
+TEST_F(PitStop, TheIntroCameraStopsWhileTheDiscIsHeld) {
+  _AnimCam_CameraInfo = {};
+  _AnimCam_bEnabled = 1;
+  _AnimCam_AnimPlayInfo = {};
+  PlatDvdHold(true);
+  AnimCamLoadSequence(s32(kStop), 60.0f, nullptr);
+  ASSERT_TRUE(AnmsIsLoading(&_AnimCam_AnimPlayInfo));
+  f64 took = 0.0;
+  ASSERT_TRUE(ReturnsWhileTheDiscIsHeld([] { AnimCamStopSequence(); }, &took));
+  EXPECT_EQ(_AnimCam_AnimPlayInfo.State, u32(ANMS_IDLE));
+  EXPECT_GE(took, 2.0);
+  EXPECT_LT(took, 3.0);
+  // The read left in flight lands once the disc serves again.
+  PlatDvdWaitIdle();
+  ResSync(0);
+  EXPECT_EQ(AnmsGetSeqInfo(0)->Status.load(), ANMS_BUF_LOADED);
+  AnmsUnloadAnimFile(&_AnimCam_AnimPlayInfo);
+  _AnimCam_bEnabled = 0;
 }
 
 // The crew's disc with its skeleton, model, the team texture 786 and one
@@ -890,6 +918,50 @@ TEST(PitCrewRules, OnlyPalettesTheFileHasAndLongEnoughAreTinted) {
   }
   EXPECT_GT(changed, 0u);
   MemFree(f);
+}
+
+TEST(PitCrewRules, EachSampleTeamsUniformIsTheTeamTextureTintedInItsCarsColours) {
+  animtest::Env();
+  // The loader leaves a team's own texture as it is: its palettes must be
+  // what the loader makes of 786 in the team's colours.
+  animfile::TeamColours first[6];
+  for (u32 v = 1; v <= animfile::kCrewTextureVariants; ++v) {
+    SCOPED_TRACE(v);
+    animfile::TeamColours& c = first[v];
+    ASSERT_TRUE(animfile::SampleTeamColours(v, &c));
+    for (u32 w = 1; w < v; ++w)
+      EXPECT_NE(std::memcmp(&first[w], &c, sizeof c), 0) << "teams " << w << " and " << v << " look alike";
+    std::vector<u8> grey, team;
+    std::string error;
+    ASSERT_TRUE(texfile::BuildMaterialFile(animfile::CrewTextures(false), {}, &grey, &error)) << error;
+    ASSERT_TRUE(texfile::BuildMaterialFile(animfile::CrewTextures(false, v, &c), {}, &team, &error)) << error;
+    u8* g = animtest::InHeap(grey);
+    u8* t = animtest::InHeap(team);
+    auto* gh = reinterpret_cast<TexMatTypeHdr_t*>(g);
+    auto* th = reinterpret_cast<TexMatTypeHdr_t*>(t);
+    const MotObjColorInfo_t colours{1, {f32(c.First[0]), f32(c.First[1]), f32(c.First[2]), 255.0f},
+                                    {f32(c.Second[0]), f32(c.Second[1]), f32(c.Second[2]), 255.0f}};
+    _LLPitCrewRecolourTexture(g, u32(grey.size()), colours);
+    TexMipmapRelocate(th, u32(team.size()));
+    ASSERT_EQ(TexGetNumPalettes(th), TexGetNumPalettes(gh));
+    for (u32 k = 0; k < TexGetNumPalettes(th); ++k) {
+      const TexPaletteChunk_t* a = TexGetPaletteByIndex(gh, k);
+      const TexPaletteChunk_t* b = TexGetPaletteByIndex(th, k);
+      ASSERT_EQ(a->DataSize, b->DataSize) << k;
+      EXPECT_EQ(std::memcmp(a->pData.get(), b->pData.get(), a->DataSize), 0) << "palette " << k;
+    }
+    // Not grey: the stripe (entry 0) and the body (entry 32) wear the team.
+    const u8* p0 = TexGetPaletteByIndex(th, 0)->pData.get();
+    EXPECT_NE(p0[0] << 8 | p0[1], 0x8000 | 24 << 10 | 24 << 5 | 24);
+    EXPECT_NE(p0[64] << 8 | p0[65], 0x8000 | 28 << 10 | 28 << 5 | 28);
+    MemFree(g);
+    MemFree(t);
+  }
+  // Team 1 races car 0: its primary scheme's colours.
+  EXPECT_EQ(std::vector<u8>(first[1].First, first[1].First + 3), (std::vector<u8>{30, 80, 200}));
+  EXPECT_EQ(std::vector<u8>(first[1].Second, first[1].Second + 3), (std::vector<u8>{250, 210, 30}));
+  animfile::TeamColours none;
+  for (u32 v : {0u, 6u, 999u}) EXPECT_FALSE(animfile::SampleTeamColours(v, &none)) << v;
 }
 
 TEST(PitCameraRules, ATargetOnTheCameraKeepsItsAnglesAndNoCameraIsIgnored) {
