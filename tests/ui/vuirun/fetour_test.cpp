@@ -16,10 +16,9 @@
 #include "Source/Common/absent/absent.h"
 #include "build_paths.h"
 #include "platform/hostalloc.h"
-#include "platform/vi.h"
-#include "platform/vipresent.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/picture_hashes.h"
 #include "support/veltra_run.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
@@ -46,9 +45,8 @@ std::string RootText(const char* name) {
 // Per run, kept in host memory: a hash of every presented picture, and the
 // rows each front-end screen showed last (by its header).
 struct RecordT {
-  std::vector<u64> pictures;
+  TestPictureHashesT pictures;
   std::map<std::string, std::string> rows;
-  u32 presented = 0;
 };
 RecordT* g_record = nullptr;
 
@@ -61,22 +59,9 @@ void RecordFrame(s64) {
       if (row != " " && !row.empty()) rows += row + "|";
     }
   }
-  const u32 presented = PlatVideoFramesPresented();
   plat::HostAllocScope host;
   if (!header.empty()) g_record->rows[header] = rows;
-  if (presented == g_record->presented) return;
-  g_record->presented = presented;
-  // The shown buffer's bytes stand for the picture (a blanked display: 0).
-  u64 h = 0;
-  const VIRenderMode* mode = VIGetRenderMode();
-  const void* xfb = VIGetCurrentFrameBuffer();
-  if (mode && xfb && !VIGetBlack()) {
-    const size_t words = size_t(mode->fbWidth) * mode->xfbHeight * 2 / 8;
-    const u64* p = static_cast<const u64*>(xfb);
-    h = 1469598103934665603ull;
-    for (size_t i = 0; i < words; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  }
-  g_record->pictures.push_back(h);
+  g_record->pictures.Take();
 }
 
 struct RunT {
@@ -106,8 +91,8 @@ RunT RunTour(s64 frames) {
 
 void ExpectSameRuns(const RunT& a, const RunT& b) {
   EXPECT_EQ(a.log, b.log);
-  EXPECT_EQ(a.record.pictures.size(), b.record.pictures.size());
-  EXPECT_TRUE(a.record.pictures == b.record.pictures) << "the presented pictures differ";
+  EXPECT_EQ(a.record.pictures.hashes.size(), b.record.pictures.hashes.size());
+  EXPECT_TRUE(a.record.pictures.hashes == b.record.pictures.hashes) << "the presented pictures differ";
 }
 
 TEST(FrontEndTour, PadAnsweredPopupMenusASaveAndTheCreditsRepeatOverTwoRuns) {
@@ -145,7 +130,7 @@ TEST(FrontEndTour, PadAnsweredPopupMenusASaveAndTheCreditsRepeatOverTwoRuns) {
   EXPECT_EQ(saves.rfind("Random Driver  ", 0), 0u) << saves;
   EXPECT_EQ(a.record.rows.at("Credits").rfind("Development|Lead Programmer|Ann Calder|", 0), 0u)
       << a.record.rows.at("Credits");
-  EXPECT_GT(a.record.pictures.size(), 500u);
+  EXPECT_GT(a.record.pictures.hashes.size(), 500u);
 
   const RunT b = RunTour(kShortFrames);
   ExpectSameRuns(a, b);

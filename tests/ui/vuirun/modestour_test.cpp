@@ -19,9 +19,8 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "build_paths.h"
 #include "platform/hostalloc.h"
-#include "platform/vi.h"
-#include "platform/vipresent.h"
 #include "support/engine_state.h"
+#include "support/picture_hashes.h"
 #include "support/veltra_run.h"
 
 namespace {
@@ -40,10 +39,9 @@ std::string ReadFile(const std::string& path) {
 // absent calls as they come, and the schedule's rows when the career's hub
 // is up.
 struct RecordT {
-  std::vector<u64> pictures;
+  TestPictureHashesT pictures;
   std::string journal;
   u64 lastSerial = 0;
-  u32 presented = 0;
   s32 appointments = -1, customAppointments = -1;
 };
 RecordT* g_record = nullptr;
@@ -62,23 +60,11 @@ void RecordFrame(s64 frame) {
   for (u32 i = 0; i < count; ++i)
     if (entries[i].uSerial > g_record->lastSerial && std::string(entries[i].pSubsystem) == kModesSubsystem)
       journal += std::string("absent: ") + entries[i].pCall + " " + entries[i].aArg + "\n";
-  const u32 presented = PlatVideoFramesPresented();
   plat::HostAllocScope host;
   if (count) g_record->lastSerial = entries[count - 1].uSerial;
   g_record->journal += journal;
   if (frame == kCareerUp) g_record->appointments = appointments, g_record->customAppointments = custom;
-  if (presented == g_record->presented) return;
-  g_record->presented = presented;
-  u64 h = 0;
-  const VIRenderMode* mode = VIGetRenderMode();
-  const void* xfb = VIGetCurrentFrameBuffer();
-  if (mode && xfb && !VIGetBlack()) {
-    const size_t words = size_t(mode->fbWidth) * mode->xfbHeight * 2 / 8;
-    const u64* p = static_cast<const u64*>(xfb);
-    h = 1469598103934665603ull;
-    for (size_t i = 0; i < words; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  }
-  g_record->pictures.push_back(h);
+  g_record->pictures.Take();
 }
 
 struct RunT {
@@ -110,8 +96,8 @@ RunT RunTour(const char* tag) {
     g_record = nullptr;
     std::ofstream out(file);
     out << run.rc << " " << run.record.appointments << " " << run.record.customAppointments << " "
-        << run.record.pictures.size();
-    for (u64 h : run.record.pictures) out << " " << h;
+        << run.record.pictures.hashes.size();
+    for (u64 h : run.record.pictures.hashes) out << " " << h;
     out << "\n" << run.record.journal.size() << "\n" << run.record.journal << run.log;
     return true;
   });
@@ -119,8 +105,8 @@ RunT RunTour(const char* tag) {
   std::ifstream in(file);
   size_t pictures = 0, journal = 0;
   in >> r.rc >> r.record.appointments >> r.record.customAppointments >> pictures;
-  r.record.pictures.resize(pictures);
-  for (u64& h : r.record.pictures) in >> h;
+  r.record.pictures.hashes.resize(pictures);
+  for (u64& h : r.record.pictures.hashes) in >> h;
   in >> journal;
   in.get();
   r.record.journal.resize(journal);
@@ -165,12 +151,12 @@ TEST(ModesTour, EveryModeScreenByPadMatchesItsJournalAndRepeatsOverTwoRuns) {
   // holds only the career's own series.
   EXPECT_GT(a.record.appointments, 0);
   EXPECT_EQ(a.record.customAppointments, 0);
-  EXPECT_GT(a.record.pictures.size(), 400u);
+  EXPECT_GT(a.record.pictures.hashes.size(), 400u);
 
   const RunT b = RunTour("second");
   EXPECT_EQ(a.log, b.log);
   EXPECT_EQ(journal, Journal(b));
-  EXPECT_TRUE(a.record.pictures == b.record.pictures) << "the presented pictures differ";
+  EXPECT_TRUE(a.record.pictures.hashes == b.record.pictures.hashes) << "the presented pictures differ";
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 // the results and the post-race menu, back to the main menu where the run
 // stops. Two runs give one log and one set of results, a drawn run sees the
 // same race, and the race's HUD hints match the checked-in journal. A
-// two-player variant shows a HUD for each half.
+// two-player variant shows a HUD for each half. Two --dump runs write the
+// same pictures and see the race a run without pictures sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,9 +21,12 @@
 #include "Source/Common/absent/absent.h"
 #include "build_paths.h"
 #include "platform/gx_backend.h"
+#include "platform/hostalloc.h"
+#include "platform/vipresent.h"
 #include "support/engine_state.h"
 #include "support/hud_hints.h"
 #include "support/long_tests.h"
+#include "support/picture_hashes.h"
 #include "support/veltra_run.h"
 
 namespace {
@@ -37,7 +44,36 @@ struct TourRunT {
   std::string results;
   std::string hints;  // one hint a line
   std::string race;   // every car's body each race tick and every event, when asked for
+  // A --dump run's pictures: a hash of the picture shown each frame a new
+  // one was, one a line; and of each file written ("frame_<retrace>.png
+  // <hash>"), one a line, then how many pictures were presented and not written.
+  std::string presented, written;
 };
+
+// A --dump run's pictures as they come. The files are hashed and removed
+// frame by frame: a whole tour's pictures would fill the disk.
+struct DumpRecordT {
+  std::string dir;
+  TestPictureHashesT presented;
+  std::map<u32, u64> written;  // by retrace
+};
+DumpRecordT* g_dump = nullptr;
+
+void TakeDumpedFrames() {
+  plat::HostAllocScope host;
+  std::error_code error;
+  for (const auto& e : std::filesystem::directory_iterator(g_dump->dir, error)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("frame_", 0) != 0) continue;
+    g_dump->written[u32(std::stoul(name.substr(6)))] = TestFileHash(e.path().string());
+    std::filesystem::remove(e.path(), error);
+  }
+}
+
+void RecordDumpFrame(s64) {
+  g_dump->presented.Take();
+  TakeDumpedFrames();
+}
 
 // A drawn run draws the frames before this one (the menus, the start and the
 // first laps) and runs the rest headless.
@@ -45,11 +81,15 @@ constexpr s64 kDrawnFrames = 1800;
 
 // The run in a child process, on a fresh card; frames < 0 runs to the
 // script's own stop. With `race`, the run also writes the race's trace.
-TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, bool draw, bool race = false) {
+// With `dump`, the run writes its pictures (--dump) and records them.
+TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, bool draw, bool race = false,
+                 bool dump = false) {
   const std::string dir = TestTempFolder("quickracetour");
   const std::string out = dir + "/" + tag;
-  for (const char* f : {"/rc.txt", "/log.txt", "/results.json", "/hints.txt", "/race.txt"})
+  for (const char* f : {"/rc.txt", "/log.txt", "/results.json", "/hints.txt", "/race.txt", "/presented.txt",
+                        "/written.txt"})
     std::remove((out + f).c_str());
+  std::filesystem::remove_all(out + "/dump");
   std::remove(out.c_str());
   std::string mk = "mkdir -p '" + out + "'";
   if (std::system(mk.c_str()) != 0) return {};
@@ -67,8 +107,26 @@ TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, 
     // Drawn: every frame's world, HUD and menus drawn to the recording back
     // end, as a --dump run draws them (without writing the pictures).
     if (draw) o.frameHook = [](s64 frame) { plat::gx::DefaultRecorder().recordDraws = frame < kDrawnFrames; };
+    DumpRecordT record;
+    if (dump) {
+      record.dir = o.video.dumpDir = out + "/dump";
+      g_dump = &record;
+      o.frameHook = RecordDumpFrame;
+    }
+    const u32 presentedBefore = PlatVideoFramesPresented();
     int rc = -1;
     const std::string log = TestRunVeltra(o, race ? "2 nsnd race " + out + "/race.txt\n" + script : script, &rc);
+    if (dump) {
+      TakeDumpedFrames();
+      g_dump = nullptr;
+      std::ofstream p(out + "/presented.txt");
+      for (u64 h : record.presented.hashes) p << h << "\n";
+      std::ofstream w(out + "/written.txt");
+      for (const auto& [retrace, h] : record.written) w << "frame_" << retrace << ".png " << h << "\n";
+      w << "presented " << PlatVideoFramesPresented() - presentedBefore << ", not written "
+        << PlatVideoFramesNotWritten() << "\n";
+      std::filesystem::remove_all(record.dir);
+    }
     std::ofstream(out + "/rc.txt") << rc;
     std::ofstream(out + "/log.txt") << log;
     std::ofstream h(out + "/hints.txt");
@@ -81,6 +139,8 @@ TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, 
   r.results = ReadFile(out + "/results.json");
   r.hints = ReadFile(out + "/hints.txt");
   r.race = ReadFile(out + "/race.txt");
+  r.presented = ReadFile(out + "/presented.txt");
+  r.written = ReadFile(out + "/written.txt");
   return r;
 }
 
@@ -164,6 +224,35 @@ TEST(QuickRaceTour, DrawingChangesNothingTheRaceSees) {
   EXPECT_EQ(TestFirstDifference(plain.race, drawn.race), "");
   ASSERT_NE(plain.results.find("\"laps\""), std::string::npos) << plain.results;
   EXPECT_EQ(plain.results, drawn.results);
+}
+
+// The whole tour twice with --dump: the same log, the same pictures presented
+// and the same picture files written, frame by frame; and the results of a
+// run that writes no pictures.
+TEST(QuickRaceTour, TwoDumpedRunsWriteTheSamePicturesAndSeeThePlainRace) {
+  VELTRA_LONG_TEST();
+  const TourRunT plain = RunTour(Tour(), "undumped", -1, false);
+  const TourRunT a = RunTour(Tour(), "dump1", -1, false, false, true);
+  const TourRunT b = RunTour(Tour(), "dump2", -1, false, false, true);
+  ASSERT_EQ(plain.rc, 0) << plain.log;
+  ASSERT_EQ(a.rc, 0) << a.log;
+  ASSERT_EQ(b.rc, 0) << b.log;
+  EXPECT_EQ(TestFirstDifference(Comparable(a.log), Comparable(b.log)), "");
+  // Every presented picture is written, and the race is among them (more
+  // pictures than the menus' few hundred). Loading screens present pictures
+  // between the game's frames, which the per-frame list does not see.
+  const auto lines = [](const std::string& t) { return long(std::count(t.begin(), t.end(), '\n')); };
+  const long files = lines(a.written) - 1;
+  EXPECT_GT(files, 2000);
+  EXPECT_NE(a.written.find("presented " + std::to_string(files) + ", not written 0\n"), std::string::npos)
+      << a.written.substr(a.written.size() - std::min<size_t>(a.written.size(), 200));
+  EXPECT_GT(lines(a.presented), files / 2);
+  EXPECT_EQ(lines(a.presented), lines(b.presented));
+  EXPECT_EQ(TestFirstDifference(a.presented, b.presented), "");
+  EXPECT_EQ(TestFirstDifference(a.written, b.written), "");
+  ASSERT_NE(plain.results.find("\"laps\""), std::string::npos) << plain.results;
+  EXPECT_EQ(plain.results, a.results);
+  EXPECT_EQ(plain.results, b.results);
 }
 
 // Two players from the same menus: both take a driver, the race starts and

@@ -20,9 +20,8 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "build_paths.h"
 #include "platform/hostalloc.h"
-#include "platform/vi.h"
-#include "platform/vipresent.h"
 #include "support/engine_state.h"
+#include "support/picture_hashes.h"
 #include "support/veltra_run.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
@@ -54,10 +53,9 @@ std::string RootText(const char* name) {
 // screen showed last (by its header), the modes' absent calls and the
 // schedule and play-off rows the season's screens wrote, read before Career.
 struct RecordT {
-  std::vector<u64> pictures;
+  TestPictureHashesT pictures;
   std::map<std::string, std::string> rows;
   std::string journal;
-  u32 presented = 0;
   s32 appointments = -1, firstRace = -1, rankOne = -2;
 };
 RecordT* g_record = nullptr;
@@ -87,7 +85,6 @@ void RecordFrame(s64 frame) {
       if (std::string(entries[i].pSubsystem) == kModesSubsystem)
         journal += std::string("absent: ") + entries[i].pCall + " " + entries[i].aArg + "\n";
   }
-  const u32 presented = PlatVideoFramesPresented();
   plat::HostAllocScope host;
   if (!header.empty()) g_record->rows[header] = rows;
   if (frame == kSeasonDone) {
@@ -96,18 +93,7 @@ void RecordFrame(s64 frame) {
     g_record->rankOne = rankOne;
   }
   if (frame == kFrames - 1) g_record->journal = journal;
-  if (presented == g_record->presented) return;
-  g_record->presented = presented;
-  u64 h = 0;
-  const VIRenderMode* mode = VIGetRenderMode();
-  const void* xfb = VIGetCurrentFrameBuffer();
-  if (mode && xfb && !VIGetBlack()) {
-    const size_t words = size_t(mode->fbWidth) * mode->xfbHeight * 2 / 8;
-    const u64* p = static_cast<const u64*>(xfb);
-    h = 1469598103934665603ull;
-    for (size_t i = 0; i < words; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  }
-  g_record->pictures.push_back(h);
+  g_record->pictures.Take();
 }
 
 struct RunT {
@@ -174,11 +160,11 @@ TEST(SeasonTour, EverySeasonAndCareerStatusScreenByPadRepeatsOverTwoRuns) {
   // Career started the career, so its statistics are on.
   EXPECT_EQ(a.record.rows.at("Career Statistics"), "Prestige  0|Fans  0|Hero or villain  0|");
   EXPECT_EQ(a.record.rows.at("Rivals"), "No changes in respect|Style points  0|");
-  EXPECT_GT(a.record.pictures.size(), 300u);
+  EXPECT_GT(a.record.pictures.hashes.size(), 300u);
 
   const RunT b = RunTour();
   EXPECT_EQ(a.log, b.log);
-  EXPECT_TRUE(a.record.pictures == b.record.pictures) << "the presented pictures differ";
+  EXPECT_TRUE(a.record.pictures.hashes == b.record.pictures.hashes) << "the presented pictures differ";
 }
 
 }  // namespace
