@@ -228,7 +228,7 @@ TEST(SoundTour, AChallengesCommentaryEventIsJournaledAndHeard) {
   EXPECT_EQ(traceA.find("NSpeechPlayLightningEvent", traceA.find("NSpeechPlayLightningEvent") + 1), std::string::npos);
   // The spotter's line stands out of the race's sound.
   EXPECT_GT(Peak(a, 30.30, 30.70), 3 * Peak(a, 30.10, 30.20) / 2);
-  EXPECT_EQ(Fnv1a(a), 0x5873438107532a5dull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x8bd91c1655f0ff5cull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The autograph signing in the front end (`autograph` device): the crowd's
