@@ -40,7 +40,6 @@
 #include "game/flow/gsmain.h"
 #include "game/flow/racegroup.h"
 #include "game/flow/testwords.h"
-#include "game/modes/careertestwords.h"
 #include "game/race/autodrive.h"
 #include "game/race/input.h"
 #include "game/world/car.h"
@@ -367,8 +366,6 @@ bool CheckExit(const std::vector<std::string>& args, std::string* error) {
 // way there is left (a race's closing menu by its Continue, a mode's screen
 // once its simulation is over); a race or the demo under way is waited out.
 TestWordFateE StepExit(const std::vector<std::string>&) {
-  // The career's own test words go first.
-  if (CareerTestWordsBusy()) return TESTWORD_WAIT;
   switch (Situation()) {
     case SIT_FRONT_END:
       GSLog("frontend: exit");
