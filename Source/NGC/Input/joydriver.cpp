@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Source/NGC/Input/llperiph.h"
+#include "platform/input.h"
 #include "platform/os.h"
 
 namespace {
@@ -79,7 +80,7 @@ u8 _PerJoyDriverPoll(u32 device, PerSeqGenFunc seqGen) {
   const u32 port = u32(rec->port);
   // The retrace writes the pad records: take this port's at once.
   const OSIntrState intr = OSDisableInterrupts();
-  const PADStatus pad = padStatus[port];
+  PADStatus pad = padStatus[port];
   OSRestoreInterrupts(intr);
   const s32 err = pad.err;
   if (err != PAD_ERR_NONE && err != PAD_ERR_TRANSFER) {
@@ -123,6 +124,8 @@ u8 _PerJoyDriverPoll(u32 device, PerSeqGenFunc seqGen) {
   }
 
   if (rec->initState == PERJOY_INITIALIZED && err == PAD_ERR_NONE) {
+    // A key tapped between two reads still counts once.
+    pad.button |= PlatInputTakeLatchedButtons(s32(port));
     for (u32 b = 0; b < Per_MaxButtons; ++b)
       PerDataSetButton(d.Data, b, b < d.Specs.Buttons && (pad.button & (1u << b)) != 0);
     MainStick(pad.stickX, pad.stickY, &axes[PERJOY_XAXIS], &axes[PERJOY_YAXIS]);
