@@ -2,44 +2,6 @@
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 60).
 set -euo pipefail
 
-usage() {
-  cat <<'EOF'
-Usage: scripts/fuzz.sh [SECONDS] [FILTER]
-       scripts/fuzz.sh --help
-
-Builds the libFuzzer targets under fuzz/ with clang (build/fuzz, AddressSanitizer
-and UBSan) and runs every target whose name contains FILTER for SECONDS seconds
-each (default 60), one after the other, on a copy of its seeds in
-build/fuzz/corpus/<target>.
-
-A run stops at the first finding: a sanitizer report (undefined behaviour
-included), a crash, a leak, or an input that takes longer than the timeout
-(FUZZ_TIMEOUT seconds, default 5). Inputs are at most the length given for the
-target's format below. The finding's input is left in the working folder as
-crash-*, leak-* or timeout-*; add it to fuzz/corpus/<target>/ once it is fixed.
-
-Environment: FUZZ_TIMEOUT (seconds per input), FUZZ_ARGS (more libFuzzer flags).
-EOF
-}
-
-case "${1:-}" in
-  -h | --help)
-    usage
-    exit 0
-    ;;
-  -*)
-    usage >&2
-    exit 2
-    ;;
-esac
-secs=${1:-60}
-filter=${2:-}
-if ! [[ "$secs" =~ ^[0-9]+$ ]]; then
-  usage >&2
-  exit 2
-fi
-timeout=${FUZZ_TIMEOUT:-5}
-
 # The longest input worth trying for each format: room for the largest real
 # file of the format (or the harness's own limit, whichever is smaller).
 max_len() {
@@ -59,6 +21,51 @@ max_len() {
     *) echo 16384 ;;
   esac
 }
+
+usage() {
+  cat <<'EOF'
+Usage: scripts/fuzz.sh [SECONDS] [FILTER]
+       scripts/fuzz.sh --help
+
+Builds the libFuzzer targets under fuzz/ with clang (build/fuzz, AddressSanitizer
+and UBSan) and runs every target whose name contains FILTER for SECONDS seconds
+each (default 60), one after the other, on a copy of its seeds in
+build/fuzz/corpus/<target>.
+
+A run stops at the first finding: a sanitizer report (undefined behaviour
+included), a crash, a leak, or an input that takes longer than the timeout
+(FUZZ_TIMEOUT seconds, default 5). Inputs are at most the length given for the
+target's format below. The finding's input is left in the working folder as
+crash-*, leak-* or timeout-*; add it to fuzz/corpus/<target>/ once it is fixed.
+
+Environment: FUZZ_TIMEOUT (seconds per input), FUZZ_ARGS (more libFuzzer flags).
+
+Targets and their longest input in bytes:
+EOF
+  local f name
+  for f in "$(dirname "$0")"/../fuzz/fuzz_*.cpp; do
+    name=$(basename "$f" .cpp)
+    printf '  %-26s %s\n' "$name" "$(max_len "$name")"
+  done
+}
+
+case "${1:-}" in
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  -*)
+    usage >&2
+    exit 2
+    ;;
+esac
+secs=${1:-60}
+filter=${2:-}
+if ! [[ "$secs" =~ ^[0-9]+$ ]]; then
+  usage >&2
+  exit 2
+fi
+timeout=${FUZZ_TIMEOUT:-5}
 
 cd "$(dirname "$0")/.."
 VELTRA_FUZZ_DEPS=1 scripts/deps.sh

@@ -242,6 +242,8 @@ static void LogReset(const PlatResetRequest& request) {
                  static_cast<int>(request.reset), static_cast<int>(request.forceMenu));
     std::fflush(g_log);
   }
+  // The process ends without returning: finish the sound file now.
+  PlatAudioStop();
 }
 
 int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
@@ -256,7 +258,36 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
       return 2;
     }
   }
+  // A script that cannot be read is refused before start-up, as the files are.
+  if (!options.script.empty()) {
+    struct stat st;
+    std::FILE* f = nullptr;
+    const char* why = nullptr;
+    if (::stat(options.script.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) why = "is a folder, not a script";
+    else if ((f = std::fopen(options.script.c_str(), "r")) == nullptr) why = std::strerror(errno);
+    if (f) std::fclose(f);
+    if (why) {
+      std::fprintf(stderr, "veltra: --script %s: %s\n", options.script.c_str(), why);
+      return 2;
+    }
+  }
+  // So are a dump folder and a window that cannot be had: before any start-up line.
+  {
+    std::string error;
+    if (!PlatVideoApplyOptions(options.video, &error)) {
+      std::fprintf(stderr, "veltra: %s\n", error.c_str());
+      return 2;
+    }
+  }
   g_log = log;
+  // Nobody answers the start-up popup of a run with neither a window nor a
+  // script: say so first, and how to play.
+  if (log && !options.video.window && options.script.empty() && options.frames < 0) {
+    std::fputs("veltra: no --window and no --script: nobody answers the start-up popup, so this run waits there "
+               "until stopped (Ctrl+C); --window plays in a window, --script FILE or --frames N run without one\n",
+               log);
+    std::fflush(log);
+  }
   // Every way out lets go of the caller's log: it may be closed after the run.
   auto releaseLog = [] {
     PlatAudioStop();
@@ -271,6 +302,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     TransitionSetLogFunc(nullptr);
     UIListenerSetLogFunc(nullptr);
     g_log = nullptr;
+    PlatVideoStopPresenters();
     PlatStopRestoreSignals();
     MathSetRandomSeedSalt(0);
     RaceResultsSetFile("");
@@ -327,18 +359,11 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
       return 2;
     }
   }
-  {
-    std::string error;
-    if (!PlatVideoApplyOptions(options.video, &error)) {
-      std::fprintf(stderr, "veltra: %s\n", error.c_str());
-      VeltraMainShutdown();
-      releaseLog();
-      return 2;
-    }
-  }
   PlatInputRegisterScript();
   PlatDvdRegisterScript();
-  PlatInputSetLogFunc(LogLine);
+  // Motors and wheel forces change many times a race: their lines are for --verbose.
+  PlatInputSetLogFunc(options.verbose ? LogLine : nullptr);
+  UIListenerSetInteractive(options.video.window);
   // A window is the interactive game: controllers, else the keyboard.
   if (options.video.window) {
     std::string error;

@@ -10,6 +10,7 @@
 #include "game/race/inputpad.h"
 #include "game/race/quickcaution.h"
 #include "game/race/racestate.h"
+#include "platform/input.h"
 #include "game/modes/allstar.h"
 #include "game/render/celebration.h"
 #include "ui/host/vui.h"
@@ -234,6 +235,8 @@ void InputMgrRefreshModeSingle(s32 c) {
   }
   ConSetChannelInfo(u32(c), CON_INFO_CONTEXT, reinterpret_cast<uintptr_t>(context));
   ConSetChannelInfo(u32(c), CON_INFO_MSGFUNC, reinterpret_cast<uintptr_t>(func));
+  // A keyboard standing in for the pad steers with its arrows only while the player drives.
+  PlatInputSetKeyboardDriving(c, context == race);
 }
 
 void InputMgrRefreshModes() {

@@ -55,6 +55,7 @@ std::deque<int> g_presses;
 std::vector<UIListenerPopupT> g_popups;
 int g_stops = 0;
 void (*g_log)(const char* line) = nullptr;
+bool g_interactive = false;  // a player at the window answers, not a script
 // The memory-card message number of the queued and of the shown popup (-1: own texts).
 int g_queuedId = -1;
 int g_shownId = -1;
@@ -88,7 +89,8 @@ void LogShown(const UIListenerDataT& d) {
       line += " [" + std::to_string(i) + "] " + buttons[i] + (fallback ? " (default)" : "");
     }
     Log(line);
-    Log("popup waits for an answer: a script line \"<retrace> popup N\" presses button N");
+    Log(g_interactive ? "popup waits for an answer: the arrow keys (the d-pad) choose a button, Space (A) presses it"
+                      : "popup waits for an answer: a script line \"<retrace> popup N\" presses button N");
   }
 }
 
@@ -323,6 +325,8 @@ void UIListenerResetRecord() {
     _UIListener_pData->reply = UILISTENER_REPLY_NONE;
   }
 }
+
+void UIListenerSetInteractive(bool interactive) { g_interactive = interactive; }
 
 void UIListenerSetLogFunc(void (*log)(const char* line)) {
   std::lock_guard<std::mutex> hold(g_lock);

@@ -75,6 +75,8 @@ void UIListenerResetRecord();
 // Where every popup shown (its text and buttons) and every answer is told,
 // one line each; null for nowhere.
 void UIListenerSetLogFunc(void (*log)(const char* line));
+// Whether a player at a window answers the popups (the log says how to).
+void UIListenerSetInteractive(bool interactive);
 // Registers the script word "popup <button>": presses that button of the
 // popup shown when one waits for an answer (the press waits until one does).
 void UIListenerRegisterScript();

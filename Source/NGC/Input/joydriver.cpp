@@ -3,10 +3,35 @@
 #include <cstring>
 
 #include "Source/NGC/Input/llperiph.h"
+#include "platform/input.h"
 #include "platform/os.h"
+#include "platform/vi.h"
 
 namespace {
 u32 _PerJoyMotorCommand[PER_NGCDEVICE_MAX];
+
+// A key tapped between two reads of the game: the buttons taken from the
+// host's latch and the retrace they were taken at. A frame polls a device
+// several times (the scan, the channel, its layout) within one retrace, so
+// every poll of that retrace sees the tap; a later retrace lets it go.
+struct TapT {
+  u16 buttons = 0;
+  u32 retrace = 0;
+};
+TapT _PerJoyTap[PER_NGCDEVICE_MAX];
+
+u16 TappedButtons(u32 port) {
+  if (port >= PER_NGCDEVICE_MAX) return 0;
+  TapT& t = _PerJoyTap[port];
+  const u32 now = VIGetRetraceCount();
+  if (const u16 taken = PlatInputTakeLatchedButtons(s32(port))) {
+    t.buttons = u16((t.retrace == now ? t.buttons : 0) | taken);
+    t.retrace = now;
+  } else if (t.retrace != now) {
+    t.buttons = 0;
+  }
+  return t.buttons;
+}
 
 constexpr f32 kStickScale = 0.014285714f;  // 1/70
 constexpr f64 kSubstickScale = 4.379310344827586;  // 127/29, so that 29 reads full
@@ -79,7 +104,7 @@ u8 _PerJoyDriverPoll(u32 device, PerSeqGenFunc seqGen) {
   const u32 port = u32(rec->port);
   // The retrace writes the pad records: take this port's at once.
   const OSIntrState intr = OSDisableInterrupts();
-  const PADStatus pad = padStatus[port];
+  PADStatus pad = padStatus[port];
   OSRestoreInterrupts(intr);
   const s32 err = pad.err;
   if (err != PAD_ERR_NONE && err != PAD_ERR_TRANSFER) {
@@ -123,6 +148,7 @@ u8 _PerJoyDriverPoll(u32 device, PerSeqGenFunc seqGen) {
   }
 
   if (rec->initState == PERJOY_INITIALIZED && err == PAD_ERR_NONE) {
+    pad.button |= TappedButtons(port);
     for (u32 b = 0; b < Per_MaxButtons; ++b)
       PerDataSetButton(d.Data, b, b < d.Specs.Buttons && (pad.button & (1u << b)) != 0);
     MainStick(pad.stickX, pad.stickY, &axes[PERJOY_XAXIS], &axes[PERJOY_YAXIS]);

@@ -64,3 +64,15 @@ void PlatInputReset();
 // with the reason when SDL2 is missing or its controllers cannot start.
 bool PlatInputUseSdl(bool keyboard, std::string* error);
 void PlatInputStopSdl();
+
+// The keyboard's arrow keys: while the game drives (true) they steer and work
+// the throttle and brake; otherwise they move the menu focus as the d-pad does.
+// Only the port the keyboard stands in for (port 0) heeds it.
+void PlatInputSetKeyboardDriving(s32 port, bool driving);
+bool PlatInputKeyboardDriving();
+
+// Buttons pressed and released between two reads of the game would be lost:
+// the interactive devices latch such presses, and the game's pad driver takes
+// (and clears) them once a read. Scripts and tests never latch.
+void PlatInputLatchButtons(s32 port, u16 buttons);
+u16 PlatInputTakeLatchedButtons(s32 port);

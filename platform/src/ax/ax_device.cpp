@@ -7,6 +7,7 @@
 
 #if VELTRA_HAVE_SDL2
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -60,10 +61,24 @@ void Pull(void*, Uint8* stream, int len) {
   if (short_) ++d.late;
 }
 
+// The sound driver library prints its own errors on stderr when no card
+// answers; the program says it once in its own words, so the driver is quiet.
+void NoDriverMessage(const char*, int, const char*, int, const char*, ...) {}
+void QuietSoundDriver() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (!lib) lib = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!lib) return;
+  auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+  if (set) set(NoDriverMessage);
+  // The library stays loaded: the handler is its for the rest of the run.
+}
+
 }  // namespace
 
 bool DeviceOpen(std::string* error) {
   plat::HostAllocScope host;
+  QuietSoundDriver();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = std::string("no sound device (") + SDL_GetError() + ")";
     return false;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "../os_local.h"
 #include "ax_local.h"
 #include "platform/axsink.h"
@@ -66,6 +68,19 @@ void WavFail(const char* why) {
   Log(line);
 }
 
+// The header on disk is brought up to date this often, so a run that ends
+// without closing the file (a reset, a second signal, a crash) still leaves a
+// WAV file whose sizes match what was written.
+constexpr u64 kSyncBytes = 64 * 1024;
+
+void WavSync() {
+  if (std::fflush(g_wav.f) != 0) return WavFail(std::strerror(errno));
+  u8 header[44];
+  PlatWavHeader(g_wav.channels, AX_SAMPLE_RATE, u32(g_wav.dataBytes), header);
+  if (::pwrite(fileno(g_wav.f), header, sizeof header, 0) != ssize_t(sizeof header))
+    WavFail(std::strerror(errno));
+}
+
 void WavWrite(const s16* frame, u32 channels) {
   if (!g_wav.f || g_wav.failed) return;
   u8 bytes[kN * 4 * 2];
@@ -85,7 +100,9 @@ void WavWrite(const s16* frame, u32 channels) {
     }
   if (g_wav.dataBytes + n > kMaxData) return WavFail("the file reached the WAV size limit");
   if (std::fwrite(bytes, 1, n, g_wav.f) != n) return WavFail(std::strerror(errno));
+  const u64 before = g_wav.dataBytes;
   g_wav.dataBytes += n;
+  if (before / kSyncBytes != g_wav.dataBytes / kSyncBytes) WavSync();
 }
 
 void WavFix(u32 channels) {

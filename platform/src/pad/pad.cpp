@@ -1,6 +1,7 @@
 // Host controller ports: the pad library, the serial probe, the steering
 // wheel's serial driver and the handheld link, over four port records that
 // the script, SDL2 and tests fill.
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -20,6 +21,7 @@ struct Port {
   SISteeringStatus wheel{};
   u32 motor = PAD_MOTOR_STOP;
   s32 force = 0;
+  u16 latched = 0;  // pressed since the game's last read
 };
 
 struct Ports {
@@ -83,6 +85,7 @@ void PlatInputPlug(s32 port, PlatPortKind kind) {
   std::lock_guard<std::mutex> lk(P().m);
   Port& p = P().port[port];
   p.kind = kind;
+  p.latched = 0;
   p.pad = PadAtRest();
   p.wheel = WheelAtRest();
 }
@@ -113,6 +116,27 @@ SISteeringStatus PlatInputGetWheel(s32 port) {
   return P().port[port].wheel;
 }
 
+namespace {
+std::atomic<bool> g_keyboardDriving{false};
+}
+void PlatInputSetKeyboardDriving(s32 port, bool driving) {
+  if (port == 0) g_keyboardDriving = driving;
+}
+bool PlatInputKeyboardDriving() { return g_keyboardDriving.load(); }
+
+void PlatInputLatchButtons(s32 port, u16 buttons) {
+  if (!ValidPort(port)) return;
+  std::lock_guard<std::mutex> lk(P().m);
+  P().port[port].latched |= buttons;
+}
+u16 PlatInputTakeLatchedButtons(s32 port) {
+  if (!ValidPort(port)) return 0;
+  std::lock_guard<std::mutex> lk(P().m);
+  const u16 b = P().port[port].latched;
+  P().port[port].latched = 0;
+  return b;
+}
+
 std::vector<PlatInputOutput> PlatInputTakeOutput() {
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> lk(P().m);
@@ -129,6 +153,7 @@ void PlatInputReset() {
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> lk(P().m);
   for (Port& p : P().port) p = Port{};
+  g_keyboardDriving = false;
   P().output.clear();
   P().sampling = nullptr;
 }

@@ -11,8 +11,9 @@ void InputReset();
 void InputSdlPoll();
 void InputSdlMotor(s32 port, bool on);
 void InputSdlForce(s32 port, s32 level);
-// A key of the window went down or up (the window's thread).
-void InputSdlKey(int scancode, bool down);
+// A key of the window went down or up (the window's thread); `repeat` marks
+// the window system's auto-repeat of a held key.
+void InputSdlKey(int scancode, bool down, bool repeat);
 
 // A joystick that SDL2 does not know as a game controller (many wheels), as
 // read: its axes (with the value each had when it was opened, so a pedal's

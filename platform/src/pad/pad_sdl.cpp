@@ -110,6 +110,8 @@ struct Sdl {
   bool keyboard = false;
   SdlPort port[PAD_MAX_CONTROLLERS];
   std::atomic<u8> keys[SDL_NUM_SCANCODES] = {};
+  // A key that went down since the last retrace's read, held or not.
+  std::atomic<u8> tapped[SDL_NUM_SCANCODES] = {};
 };
 Sdl& S() {
   static auto* s = plat::HostNew<Sdl>();
@@ -182,27 +184,53 @@ void Open(int index) {
 }
 
 bool Key(SDL_Scancode k) { return S().keys[k].load() != 0; }
+// Down now, or pressed and released since the last read.
+bool Tapped(SDL_Scancode k) { return S().tapped[k].exchange(0) != 0; }
+
+struct KeyBit {
+  SDL_Scancode key;
+  u16 bit;
+};
+// The keys that stand for the pad's buttons.
+constexpr KeyBit kKeyButtons[] = {
+    {SDL_SCANCODE_RETURN, PAD_BUTTON_START}, {SDL_SCANCODE_SPACE, PAD_BUTTON_A},
+    {SDL_SCANCODE_BACKSPACE, PAD_BUTTON_B},  {SDL_SCANCODE_ESCAPE, PAD_BUTTON_B},
+    {SDL_SCANCODE_R, PAD_BUTTON_X},          {SDL_SCANCODE_C, PAD_BUTTON_Y},
+    {SDL_SCANCODE_Z, PAD_TRIGGER_Z},         {SDL_SCANCODE_I, PAD_BUTTON_UP},
+    {SDL_SCANCODE_K, PAD_BUTTON_DOWN},       {SDL_SCANCODE_J, PAD_BUTTON_LEFT},
+    {SDL_SCANCODE_L, PAD_BUTTON_RIGHT},      {SDL_SCANCODE_P, PAD_TRIGGER_L}};
+// Outside a race the arrow keys are the d-pad too.
+constexpr KeyBit kArrowButtons[] = {{SDL_SCANCODE_UP, PAD_BUTTON_UP},
+                                    {SDL_SCANCODE_DOWN, PAD_BUTTON_DOWN},
+                                    {SDL_SCANCODE_LEFT, PAD_BUTTON_LEFT},
+                                    {SDL_SCANCODE_RIGHT, PAD_BUTTON_RIGHT}};
 
 void ReadKeyboard(s32 i) {
   PADStatus s = PlatInputGetPad(i);
   s.button = 0;
-  const struct {
-    SDL_Scancode key;
-    u16 bit;
-  } kMap[] = {{SDL_SCANCODE_RETURN, PAD_BUTTON_START}, {SDL_SCANCODE_SPACE, PAD_BUTTON_A},
-              {SDL_SCANCODE_BACKSPACE, PAD_BUTTON_B},  {SDL_SCANCODE_ESCAPE, PAD_BUTTON_B},
-              {SDL_SCANCODE_R, PAD_BUTTON_X},          {SDL_SCANCODE_C, PAD_BUTTON_Y},
-              {SDL_SCANCODE_Z, PAD_TRIGGER_Z},         {SDL_SCANCODE_I, PAD_BUTTON_UP},
-              {SDL_SCANCODE_K, PAD_BUTTON_DOWN},       {SDL_SCANCODE_J, PAD_BUTTON_LEFT},
-              {SDL_SCANCODE_L, PAD_BUTTON_RIGHT},      {SDL_SCANCODE_P, PAD_TRIGGER_L}};
-  for (const auto& m : kMap)
+  u16 taps = 0;
+  for (const KeyBit& m : kKeyButtons) {
     if (Key(m.key)) s.button |= m.bit;
-  s.stickX = s8(Key(SDL_SCANCODE_RIGHT) ? 127 : Key(SDL_SCANCODE_LEFT) ? -128 : 0);
+    if (Tapped(m.key)) taps |= m.bit;
+  }
+  const bool driving = PlatInputKeyboardDriving();
+  s.stickX = 0;
   s.stickY = 0;
-  s.triggerRight = Key(SDL_SCANCODE_UP) ? 255 : 0;
-  s.triggerLeft = Key(SDL_SCANCODE_DOWN) ? 255 : 0;
+  s.triggerRight = s.triggerLeft = 0;
+  if (driving) {
+    s.stickX = s8(Key(SDL_SCANCODE_RIGHT) ? 127 : Key(SDL_SCANCODE_LEFT) ? -128 : 0);
+    s.triggerRight = Key(SDL_SCANCODE_UP) ? 255 : 0;
+    s.triggerLeft = Key(SDL_SCANCODE_DOWN) ? 255 : 0;
+    for (const KeyBit& m : kArrowButtons) S().tapped[m.key] = 0;
+  } else {
+    for (const KeyBit& m : kArrowButtons) {
+      if (Key(m.key)) s.button |= m.bit;
+      if (Tapped(m.key)) taps |= m.bit;
+    }
+  }
   s.err = PAD_ERR_NONE;
   PlatInputSetPad(i, s);
+  if (taps) PlatInputLatchButtons(i, taps);
 }
 
 void ReadJoystick(s32 i) {
@@ -348,8 +376,11 @@ void InputSdlForce(s32 port, s32 level) {
   SDL_HapticUpdateEffect(p.haptic, p.effect, &e);
 }
 
-void InputSdlKey(int scancode, bool down) {
-  if (scancode >= 0 && scancode < SDL_NUM_SCANCODES) S().keys[scancode] = down ? 1 : 0;
+void InputSdlKey(int scancode, bool down, bool repeat) {
+  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
+  S().keys[scancode] = down ? 1 : 0;
+  // The window system's own repeat is not a press: the screens repeat a held button themselves.
+  if (down && !repeat) S().tapped[scancode] = 1;
 }
 }  // namespace plat::internal
 
@@ -364,7 +395,7 @@ namespace plat::internal {
 void InputSdlPoll() {}
 void InputSdlMotor(s32, bool) {}
 void InputSdlForce(s32, s32) {}
-void InputSdlKey(int, bool) {}
+void InputSdlKey(int, bool, bool) {}
 }  // namespace plat::internal
 
 #endif

@@ -123,7 +123,7 @@ class WindowPresenter : public plat::internal::Presenter {
         if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE))
           PlatStopRequest(PlatStopReason::kWindowClosed);
         if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP)
-          plat::internal::InputSdlKey(ev.key.keysym.scancode, ev.type == SDL_KEYDOWN);
+          plat::internal::InputSdlKey(ev.key.keysym.scancode, ev.type == SDL_KEYDOWN, ev.key.repeat != 0);
       }
       if (!local.empty()) {
         SDL_UpdateTexture(tex, nullptr, local.data(), kPresentWidth * 3);

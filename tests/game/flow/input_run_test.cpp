@@ -81,9 +81,11 @@ f32 Distance(const Vec4_t& a, const Vec4_t& b) {
   return std::sqrt(x * x + y * y + z * z);
 }
 
-std::string RunScript(const std::string& script, s64 frames, std::vector<Sample>* samples, int* rc) {
+std::string RunScript(const std::string& script, s64 frames, std::vector<Sample>* samples, int* rc,
+                      bool verbose = false) {
   AbsentResetAll();
   VeltraOptionsT o;
+  o.verbose = verbose;  // the wheel's force lines are for --verbose
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = frames;
@@ -172,7 +174,7 @@ TEST(InputRun, ScriptedWheelSteersAndTakesForces) {
 )");
   std::vector<Sample> s;
   int rc = -1;
-  const std::string log = RunScript(kScript, kGo + 60, &s, &rc);
+  const std::string log = RunScript(kScript, kGo + 60, &s, &rc, true);
   ASSERT_EQ(rc, 0) << log;
   ASSERT_FALSE(s.empty());
   EXPECT_FLOAT_EQ(s.back().input.fSteering, 1.0f);

@@ -61,7 +61,7 @@ TEST(Readme, TheFirstCommandShowsTheStartUpBriefly) {
     ++absentLines;
     EXPECT_TRUE(std::regex_match(line, absent)) << line;
   }
-  EXPECT_GT(absentLines, 0);
+  (void)absentLines;  // none once every stand-in is gone
   EXPECT_NE(out.find("popup 23: No Memory Card found in Slot A"), std::string::npos) << out;
   EXPECT_NE(out.find("veltra: orderly shutdown after 300 frames"), std::string::npos) << out;
   EXPECT_LT(out.size(), 8000u) << "the first command should be short to read";
@@ -74,6 +74,7 @@ TEST(Readme, EveryExampleScriptEndsByItself) {
   ASSERT_GE(scripts.size(), 4u) << "the README's example scripts were not found";
   const std::string dir = TestTempFolder("readme");
   constexpr long kLimit = 150000;
+  int promises = 0;
   for (size_t k = 0; k < scripts.size(); ++k) {
     SCOPED_TRACE(scripts[k]);
     const std::string path = dir + "/example" + std::to_string(k) + ".script";
@@ -88,7 +89,17 @@ TEST(Readme, EveryExampleScriptEndsByItself) {
     EXPECT_EQ(out.find("orderly shutdown after " + std::to_string(kLimit) + " frames"), std::string::npos)
         << "ran to the frame limit";
     EXPECT_EQ(out.find("; dropped"), std::string::npos) << "a README word that cannot apply";
+    // A script whose comment promises a lap count races that many laps.
+    std::smatch promised;
+    if (std::regex_search(scripts[k], promised, std::regex(R"(# [^\n]*: (\d+) laps)"))) {
+      std::smatch raced;
+      ASSERT_TRUE(std::regex_search(out, raced, std::regex(R"(results: race \d+ \(race type \d+\), (\d+) laps)")))
+          << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+      EXPECT_EQ(raced[1].str(), promised[1].str());
+      ++promises;
+    }
   }
+  EXPECT_GE(promises, 2) << "the demo examples say how many laps they race";
 }
 
 }  // namespace

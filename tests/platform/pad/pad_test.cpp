@@ -187,3 +187,98 @@ TEST(Joystick, WheelMappingLearnsEachPedalsRest) {
 }
 
 }  // namespace
+
+namespace {
+// SDL2's scancodes of the keys the keyboard stand-in reads.
+constexpr int kKeySpace = 44, kKeyK = 14, kKeyRight = 79, kKeyLeft = 80, kKeyDown = 81, kKeyUp = 82;
+
+class Keyboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatInputReset();
+    std::string error;
+    if (!PlatInputUseSdl(true, &error)) GTEST_SKIP() << error;
+    plat::internal::InputRetrace(0);  // no controller: the keyboard takes port 0
+    ASSERT_EQ(PlatInputPortKind(0), PlatPortKind::kPad);
+  }
+  void TearDown() override {
+    for (int k : {kKeySpace, kKeyK, kKeyRight, kKeyLeft, kKeyDown, kKeyUp}) plat::internal::InputSdlKey(k, false, false);
+    PlatInputStopSdl();
+    PlatInputReset();
+  }
+  static PADStatus Retrace() {
+    plat::internal::InputRetrace(0);
+    PADStatus s[4];
+    PADRead(s);
+    return s[0];
+  }
+};
+
+// In the menus the arrows are the d-pad; while the player drives they are
+// the stick and the pedals, and never the d-pad (which toggles the HUD and
+// the mirror in a race).
+TEST_F(Keyboard, ArrowsAreTheDpadInMenusAndStickAndPedalsWhileDriving) {
+  struct Case {
+    int key;
+    bool driving;
+    u16 button;
+    s8 stickX;
+    u8 triggerR, triggerL;
+  } cases[] = {
+      {kKeyUp, false, PAD_BUTTON_UP, 0, 0, 0},       {kKeyDown, false, PAD_BUTTON_DOWN, 0, 0, 0},
+      {kKeyLeft, false, PAD_BUTTON_LEFT, 0, 0, 0},   {kKeyRight, false, PAD_BUTTON_RIGHT, 0, 0, 0},
+      {kKeyUp, true, 0, 0, 255, 0},                  {kKeyDown, true, 0, 0, 0, 255},
+      {kKeyLeft, true, 0, -128, 0, 0},               {kKeyRight, true, 0, 127, 0, 0},
+      {kKeyK, true, PAD_BUTTON_DOWN, 0, 0, 0},       {kKeySpace, false, PAD_BUTTON_A, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << (c.driving ? " driving" : " in a menu"));
+    PlatInputSetKeyboardDriving(0, c.driving);
+    plat::internal::InputSdlKey(c.key, true, false);
+    const PADStatus s = Retrace();
+    EXPECT_EQ(s.button, c.button);
+    EXPECT_EQ(s.stickX, c.stickX);
+    EXPECT_EQ(s.triggerRight, c.triggerR);
+    EXPECT_EQ(s.triggerLeft, c.triggerL);
+    plat::internal::InputSdlKey(c.key, false, false);
+    EXPECT_EQ(Retrace().button, 0);
+    PlatInputTakeLatchedButtons(0);
+  }
+  // Only the keyboard's port heeds the mode.
+  PlatInputSetKeyboardDriving(1, true);
+  EXPECT_FALSE(PlatInputKeyboardDriving());
+}
+
+// A press released before the next retrace is not seen by the level the
+// retrace reads, but the game's next read takes it once; the window system's
+// auto-repeat of a held key adds no press.
+TEST_F(Keyboard, ATapBetweenReadsIsLatchedOnceAndRepeatsAreNotPresses) {
+  plat::internal::InputSdlKey(kKeyK, true, false);
+  plat::internal::InputSdlKey(kKeyK, false, false);
+  EXPECT_EQ(Retrace().button, 0);
+  EXPECT_EQ(Retrace().button, 0);  // a second retrace before the game reads keeps the latch
+  EXPECT_EQ(PlatInputTakeLatchedButtons(0), PAD_BUTTON_DOWN);
+  EXPECT_EQ(PlatInputTakeLatchedButtons(0), 0) << "taken once";
+  plat::internal::InputSdlKey(kKeyK, true, false);
+  Retrace();
+  PlatInputTakeLatchedButtons(0);
+  for (int i = 0; i < 5; ++i) {
+    plat::internal::InputSdlKey(kKeyK, true, true);
+    EXPECT_EQ(Retrace().button, PAD_BUTTON_DOWN);
+    EXPECT_EQ(PlatInputTakeLatchedButtons(0), 0) << "repeat " << i;
+  }
+  // While driving, an arrow tap is no button.
+  plat::internal::InputSdlKey(kKeyK, false, false);
+  PlatInputSetKeyboardDriving(0, true);
+  plat::internal::InputSdlKey(kKeyUp, true, false);
+  plat::internal::InputSdlKey(kKeyUp, false, false);
+  Retrace();
+  EXPECT_EQ(PlatInputTakeLatchedButtons(0), 0);
+}
+
+// Scripts never latch: a scripted press is only ever the level it sets.
+TEST_F(PadPorts, ScriptedPressesAreNotLatched) {
+  Run("0 pad 0 a down\n0 pad 0 a up\n");
+  EXPECT_EQ(PlatInputTakeLatchedButtons(0), 0);
+}
+}  // namespace
