@@ -46,6 +46,9 @@ void AICarRequestPit(Car_t* car, u32 serviceMask) {
 void AICarClearPitRequest(Car_t* car) {
   if (AICarData_t* d = Data(car)) d->bPitting = 0;
 }
+void AICarClearLeftSections(Car_t* car) {
+  if (AICarData_t* d = Data(car)) d->bLeftSections = 0;
+}
 void AICarSetLeaveStall(Car_t* car, u8 on) {
   if (AICarData_t* d = Data(car)) d->bLeaveStall = on;
 }

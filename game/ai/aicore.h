@@ -142,6 +142,7 @@ struct AICarData_t {
   u8 bReturnedToRace;
   s32 iInStall;      // 1 while parked in its pit stall
   u8 uPitNowAnswer;  // the answer to the pit-now question
+  u8 bLeftSections;  // the car has left track sections 1-2; cleared at every green
 };
 
 // The module's global record.

@@ -97,6 +97,6 @@ void AITrafficDestructor();
 void AICarGenerateNeighborEvents(Car_t* car);
 void AICarGenerateTrackWarningEvents(Car_t* car);
 
-// ---- [SECTION] Services of other subsystems (aievents_absent.cpp) ----------------------------------
+// ---- [SECTION] Services of other subsystems ---------------------------------------------------------
 // Ends a driver error.
 void AIErrorReset(Car_t* car);

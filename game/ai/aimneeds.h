@@ -1,8 +1,7 @@
 // Services of other subsystems that the manoeuvres call: the collision
 // records' impulse subtotal and the obstacle list (aicollision.cpp,
-// aiobstacle.cpp); not built yet (stand-ins in aimneeds_absent.cpp): the
-// respect system's portraits and paybacks, the spotter's gainer call and
-// the pull-away effects.
+// aiobstacle.cpp), the respect system's portraits and paybacks, the
+// spotter's gainer call and the pull-away effects.
 #pragma once
 #include "game/ai/airespect.h"
 #include "platform/types.h"

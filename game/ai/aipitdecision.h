@@ -31,5 +31,5 @@ extern f32 _AIPD_afPitAbortFuel[2];
 // whose fuel used is below it may give up its stop.
 f32 AIPDGetPitAbortFuel();
 
-// Services of other subsystems (stand-ins until they land).
+// Services of other subsystems.
 u8 AllStarCarHasMadeRequiredStop(const Car_t* car);

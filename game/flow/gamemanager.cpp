@@ -299,8 +299,8 @@ void LogSetUp() {
   // The car the first player takes into the weekend, as the car table gives it.
   // select 'DIRC' into :u16 from 'PMRC' where 'DILP' = 0
   static constexpr char kSqlPlayerCar[] = "\x91"" 'DIRC' \x97"" \x84"" \x96"" 'PMRC' \x94"" 'DILP' = 0";
-  // select 'MUNC' into :i32 from 'RACC' where 'DIRC' = :u32
-  static constexpr char kSqlCarNumber[] = "\x91"" 'MUNC' \x97"" \x82"" \x96"" 'RACC' \x94"" 'DIRC' = \x85""";
+  // select 'MUNC' into :i32 from 'SRAC' where 'DIRC' = :u32
+  static constexpr char kSqlCarNumber[] = "\x91"" 'MUNC' \x97"" \x82"" \x96"" 'SRAC' \x94"" 'DIRC' = \x85""";
   u16 car = 0;
   if (gm::Run(kSqlPlayerCar, &car) != QDB_ERROR_NONE) {
     gm::Log("game: player 1 car none");

@@ -18,7 +18,6 @@
 #include "Source/Common/fileio/fileasync.h"
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/system/sys.h"
-#include "Source/NGC/main/consolelib.h"
 #include "Source/NGC/main/platform_main.h"
 #include "Source/NGC/main/veltra_main.h"
 #include "game/flow/fmmodules.h"
@@ -107,7 +106,7 @@ constexpr OptionT kOptions[] = {
     {"--seed", "N", "the run's random seed (a whole decimal number; default 0)"},
     {"--results", "FILE", "write the results of each race that ends to FILE (JSON)"},
     {"--marketing", nullptr, "marketing capture mode: a race is recorded as one reel and looped for capture"},
-    {"--verbose", nullptr, "name every function of the subsystems not built yet (start-up lists only their counts)"},
+    {"--verbose", nullptr, "name every function still answered by a stand-in, and log every motor and wheel-force change"},
     {"--help", nullptr, "print this help and exit (also -h)"},
 };
 
@@ -311,7 +310,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   // Ctrl+C, SIGTERM and the window's close stop the run in order.
   PlatStopClear();
   PlatStopCatchSignals();
-  PlatSetDiscRoot(options.disc.c_str());
+  PlatDvdSetRoot(options.disc.c_str());
   PlatSetClockMode(options.virtualClock ? PlatClockMode::Virtual : PlatClockMode::Real);
   PlatSetResetHook(LogReset);
   MathSetRandomSeedSalt(options.seed);

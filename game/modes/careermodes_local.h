@@ -1,4 +1,4 @@
-// What the career modules ask of each other and of the modes not built yet.
+// What the career modules ask of each other and of the other modes.
 #pragma once
 #include "platform/types.h"
 

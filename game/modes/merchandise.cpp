@@ -15,6 +15,8 @@
 #include "game/modes/seasonmgr.h"
 #include "game/modes/stylepoints.h"
 #include "game/race/racemonitor.h"
+#include "ui/customcar/bakeable.h"
+#include "ui/customcar/customcartex.h"
 
 namespace {
 constexpr auto kSqlItems = modesdb::Tokenise("declare \x8A cursor for select * from 'HCRM' where 'SRES' = \x82");
@@ -162,3 +164,34 @@ void MerchandiseManagerC::Process() {
 }
 
 void MerchandiseManagerC::WipePreviousSales() { modesdb::Run(kSqlWipe); }
+
+// ---- palette recolouring ----------------------------------------------------------------------
+namespace {
+constexpr CustomCarColorT kBlack{0, 0, 0};
+}  // namespace
+
+CustomCarColorT MerchandiseLiftDarkColor(CustomCarColorT c) {
+  if (c.red >= 50 || c.green >= 50 || c.blue >= 50) return c;
+  const u8 lift = u8(50 - std::max({c.red, c.green, c.blue}));
+  return CustomCarColorT{u8(c.red + lift), u8(c.green + lift), u8(c.blue + lift)};
+}
+
+void MerchandiseRecolorPalette(u8* paletteBE, CustomCarColorT first, CustomCarColorT second) {
+  if (!paletteBE) return;
+  const u32 black = CustomCarCombineColors(&kBlack, 0xFF);
+  const CustomCarColorT a = MerchandiseLiftDarkColor(first), b = MerchandiseLiftDarkColor(second);
+  CustomCarTexCreateHWColorGradient(paletteBE, CustomCarCombineColors(&a, 0xFF), black, 16, 63, 16, 63);
+  CustomCarTexCreateHWColorGradient(paletteBE, CustomCarCombineColors(&b, 0xFF), black, 64, 111, 64, 111);
+}
+
+// The player's own car in the career's front-end series gives the colours;
+// image 7 keeps its own palette.
+void MerchandiseManagerC::ReloadPaletteWithDriverColors(u16 item, void* palette) {
+  if (item == 7 || !palette) return;
+  BakeableCarC* car = BakeableCarC::GetByPlayerID(0);
+  if (!car) return;
+  const s32 series = CareerGetFESeries();
+  car->SetSeries(series);
+  car->SetCarID(CareerMgrGetPlayerOriginalCarId(series), 1);
+  MerchandiseRecolorPalette(static_cast<u8*>(palette), car->GetColor(0), car->GetColor(1));
+}

@@ -2,6 +2,7 @@
 // attends, priced by the owner (or at the optimum under a contract), and
 // the pictures painted in the driver's colours.
 #pragma once
+#include "ui/customcar/customcartex.h"
 #include "platform/types.h"
 
 // Item kinds.
@@ -16,6 +17,13 @@ enum MerchandiseE : s32 {
 };
 
 // An empty singleton over the merchandise tables.
+// A colour whose three components are all below 50 lifted by (50 - its
+// largest component) on each, so a dark driver colour still shows.
+CustomCarColorT MerchandiseLiftDarkColor(CustomCarColorT c);
+// A merchandise picture's palette (big-endian 16-bit entries) in two driver
+// colours: entries 16-63 fade from the first to black, 64-111 from the second.
+void MerchandiseRecolorPalette(u8* paletteBE, CustomCarColorT first, CustomCarColorT second);
+
 class MerchandiseManagerC {
  public:
   static void Create() {}

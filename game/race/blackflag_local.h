@@ -1,5 +1,5 @@
-// What the black flag, style points and draft sharing ask of modules that are not built yet (speech, the
-// AI's pit and contact bookkeeping).
+// What the black flag, style points and draft sharing ask of other modules (speech, the AI's pit and
+// contact bookkeeping).
 #pragma once
 #include "platform/types.h"
 #include "game/race/gauges.h"

@@ -1,5 +1,5 @@
-// What the quick cautions ask of subsystems not built yet (their stand-ins
-// answer from game/race/cautionneeds_absent.cpp).
+// What the quick cautions ask of other subsystems: the HUD, speech, the
+// cameras and the pace car's start positions.
 #pragma once
 #include "platform/types.h"
 #include "game/race/gauges.h"

@@ -1,6 +1,5 @@
-// What replays need of modules not built yet (race audio, presentation, the
-// replay and capture screens, the television director, the capture mode).
-// Their stand-ins are in replayneeds_absent.cpp.
+// What replays need of other modules: race audio, presentation, the replay
+// and capture screens, the television director and the capture mode.
 #pragma once
 #include "platform/types.h"
 #include "game/audio/nsound.h"

@@ -266,6 +266,8 @@ s32 DVDGetDriveStatus() {
   return (d.serving || !d.queue.empty()) ? DVD_STATE_BUSY : DVD_STATE_END;
 }
 
+void DVDInit() {}
+
 void PlatDvdSetRoot(const char* dir) {
   Drive& d = D();
   plat::HostAllocScope hostScope;

@@ -570,6 +570,7 @@ void BakeableBannerC::RefreshInfo() {
 }
 
 void BakeableBannerC::BakeInGameDecal() {
+  if (m_iCarId < 0) return;  // a player without a custom car has no banner of his own
   ResFileT* f = ResManGetResource(0);
   const u32 size = f && kCustomCarPitBanner8 < ResGetNumResources(f) ? ResGetSize(f, kCustomCarPitBanner8) : 0;
   m_pWorkingBuffer8 = LLCarObjCustomBuildPitBnr(m_iCarId, m_pWorkingBuffer8, size);

@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "Source/Common/fileio/fileasync.h"
-#include "Source/NGC/main/consolelib.h"
+#include "platform/dvd.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
 #include "platform/vi.h"
+#include "platform/vm.h"
 
 // Writable: start-up fills in the main and sound-event heaps' placement.
 MemHeapDef_t _VeltraMainInit_MainHeap = {"MAIN", MEM_HEAP_MAIN, 0, 0, 128, 10};

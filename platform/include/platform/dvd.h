@@ -62,6 +62,8 @@ s32 DVDGetDriveStatus();
 // ---- host control ----------------------------------------------------------
 
 // Sets the folder that serves as the disc. Open files keep their handles.
+// The drive starts: the host disc is a folder and needs nothing more.
+void DVDInit();
 void PlatDvdSetRoot(const char* dir);
 const std::string& PlatDvdGetRoot();
 

@@ -11,7 +11,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/q7db/q7db_sql.h"
-#include "Source/NGC/main/consolelib.h"
+#include "platform/dvd.h"
 #include "Source/NGC/main/veltra_main.h"
 #include "game/flow/fmmodules.h"
 #include "qdbstmt/qdbstmt.h"
@@ -51,7 +51,7 @@ class SmallNum : public ::testing::Test {
   void SetUp() override {
     AbsentResetAll();
     AbsentClearAnswers();
-    PlatSetDiscRoot(TestDiscRoot());
+    PlatDvdSetRoot(TestDiscRoot());
     VeltraMainInit();
     flowManager.Init();
     runner.Start(&FMFileIO);

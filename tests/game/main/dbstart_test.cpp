@@ -14,7 +14,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/q7db/q7db_sql.h"
-#include "Source/NGC/main/consolelib.h"
+#include "platform/dvd.h"
 #include "Source/NGC/main/veltra_main.h"
 #include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
@@ -108,7 +108,7 @@ u32 WholeCrc(u32* tables) {
 TEST(DbStart, ModuleStartSetsTablesUpAndStopStartGivesTheSameDatabase) {
   AbsentResetAll();
   fs::path disc = Disc("module", ReadFile(SampleDb()));
-  PlatSetDiscRoot(disc.c_str());
+  PlatDvdSetRoot(disc.c_str());
   VeltraMainInit();
   Runner runner;
   flowManager.Init();

@@ -157,3 +157,39 @@ TEST_F(Merchandise, AContractsRacesAddUpItsMerchandiseByYearAndKind) {
   EXPECT_EQ(Int("select 'NAUQ' into :i32 from 'SHMC' where 'ITNC' = 2 and 'PTRM' = 4"), 0);
 }
 }  // namespace
+
+namespace {
+// Dark driver colours are lifted so the picture still shows them; entries
+// 16-63 fade from the first colour to black and 64-111 from the second,
+// every other entry kept.
+TEST(MerchandisePalette, DarkColoursLiftAndTwoGradientsToBlack) {
+  struct Lift {
+    CustomCarColorT in, out;
+  } lifts[] = {
+      {{10, 20, 30}, {30, 40, 50}}, {{49, 0, 0}, {50, 1, 1}}, {{0, 0, 0}, {50, 50, 50}},
+      {{50, 0, 0}, {50, 0, 0}},     {{0, 0, 200}, {0, 0, 200}},
+  };
+  for (const Lift& l : lifts) {
+    const CustomCarColorT got = MerchandiseLiftDarkColor(l.in);
+    EXPECT_EQ(got.red, l.out.red);
+    EXPECT_EQ(got.green, l.out.green);
+    EXPECT_EQ(got.blue, l.out.blue);
+  }
+  u8 pal[512];
+  for (int i = 0; i < 256; ++i) pal[2 * i] = 0xFF, pal[2 * i + 1] = 0xFF;  // opaque white
+  const CustomCarColorT red{200, 0, 0}, dark{0, 10, 0};
+  MerchandiseRecolorPalette(pal, red, dark);
+  auto entry = [&](int i) { return u16((pal[2 * i] << 8) | pal[2 * i + 1]); };
+  // The hardware entries convert from 0xAARRGGBB.
+  auto argb = [](CustomCarColorT c) { return 0xFF000000u | u32(c.red) << 16 | u32(c.green) << 8 | c.blue; };
+  const CustomCarColorT darkLifted{40, 50, 40};
+  EXPECT_EQ(entry(16), _CustomCarTexGetHWColor(argb(red)));
+  EXPECT_EQ(entry(63), _CustomCarTexGetHWColor(0xFF000000u));
+  EXPECT_EQ(entry(64), _CustomCarTexGetHWColor(argb(darkLifted)));
+  EXPECT_EQ(entry(111), _CustomCarTexGetHWColor(0xFF000000u));
+  for (int i : {0, 15, 112, 255}) EXPECT_EQ(entry(i), 0xFFFF) << "entry " << i;
+  // Half way down the first gradient the red is about half.
+  const u32 mid = _CustomCarTexGetColor32(entry(40));
+  EXPECT_NEAR(double((mid >> 16) & 0xFF), 200.0 * (63 - 40) / 47.0, 10.0);
+}
+}  // namespace

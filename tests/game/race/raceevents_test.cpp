@@ -673,13 +673,14 @@ TEST_F(FlagTest, YellowRecordsAndTheFirstYellowsWork) {
   EXPECT_EQ(eRLYellowFlag[7].cause, 18);
   // The green clears them, sets the green-flag time and tells every racer's AI.
   EXPECT_EQ(TrackLightsGetCaution(), 1);
+  for (s32 i = 0; i < 3; ++i) AICarGetData(&cars[i])->bLeftSections = 1;
   const V green = Flag(RS_FLAG_GREEN, -1, 14, 1234);
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_GREEN);
   EXPECT_EQ(RSGetGreenFlagTime(), 1234u);
   EXPECT_EQ(eRLYellowFlags, 0);
   EXPECT_EQ(Args("Hint.UpdateFlag"), V{"0 green"});
   EXPECT_EQ(TrackLightsGetCaution(), 0);
-  EXPECT_EQ(CountCalls(green, "AICarClearLeftSections"), 3);
+  for (s32 i = 0; i < 3; ++i) EXPECT_EQ(AICarGetData(&cars[i])->bLeftSections, 0) << "car " << i;
   EXPECT_EQ(CountCalls(green, "NSpeechPlayFlagEvent"), 1);
 }
 

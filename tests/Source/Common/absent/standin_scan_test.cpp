@@ -108,9 +108,8 @@ TEST(StandIns, EveryCallIsListedByOneAbsentTable) {
     for (std::sregex_iterator m(s.begin(), s.end(), kEntry), end; m != end; ++m)
       where[(*m)[1].str()].push_back(Relative(f));
   }
-  EXPECT_GT(tables, 0u);
   // The scan reads the tables' entries (fewer as subsystems are built).
-  EXPECT_GT(where.size(), 10u);
+  EXPECT_EQ(where.empty(), tables == 0) << "a table lists no call";
   for (const auto& [call, files] : where) {
     std::string list;
     for (const std::string& f : files) list += " " + f;
