@@ -35,7 +35,9 @@ struct Watch {
   u32 lastCarMs = 0;      // when a car was last in the picture
   bool seen = false;      // a car was in the picture since the last reset
   u32 longestMs = 0;      // the longest stretch without a car
-  std::string longestAt;  // where it ended
+  // Where it ended. No heap here: the game's heaps come and go with each
+  // run, and this record outlives them.
+  char longestAt[96] = {};
   u32 longestEndMs = 0;
   f32 narrowest = 0;      // the narrowest view below a zoom's lens, and its least
   f32 lensLeast = 0;
@@ -81,9 +83,8 @@ void Frame(s64) {
     w.lastCarMs = now;
   } else if (now - w.lastCarMs > w.longestMs) {
     w.longestMs = now - w.lastCarMs;
-    char at[96];
-    std::snprintf(at, sizeof at, "at %u ms on camera %d (type %d)", unsigned(now), int(d->camId), int(type));
-    w.longestAt = at;
+    std::snprintf(w.longestAt, sizeof w.longestAt, "at %u ms on camera %d (type %d)", unsigned(now), int(d->camId),
+                  int(type));
     w.longestEndMs = now;
   }
   if (CamDemo_t* demo = CamMainDemo(cam); demo && demo->pTrackCam && type == 6) {
