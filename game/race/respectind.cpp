@@ -5,6 +5,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aiservices.h"
+#include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/racemanager.h"
 #include "game/race/racemonitor.h"
@@ -44,10 +45,7 @@ bool IsComputer(const Car_t* car) { return car->cPlayerIndex == -1 || car->cPlay
 
 void Quad(s32 texture, Vec4_t c, f32 alpha, f32 x, f32 y, f32 w, f32 h, f32 aspectInv) {
   const u8 rgba[4] = {u8(c.vx * 255.0f), u8(c.vy * 255.0f), u8(c.vz * 255.0f), u8(alpha * 255.0f)};
-  const f32 sw = LLRespectIndScreenWidth(), sh = LLRespectIndScreenHeight();
-  // Screen units to pixels: x right from the middle, y down from the middle.
-  LLRespectIndDrawQuad(texture, rgba, x * (sw * 0.5f) + sw * 0.5f, y * (-sh * 0.5f) + sh * 0.5f,
-                       w * aspectInv * (sw * 0.5f), h * (sh * 0.5f));
+  LLRespectIndDrawQuad(texture, rgba, x, y, w * aspectInv, h);
 }
 }  // namespace
 
@@ -92,6 +90,25 @@ bool _RespectIndBadgeColour(const RespectIndT& m, bool otherHuman, Vec4_t* out) 
   else if (m.rating <= 30 || (partner && m.rating <= 49)) *out = kRivalRed;
   else if (m.rating >= 70 || (partner && m.rating >= 50)) *out = kAllyGreen;
   else return false;
+  return true;
+}
+
+bool RespectIndCameraClipPoint(s32 player, const Vec4_t* world, Vec4_t* clip) {
+  const s32 type = VptManagerGetDefaultVptForPlayerId(player);
+  VptManagerStack_t* list[8];
+  const u32 n = VptManagerGetList(list, 8);
+  const VptManagerStack_t* r = nullptr;
+  for (u32 i = 0; i < n && !r; ++i)
+    if (list[i] && list[i]->type == type) r = list[i];
+  if (!r || !world || !clip) return false;
+  // The view matrix's second row is the camera's up axis in world terms.
+  const Mat_t& view = r->aSaved[VPT_SLOT_CAMERA - 1];
+  const Mat_t& m = r->aSaved[VPT_SLOT_PROJ_CAMERA - 1];
+  const f32 p[4] = {world->vx + 2.5f * view.m[4], world->vy + 2.5f * view.m[5], world->vz + 2.5f * view.m[6], 1.0f};
+  f32 out[4];
+  for (u32 row = 0; row < 4; ++row)
+    out[row] = m.m[4 * row] * p[0] + m.m[4 * row + 1] * p[1] + m.m[4 * row + 2] * p[2] + m.m[4 * row + 3] * p[3];
+  *clip = Vec4_t{out[0], out[1], out[2], out[3]};
   return true;
 }
 

@@ -43,15 +43,22 @@ s32 VptManagerGetRearMirrorIdx();
 f32 VptManagerGetAspectRatioInv(s32 player);
 u8 CarObjGetVisibility(const Car_t* car);
 // The world point in the clip space of player p's default viewport camera
-// (its projection-times-view matrix), 2.5 ft along the camera's up axis above
-// the point; false when the player has no camera.
+// (the projection-times-view matrix the race frame saved for that viewport),
+// 2.5 ft along the camera's up axis above the point; false when the player
+// has no such viewport.
 bool RespectIndCameraClipPoint(s32 player, const Vec4_t* world, Vec4_t* clip);
 // The low-level quad renderer: textures of the batches (0..2) and of each
-// racer's number (100 + car index), one quad
-// (centre and half-extents in pixels, colour bytes) with the depth test
-// less-or-equal and depth writes off.
+// racer's number (100 + car index), loaded from the in-race number library;
+// one quad (centre and half-extents in screen units, -1..1 with y up, mapped
+// onto the frame driver's screen in pixels; colour bytes) with the depth
+// test less-or-equal and depth writes off.
 void LLRespectIndInit();
 void LLRespectIndShutdown();
 void LLRespectIndDrawQuad(s32 texture, const u8 rgba[4], f32 x, f32 y, f32 w, f32 h);
-f32 LLRespectIndScreenWidth();
-f32 LLRespectIndScreenHeight();
+// Tests and pictures: the textures given directly (null entries draw
+// nothing), and every quad reported in pixels (centre and half-extents, y
+// down) before it is drawn.
+struct TMTexLib_t;
+void LLRespectIndBindTextures(TMTexLib_t* const batches[3], TMTexLib_t* const numbers[44]);
+using LLRespectIndQuadLogT = void (*)(s32 texture, const u8 rgba[4], f32 x, f32 y, f32 w, f32 h);
+void LLRespectIndSetQuadLog(LLRespectIndQuadLogT log);

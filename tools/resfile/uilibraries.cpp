@@ -4,6 +4,7 @@
 // the item's number in white on a dark plate, 32 x 16.
 #include "resfile/uilibraries.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -23,6 +24,10 @@ constexpr u32 kStorageRgb5a3 = 5, kStorageC4 = 8, kStorageC8 = 9;
 // own number into them when they load, into 8-bit indices under a 256-entry
 // palette, in a cell 32 texels tall.
 constexpr u32 kCustomPlateFirst = 207, kCustomPlateLast = 211, kCustomPlateH = 32;
+// The respect markers' pictures, drawn white and tinted by the game: the
+// tile under a car's number, the badge round it and the draft partner's
+// glow.
+constexpr u32 kMarkerTile = 204, kMarkerBadge = 205, kMarkerGlow = 206;
 
 // Driver numbers run to 211 (the custom cars' numbers end there).
 constexpr u32 kNumberItems = 212;
@@ -103,6 +108,31 @@ texfile::Image BlankPlate() {
   return img;
 }
 
+// A respect marker's picture, 32 x 16: the tile a white plate with a grey
+// rim, the badge a white plate with rounded corners, the glow a white rim
+// fading inward.
+texfile::Image Marker(u32 item) {
+  texfile::Image img;
+  img.Width = kPlateW;
+  img.Height = kPlateH;
+  img.Rgba.resize(kPlateW * kPlateH * 4);
+  for (u32 y = 0; y < kPlateH; ++y)
+    for (u32 x = 0; x < kPlateW; ++x) {
+      const u32 edge = std::min(std::min(x, kPlateW - 1 - x), std::min(y, kPlateH - 1 - y));
+      const bool corner = (x < 2 || x >= kPlateW - 2) && (y < 2 || y >= kPlateH - 2);
+      u8 c[4] = {255, 255, 255, 255};
+      if (item == kMarkerTile) {
+        if (edge == 0) c[0] = c[1] = c[2] = 160;
+      } else if (item == kMarkerBadge) {
+        if (corner && edge == 0) c[3] = 0;
+      } else {
+        c[3] = edge >= 4 ? 0 : u8(255 - edge * 60);
+      }
+      Put(img, x, y, c);
+    }
+  return img;
+}
+
 }  // namespace
 
 const std::vector<UiLibrary>& UiLibraries() {
@@ -138,8 +168,12 @@ bool BuildUiLibrary(const UiLibrary& lib, u32 seed, std::vector<u8>* out, std::s
     std::snprintf(name, sizeof name, "item%03u", unsigned(i));
     if (!FrontEndArt(file, i, &t)) {
       const bool custom = file == "DRIVSNUM.DAT" && i >= kCustomPlateFirst && i <= kCustomPlateLast;
-      t.Pixels = custom ? BlankPlate() : file == "DRIVSNUM.DAT" ? Plate(i) : Picture(seed, i, number);
-      t.Format = custom ? kStorageC8 : paletted ? kStorageC4 : kStorageRgb5a3;
+      const bool marker = file == "DRIVSNUM.DAT" && i >= kMarkerTile && i <= kMarkerGlow;
+      t.Pixels = custom   ? BlankPlate()
+                 : marker ? Marker(i)
+                 : file == "DRIVSNUM.DAT" ? Plate(i)
+                                          : Picture(seed, i, number);
+      t.Format = custom ? kStorageC8 : marker ? kStorageRgb5a3 : paletted ? kStorageC4 : kStorageRgb5a3;
     }
     // The host finds an item's texture and palette under the empty name.
     t.Name = "";

@@ -21,6 +21,7 @@
 #include "game/camera/camtool.h"
 #include "game/camera/vptmanager.h"
 #include "game/race/racemanager.h"
+#include "game/render/carobj.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/ptrack_query.h"
@@ -45,6 +46,7 @@ struct TestCar {
     car.pBB = &bb;
     car.iCarIndex = 0;
     car.cPlayerIndex = 0;
+    car.render.uFlags = CAROBJ_VISIBLE;  // drawn: the television may show it
     for (CarTire_t& t : tires) t.fLoad = 1000.0f;
     loc.vGroundPlane = Vec4_t{0.0f, 0.0f, 1.0f, 0.0f};
     Place(Vec3_t{0.0f, 0.0f, 0.0f}, 0, 0, 0, 0.0f);

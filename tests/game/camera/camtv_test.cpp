@@ -1,4 +1,5 @@
 // Track cameras, television shots, the director and the drive camera.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -9,6 +10,7 @@
 #include "game/camera/camdemo.h"
 #include "game/camera/camdirector.h"
 #include "game/camera/camdrive.h"
+#include "game/camera/camneeds.h"
 #include "game/flow/gsflowstages.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
@@ -21,6 +23,7 @@
 #include "platform/byteorder.h"
 #include "platform/os.h"
 #include "trackgen/trackgen.h"
+#include "trackgen/trackgen_local.h"
 #include "support/interface_stage.h"
 
 namespace {
@@ -88,10 +91,13 @@ TEST(TrackCameras, EntriesReadIntoRecordsWithTheRunTimeBytesCleared) {
   EXPECT_EQ(again, orig);
 }
 
-// Every sample track's cameras: the fixed cameras of sets 0 and 1 each
-// cover every point of the lap once, one of them across the line; each
-// alternating set has a zoom, the pace-car set a camera, every set 0..2 a
-// helicopter, and the finish camera 99 is in every set.
+// Every sample track's cameras: each alternating set has six fixed
+// cameras and a zoom, the pace-car set a camera, every set 0..2 a
+// helicopter, and the finish camera 99 is in every set. A car anywhere on a
+// camera's stretch is in its picture: a fixed camera's stretch lies inside
+// its view, at most 16 cars tall, and a zoom's is near enough for its
+// longest lens to frame a 20-ft car (the shot never needs a narrower view
+// than the lens has).
 TEST(TrackCameras, SampleTracksPlaceTheirCamerasByTheRules) {
   for (const trackgen::Params& p : trackgen::SampleTracks()) {
     SCOPED_TRACE(p.trackId);
@@ -104,21 +110,37 @@ TEST(TrackCameras, SampleTracksPlaceTheirCamerasByTheRules) {
         << error;
     std::vector<TrackCameraT> v(cams, cams + count);
     delete[] cams;
+    const trackgen::Geometry g(p);
+    auto onLine = [&](f32 seg) { return g.Point(g.Wrap(f64(seg) * g.ds), 0.0); };
     for (s32 set = 0; set < 2; ++set) {
-      u32 wraps = 0, zooms = 0;
+      u32 fixed = 0, zooms = 0;
       for (const TrackCameraT& c : v)
         if (c.set == set) {
-          wraps += (c.type == 4 || c.type == 5) && c.start > c.end;
+          fixed += c.type == 4 || c.type == 5;
           zooms += c.type == 6;
         }
-      EXPECT_EQ(wraps, 1u) << "set " << set;
+      EXPECT_EQ(fixed, 6u) << "set " << set;
       EXPECT_GT(zooms, 0u) << "set " << set;
-      for (u32 k = 0; k < 997; ++k) {
-        const f32 at = (f32(k) + 0.37f) * f32(t.slices) / 997.0f;
-        u32 covering = 0;
-        for (const TrackCameraT& c : v)
-          covering += c.set == set && (c.type == 4 || c.type == 5) && CamDemoListInStretch(c.start, c.end, at);
-        ASSERT_EQ(covering, 1u) << "set " << set << " at " << at;
+    }
+    for (const TrackCameraT& c : v) {
+      if (c.type != 4 && c.type != 5 && c.type != 6) continue;
+      SCOPED_TRACE(c.id);
+      const f64 len = c.start <= c.end ? f64(c.end - c.start) : f64(c.end) + f64(t.slices) - f64(c.start);
+      EXPECT_GT(len, 0.5) << "an empty stretch";
+      const trackgen::V3 eye{c.pos.vx, c.pos.vy, c.pos.vz};
+      const trackgen::V3 look = trackgen::Unit(trackgen::V3{c.lookAt.vx, c.lookAt.vy, c.lookAt.vz} - eye);
+      for (u32 k = 0; k <= 50; ++k) {
+        f32 at = c.start + f32(len * k / 50.0);
+        if (at >= f32(t.slices)) at -= f32(t.slices);
+        const trackgen::V3 to = onLine(at) - eye;
+        if (c.type == 6) {
+          const f64 narrowest = f64(CamDemoFocalToFov(c.focalMax)) * 3.14159265358979 / 180.0;
+          EXPECT_LE(trackgen::Len(to), 10.0 / std::tan(narrowest / 2.0)) << at;
+        } else {
+          const f64 half = f64(CamDemoFocalToFov(c.focal)) * 3.14159265358979 / 360.0;
+          EXPECT_LE(std::acos(trackgen::Dot(trackgen::Unit(to), look)), half) << at;
+          EXPECT_LE(trackgen::Len(to), std::max(16.0 * 10.0 / std::tan(half), 1.3 * 400.0)) << at;
+        }
       }
     }
     u32 pace = 0, heli[3] = {}, finish = 0;
@@ -231,6 +253,24 @@ TEST(TrackCameras, CarModelsOutsideTheTableUseModelZero) {
 }
 
 // ---- shots ----------------------------------------------------------------------------------------
+
+// The television shows only a car the renderer draws: render flag 0x20.
+TEST(TvShots, OnlyACarTheRendererDrawsMayBeShown) {
+  struct Case {
+    u32 flags;
+    u8 showable;
+  } cases[] = {{0, 0}, {CAROBJ_VISIBLE, 1}, {CAROBJ_FORCE_HILOD, 0}, {CAROBJ_VISIBLE | CAROBJ_FORCE_HILOD, 1}, {0x1F, 0}};
+  TestCar car;
+  for (const Case& c : cases) {
+    car.car.render.uFlags = c.flags;
+    EXPECT_EQ(CarObjTVShowable(&car.car), c.showable) << std::hex << c.flags;
+  }
+  CarObjSetVisibility(&car.car, 0);
+  EXPECT_EQ(CarObjTVShowable(&car.car), 0);
+  CarObjSetVisibility(&car.car, 1);
+  EXPECT_EQ(CarObjTVShowable(&car.car), 1);
+  EXPECT_EQ(CarObjTVShowable(nullptr), 0);
+}
 
 TEST(TvShots, FieldOfViewAndNearPlane) {
   EXPECT_NEAR(CamDemoFocalToFov(35.0f), 53.13f, 0.01f);

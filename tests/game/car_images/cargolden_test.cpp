@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Source/Common/AuxRam/auxram.h"
+#include "Source/Common/glib/glib_local.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/Resource/resman.h"
@@ -23,6 +24,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/render/carblend.h"
 #include "game/render/carobj_local.h"
+#include "game/race/respectind_local.h"
 #include "game/render/carxform.h"
 #include "game/render/damageconfig.h"
 #include "game/render/light.h"
@@ -130,6 +132,7 @@ class CarGolden : public ::testing::Test {
       LLCarObjVicLaneRenderAll();
     else
       LLCarObjRenderAll();
+    if (overlay_) overlay_();
     MatPop();
     TMRenderEndFrame();
     Pixels px(size_t(kW) * kH * 4);
@@ -161,6 +164,7 @@ class CarGolden : public ::testing::Test {
   }
 
   u32 vpt_ = 0;  // the viewport drawn (1: the rear-view mirror)
+  std::function<void()> overlay_;  // drawn over the car, as the HUD draws
   bool victoryLane_ = false;  // the winner's pass under the studio lights
   u8* fifo_ = nullptr;
   plat::gx::GlBackend* gl_ = nullptr;
@@ -513,6 +517,72 @@ TEST_F(CarGolden, StockShapesDrawAndBlendTheirOwnShell) {
   EXPECT_NE(shapes[2], shapes[1]);
   car_.pBodyDamage = nullptr;
   DamageConfigC::Unload();
+}
+
+// A respect marker over the car, as the HUD draws it for the draft partner
+// just ahead: the partner's light green glow, the ally's green badge, the
+// tile in the car's colour and its number plate from the sample disc's
+// in-race number library, in front of the car whatever its depth.
+TEST_F(CarGolden, RespectMarkerOverTheCar) {
+  ResFileT* lib = ResOpenDevice("DRIVSNUM.DAT", 44);
+  ASSERT_NE(lib, nullptr) << "the sample disc's DRIVSNUM.DAT";
+  TMTexLib_t texs[4] = {};
+  const u32 items[4] = {204, 205, 206, 24};
+  void* data[4] = {};
+  for (u32 i = 0; i < 4; ++i) {
+    data[i] = ResLoad(lib, items[i], 0);
+    ASSERT_NE(data[i], nullptr) << items[i];
+    TMTexLibLoad(&texs[i], data[i], ResGetSize(lib, items[i]));
+    ASSERT_GT(texs[i].nTextures, 0) << items[i];
+  }
+  TMTexLib_t* const batches[3] = {&texs[0], &texs[1], &texs[2]};
+  TMTexLib_t* numbers[44] = {};
+  numbers[5] = &texs[3];
+  const GlibLLInitBlock_t saved = _Glib_LLInfo;
+  _Glib_LLInfo.ScreenWidth = kW;
+  _Glib_LLInfo.ScreenHeight = kH;
+  LLRespectIndBindTextures(batches, numbers);
+  // The marker's passes at full size (scale 1), 4:3.
+  overlay_ = [] {
+    const f32 x = 0.0f, y = 0.3f, aspectInv = 0.75f;
+    const u8 glow[4] = {114, 255, 114, 255}, badge[4] = {0, 114, 0, 255}, tile[4] = {255, 0, 0, 255},
+             white[4] = {255, 255, 255, 255};
+    LLRespectIndDrawQuad(RESPECTIND_BATCH_HIGHLIGHT, glow, x, y + 0.084f, 0.13f * aspectInv, 0.11f);
+    LLRespectIndDrawQuad(RESPECTIND_BATCH_BADGE, badge, x, y + 0.084f, 0.09f * aspectInv, 0.08f);
+    LLRespectIndDrawQuad(RESPECTIND_BATCH_TILE, tile, x, y + 0.1f, 0.072f * aspectInv, 0.0528f);
+    LLRespectIndDrawQuad(105, white, x, y + 0.1f, 0.072f * aspectInv, 0.0528f);
+  };
+  Up(0, 0, false, 3);
+  const Pixels p = Golden("respect_marker", 0);
+  overlay_ = nullptr;
+  const Pixels bare = Golden("respect_marker_bare", 0);
+  // The marker sits round (0, 0.384) in screen units, at most 0.11 tall and
+  // 0.0975 wide each way: every changed pixel is inside that box, and the
+  // glow and the badge show round the plate.
+  const f32 cx = kW / 2.0f, cy = kH / 2.0f - 0.384f * kH / 2.0f;
+  const f32 hw = 0.0975f * kW / 2.0f + 1.0f, hh = 0.11f * kH / 2.0f + 1.0f;
+  u32 glowPx = 0, badgePx = 0, changed = 0, outside = 0;
+  for (u32 y = 0; y < kH; ++y)
+    for (u32 x = 0; x < kW; ++x) {
+      const u8* c = At(p, x, y);
+      if (std::memcmp(c, At(bare, x, y), 4) == 0) continue;
+      ++changed;
+      outside += std::fabs(f32(x) + 0.5f - cx) > hw || std::fabs(f32(y) + 0.5f - cy) > hh;
+      glowPx += c[1] >= 0xA0 && c[1] > c[0] + 60 && c[1] > c[2] + 60;
+      badgePx += c[1] >= 0x50 && c[1] < 0xA0 && c[0] < 0x30 && c[2] < 0x30;
+    }
+  EXPECT_GE(changed, 60u);
+  EXPECT_EQ(outside, 0u);
+  EXPECT_GE(glowPx, 2u);
+  EXPECT_GE(badgePx, 2u);
+  EXPECT_GT(RedPixels(p), 200u) << "the car is still there";
+  LLRespectIndShutdown();
+  _Glib_LLInfo = saved;
+  for (u32 i = 0; i < 4; ++i) {
+    TMTexLibUnload(&texs[i]);
+    ResUnLoad(lib, items[i]);
+  }
+  ResClose(lib);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Source/Common/object/object.h"
 #include "platform/byteorder.h"
 #include "game/flow/gamemanager.h"
+#include "game/modes/racemodes.h"
 #include "game/render/tracklights.h"
 #include "game/world/ptrack.h"
 #include "game/time/gamerand.h"
@@ -327,6 +328,14 @@ TEST_F(RaceLogicChecks, TheCountdownTurnsTheStartLightsRedThenGreen) {
   EXPECT_EQ(lit(2), std::vector<u8>(lit(2).size(), 0));
   EXPECT_EQ(lit(3), std::vector<u8>(lit(3).size(), 1));
   EXPECT_EQ(lit(0), std::vector<u8>{0}) << "the caution lamp stays dark";
+  // The prologue's own switch drives the same lamps.
+  PrologueStartLights(0);
+  EXPECT_EQ(lit(2), std::vector<u8>(lit(2).size(), 1));
+  EXPECT_EQ(lit(3), std::vector<u8>(lit(3).size(), 0));
+  PrologueStartLights(1);
+  EXPECT_EQ(lit(2), std::vector<u8>(lit(2).size(), 0));
+  EXPECT_EQ(lit(3), std::vector<u8>(lit(3).size(), 1));
+  EXPECT_EQ(lit(0), std::vector<u8>{0});
   TrackLightsShutdownOptics();
   PTrack_pHdr->lights = saved;
 }

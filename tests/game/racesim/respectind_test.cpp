@@ -1,8 +1,11 @@
 // Respect indicators and portraits: fade and size by distance, the screen
 // band, split-screen quarters, badges, the walk over the cars ahead, the
 // draw passes, and the portraits' rules.
+#include <cstring>
+
 #include "../race/race_fixture.h"
 #include "Source/Common/ds/ds.h"
+#include "Source/Common/glib/glib_local.h"
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/object/object.h"
 #include "Source/Common/viewport/viewport.h"
@@ -128,12 +131,50 @@ class RespectInd : public RaceHeapTest {
     _rsInit = 1;
     _rsRaceState = RSRaceState_t{};
     _rsRaceState.raceType = RS_RACETYPE_RACE;
+    // The one local player's viewport is open (markers are drawn only when
+    // the viewports match the players). Modules another test left running
+    // stay.
+    MathInit();
+    ownMat = MatInit(3) == 0;
+    ownDs = DSInit() == 0;
+    ownObj = ObjInit(4) == 0;
+    const VptInitBlock_t block = {8, 12, 80, 0, 8, nullptr};
+    ownVpt = VptInit(&block) == 0;
+    VptManagerInit();
+    view = VptManagerInitViewport(0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(VptManagerAddViewport(view, 0), nullptr);
+    // Its camera as the race frame saved it: every car (at the origin, no
+    // physics object) lifted 2.5 ft lands at the middle of the screen.
+    VptManagerStack_t* r = VptManagerFindStack(view);
+    ASSERT_NE(r, nullptr);
+    MatMakeUnitMatrix(&r->aSaved[VPT_SLOT_CAMERA - 1]);
+    Mat_t& pc = r->aSaved[VPT_SLOT_PROJ_CAMERA - 1];
+    MatMakeUnitMatrix(&pc);
+    pc.m[7] = -2.5f;
+    pc.m[11] = 0.5f;
+    savedGlib = _Glib_LLInfo;
+    _Glib_LLInfo.ScreenWidth = 640;
+    _Glib_LLInfo.ScreenHeight = 448;
     RespectIndInit();
-    AbsentSetAnswer("RespectIndCameraClipPoint", 1);
   }
   void TearDown() override {
     AIRPDestructor();
     RespectIndShutdown();
+    LLRespectIndSetQuadLog(nullptr);
+    _Glib_LLInfo = savedGlib;
+    if (view) {
+      VptManagerRemoveViewport(view);
+      VptClose(view);
+    }
+    VptManagerShutdown();
+    if (ownVpt) VptShutdown();
+    if (ownObj) ObjShutdown();
+    if (ownDs) DSShutdown();
+    if (ownMat) {
+      MatShutdown();
+      MathShutdown();
+    }
     cars = savedCars;
     RSShutdown();
     RMOShutdown();
@@ -154,7 +195,20 @@ class RespectInd : public RaceHeapTest {
   Car_t field[CAR_MAX] = {};
   CarInfo_t info[CAR_MAX] = {};
   Car_t* savedCars = nullptr;
+  VptViewportHdr_t* view = nullptr;
+  bool ownMat = false, ownDs = false, ownObj = false, ownVpt = false;
+  GlibLLInitBlock_t savedGlib{};
 };
+
+struct QuadT {
+  s32 texture;
+  u8 rgba[4];
+  f32 x, y, w, h;
+};
+std::vector<QuadT> g_quads;
+void LogQuad(s32 texture, const u8 rgba[4], f32 x, f32 y, f32 w, f32 h) {
+  g_quads.push_back(QuadT{texture, {rgba[0], rgba[1], rgba[2], rgba[3]}, x, y, w, h});
+}
 
 TEST_F(RespectInd, TheWalkSkipsThePaceCarAndRejectsNeutralComputerCars) {
   // Ratings: 50 neutral for everyone but car 2 (a rival) and car 5 (an ally).
@@ -184,33 +238,6 @@ TEST_F(RespectInd, TheWalkSkipsThePaceCarAndRejectsNeutralComputerCars) {
 }
 
 TEST_F(RespectInd, MarkersAreDrawnInFourPassesLastMarkerFirst) {
-  // The one local player's viewport is open (markers are drawn only when the
-  // viewports match the players). Modules another test left running stay.
-  MathInit();
-  const bool ownMat = MatInit(3) == 0;
-  const bool ownDs = DSInit() == 0, ownObj = ObjInit(4) == 0;
-  const VptInitBlock_t block = {8, 12, 80, 0, 8, nullptr};
-  const bool ownVpt = VptInit(&block) == 0;
-  VptManagerInit();
-  VptViewportHdr_t* view = VptManagerInitViewport(0);
-  ASSERT_NE(view, nullptr);
-  ASSERT_NE(VptManagerAddViewport(view, 0), nullptr);
-  struct Close {
-    VptViewportHdr_t* v;
-    bool mat, ds, obj, vpt;
-    ~Close() {
-      VptManagerRemoveViewport(v);
-      VptClose(v);
-      VptManagerShutdown();
-      if (vpt) VptShutdown();
-      if (obj) ObjShutdown();
-      if (ds) DSShutdown();
-      if (mat) {
-        MatShutdown();
-        MathShutdown();
-      }
-    }
-  } close{view, ownMat, ownDs, ownObj, ownVpt};
   SetAllRatings(80);
   for (s32 p = 0; p < kGaugesMaxPlayers; ++p) {
     GaugesMgr_EditPlayerState(p)->passingIndicator = 1;
@@ -218,23 +245,77 @@ TEST_F(RespectInd, MarkersAreDrawnInFourPassesLastMarkerFirst) {
   }
   Order({1, 2});
   for (s32 i = 3; i < 8; ++i) RMOSetCarIsInPits(i, 1);  // only cars 1 and 2 marked
-  AbsentClearJournal();
+  g_quads.clear();
+  LLRespectIndSetQuadLog(LogQuad);
   RespectIndRenderFront();
-  const std::vector<std::string> quads = JournalArgs("LLRespectIndDrawQuad");
   // No draft partner: badges (batch 1, ally green), tiles (batch 0), numbers.
-  ASSERT_EQ(quads.size(), 6u);
-  EXPECT_EQ(quads[0].substr(0, 2), "1 ");
-  EXPECT_NE(quads[0].find("0,114,0,255"), std::string::npos) << quads[0];
-  EXPECT_EQ(quads[2].substr(0, 2), "0 ");
-  EXPECT_EQ(quads[4].substr(0, 4), "102 ");  // the last marker first
-  EXPECT_EQ(quads[5].substr(0, 4), "101 ");
+  ASSERT_EQ(g_quads.size(), 6u);
+  const s32 textures[6] = {1, 1, 0, 0, 102, 101};  // the last marker first
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(g_quads[k].texture, textures[k]) << k;
+  EXPECT_EQ((std::vector<u8>(g_quads[0].rgba, g_quads[0].rgba + 4)), (std::vector<u8>{0, 114, 0, 255}));
+  // Screen units onto the frame driver's 640 x 448 pixels: the middle of the
+  // screen, the tile lifted 0.1 and the badge 0.1 - 0.016 (y down in pixels).
+  EXPECT_FLOAT_EQ(g_quads[0].x, 320.0f);
+  EXPECT_NEAR(g_quads[0].y, 224.0f - 0.084f * 224.0f, 1e-3f);
+  EXPECT_NEAR(g_quads[2].y, 224.0f - 0.1f * 224.0f, 1e-3f);
+  EXPECT_NEAR(g_quads[2].h / g_quads[0].h, 0.0528f / 0.08f, 1e-4f);
+  EXPECT_NEAR(g_quads[2].w / g_quads[2].h, 0.072f / 0.0528f * 320.0f / 224.0f * VptManagerGetAspectRatioInv(0), 1e-4f);
+  EXPECT_EQ(g_quads[4].w, g_quads[2].w);
   // Qualifying and demo races draw nothing.
   for (s32 type : {RS_RACETYPE_QUALIFY, RS_RACETYPE_DEMO}) {
     _rsRaceState.raceType = type;
-    AbsentClearJournal();
+    g_quads.clear();
     RespectIndRenderFront();
-    EXPECT_TRUE(JournalArgs("LLRespectIndDrawQuad").empty()) << type;
+    EXPECT_TRUE(g_quads.empty()) << type;
   }
+}
+
+// The marker's point: 2.5 ft up the camera's own up axis above the car,
+// through the projection and view the race frame saved for the player's
+// viewport.
+TEST_F(RespectInd, TheClipPointIsTheCarLiftedAlongTheCameraUpAxis) {
+  VptManagerStack_t* r = VptManagerFindStack(view);
+  ASSERT_NE(r, nullptr);
+  // A camera 50 ft behind the origin looking along +y, rolled by 0 or 90
+  // degrees: camera x right, y up, looking down -z.
+  struct Case {
+    bool rolled;
+    Vec4_t car;
+    bool onScreen;
+    f32 x, y;  // screen position when on screen
+  } cases[] = {
+      {false, {0, 0, 0, 1}, true, 0.0f, 0.0f},
+      {true, {0, 0, 0, 1}, true, 0.0f, 0.0f},
+      {false, {0, -80, 0, 1}, false, 0, 0},  // behind the camera
+      {false, {60, 0, 0, 1}, false, 0, 0},   // far off to the right
+  };
+  for (const Case& c : cases) {
+    Mat_t v;
+    MatMakeUnitMatrix(&v);
+    // World x, y, z up into camera space, the camera at (0, -50, 0).
+    const f32 plain[12] = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, -50};
+    const f32 rolled[12] = {0, 0, 1, 0, -1, 0, 0, 0, 0, -1, 0, -50};
+    std::memcpy(v.m, c.rolled ? rolled : plain, sizeof plain);
+    Mat_t proj;
+    VptFrustum(&proj, -0.5f, 0.5f, -0.5f, 0.5f, 1.0f, 1000.0f, 1.0f);
+    r->aSaved[VPT_SLOT_CAMERA - 1] = v;
+    MatMulMatrices4x4(&r->aSaved[VPT_SLOT_PROJ_CAMERA - 1], &proj, &v);
+    Vec4_t clip{};
+    ASSERT_TRUE(RespectIndCameraClipPoint(0, &c.car, &clip));
+    Vec2_t pos{};
+    ASSERT_EQ(_RespectIndClipToScreen(clip, &pos), c.onScreen) << c.car.vx << " " << c.car.vy;
+    if (!c.onScreen) continue;
+    // 2.5 ft up at 50 ft with a near half-height of 0.5: 2.5 / 50 / 0.5 up
+    // the screen, whichever way the camera is rolled.
+    EXPECT_NEAR(pos.vx, 0.0f, 1e-5f) << c.rolled;
+    EXPECT_NEAR(pos.vy, 0.1f, 1e-5f) << c.rolled;
+  }
+  // Another player without a viewport of their own has no point.
+  _gmData.numPlayersLocal = 2;
+  Vec4_t clip{};
+  const Vec4_t origin{0, 0, 0, 1};
+  EXPECT_FALSE(RespectIndCameraClipPoint(1, &origin, &clip));
+  _gmData.numPlayersLocal = 1;
 }
 
 TEST_F(RespectInd, PortraitsFollowManoeuvresAndRespectChanges) {

@@ -139,7 +139,13 @@ TEST_F(FenraLibrary, CreatedCarPlatesTakeTheBakedNumber) {
   fenra->SetLibrary(0, "DRIVSNUM.DAT", FENRA_LIBTYPE_PRELOAD);
   FenraLibraryC* l = fenra->Library(0);
   ASSERT_NE(l, nullptr);
-  for (u16 i : {206, 207, 209, 211}) {
+  // 204-206 are the respect markers' white pictures, tinted in the race.
+  for (u16 i : {204, 205, 206}) {
+    auto* t = static_cast<FenraTextureNGC*>(l->Get(i));
+    ASSERT_NE(t, nullptr) << i;
+    EXPECT_EQ(GXGetTexObjFmt(&t->m_pTexture->TexObj), u32(GX_TF_RGB5A3)) << i;
+  }
+  for (u16 i : {203, 207, 209, 211}) {
     auto* t = static_cast<FenraTextureNGC*>(l->Get(i));
     ASSERT_NE(t, nullptr) << i;
     const bool custom = i >= 207;
