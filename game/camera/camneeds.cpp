@@ -1,6 +1,5 @@
-// What the cameras ask of the screen transition and the car renderer: plain
-// answers, read every frame by every shaky camera and TV candidate, so not
-// journaled.
+// What the cameras ask of the screen transition and the car renderer, read
+// every frame by every shaky camera and TV candidate.
 #include "game/camera/camneeds.h"
 #include "game/render/carobj.h"
 #include "ui/host/transition.h"
