@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/engine_state.h"
+#include "support/veltra_run.h"
 #include "veltra_exe.h"
 
 #include "Source/Common/absent/absent.h"
@@ -28,11 +29,7 @@ namespace {
 
 std::string RunLogged(const VeltraOptionsT& o, int* rc) {
   AbsentResetAll();
-  std::vector<char> buf(1 << 20, '\0');
-  std::FILE* f = fmemopen(buf.data(), buf.size() - 1, "w");
-  *rc = VeltraRun(o, f);
-  std::fclose(f);
-  return buf.data();
+  return TestRunVeltra(o, "", rc);
 }
 
 VeltraOptionsT Virtual(s64 frames) {
