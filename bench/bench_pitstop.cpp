@@ -5,6 +5,10 @@
 // the same race with the pit actions off (the pit manager times the stop, no
 // crew is shown). Process CPU time per frame, best of the repetitions; each
 // run is a child process of its own. Goal: shown/off <= 1.6.
+// A first run finds the stop's frames with draws recorded (what the game
+// does when it draws) but no picture made; the timed runs make pictures with
+// GL only from a second before the stop, so the menus and the laps before it
+// take seconds, not most of an hour.
 //
 //   bench_pitstop [--repetitions N]
 // The sample disc is VELTRA_DISC, else the disc beside the binary.
@@ -20,6 +24,7 @@
 #include "game/render/anms.h"
 #include "game/render/pitcrew.h"
 #include "platform/gx.h"
+#include "platform/gx_backend.h"
 #include "platform/gx_gl.h"
 #include "tests/support/pad_route.h"
 
@@ -27,6 +32,7 @@ namespace {
 
 constexpr double kGoal = 1.6;
 constexpr s64 kFrames = 12000;  // a bound: the run ends when the stop does
+constexpr s64 kDrawnBefore = 60;  // frames drawn with GL before the stop
 
 // What a run measures: the frames the crew served the car (found by the run
 // with the pit actions on, given to the run without), their CPU time, and
@@ -35,8 +41,15 @@ bool g_actionsOff = false;
 s64 g_from = -1, g_to = -1;  // [from, to) frames of the stop
 double g_started = 0, g_seconds = 0;
 bool g_drawn = false;
+s64 g_drawFrom = -1;  // the frame the GL back end takes over; -1: never
+bool g_gl = false;
 
 void Hook(s64 frame) {
+  if (frame == 0) plat::gx::DefaultRecorder().recordDraws = true;
+  if (frame == g_drawFrom) {
+    std::string warning;
+    g_gl = plat::gx::InstallPictureBackend(&warning) && warning.empty();
+  }
   if (g_actionsOff) PitActionEnable(0);
   const double now = benchrace::CpuSeconds();
   if (g_actionsOff) {
@@ -63,18 +76,16 @@ void Hook(s64 frame) {
   if (serving) g_drawn |= PlatGXDrawsPictures() != GX_FALSE;
 }
 
-// One run in a child: out = {from, to, seconds, drawn, GL}.
-void Run(const std::string& script, bool actionsOff, s64 from, s64 to, double* out) {
+// One run in a child: out = {from, to, seconds, drawn, GL}. drawFrom -1
+// records the draws of every frame and makes no picture.
+void Run(const std::string& script, bool actionsOff, s64 from, s64 to, s64 drawFrom, double* out) {
   out[0] = out[1] = -1;
   out[2] = 0;
   out[3] = out[4] = 0;
-  std::string warning;
-  // The picture back end of --dump, without writing the pictures.
-  if (!plat::gx::InstallPictureBackend(&warning) || !warning.empty()) return;
-  out[4] = 1;
   g_actionsOff = actionsOff;
   g_from = from;
   g_to = to;
+  g_drawFrom = drawFrom;
   VeltraOptionsT o = benchrace::RaceOptions(script, Hook);
   o.frames = kFrames;
   std::FILE* devnull = std::fopen("/dev/null", "w");
@@ -84,6 +95,7 @@ void Run(const std::string& script, bool actionsOff, s64 from, s64 to, double* o
   out[1] = double(g_to);
   out[2] = g_seconds;
   out[3] = g_drawn ? 1 : 0;
+  out[4] = g_gl ? 1 : 0;
 }
 
 }  // namespace
@@ -98,21 +110,32 @@ int main(int argc, char** argv) {
   std::ofstream(script) << QuickRaceNightRoute("test laps 4\ntest drive ai\nintro off\npitstop 0 2").Text();
   double bestOn = 0, bestOff = 0;
   s64 from = -1, to = -1;
+  {
+    double found[5] = {};
+    if (!benchrace::RunInChild([&](double* out) { Run(script, false, -1, -1, -1, out); }, found, 5) ||
+        found[0] < 0 || found[1] <= found[0]) {
+      std::printf("the player's stop did not happen (frames %.0f to %.0f): no figure\n", found[0], found[1]);
+      std::remove(script.c_str());
+      return 1;
+    }
+    from = s64(found[0]);
+    to = s64(found[1]);
+  }
+  const s64 drawFrom = from > kDrawnBefore ? from - kDrawnBefore : 1;
   for (int r = 0; r < reps; ++r) {
     double on[5] = {}, off[5] = {};
-    if (!benchrace::RunInChild([&](double* out) { Run(script, false, -1, -1, out); }, on, 5) || on[4] == 0) {
+    if (!benchrace::RunInChild([&](double* out) { Run(script, false, -1, -1, drawFrom, out); }, on, 5) || on[4] == 0) {
       std::printf("no GL context: nothing to measure\n");
       std::remove(script.c_str());
       return 0;
     }
-    if (on[0] < 0 || on[1] <= on[0] || on[3] == 0) {
-      std::printf("the player's stop was not drawn (frames %.0f to %.0f): no figure\n", on[0], on[1]);
+    if (on[0] != double(from) || on[1] != double(to) || on[3] == 0) {
+      std::printf("the player's stop drawn was not the stop found (frames %.0f to %.0f against %lld to %lld): no figure\n",
+                  on[0], on[1], static_cast<long long>(from), static_cast<long long>(to));
       std::remove(script.c_str());
       return 1;
     }
-    from = s64(on[0]);
-    to = s64(on[1]);
-    if (!benchrace::RunInChild([&](double* out) { Run(script, true, from, to, out); }, off, 5) || off[3] == 0) {
+    if (!benchrace::RunInChild([&](double* out) { Run(script, true, from, to, drawFrom, out); }, off, 5) || off[3] == 0) {
       std::printf("the run without pit actions drew nothing: no figure\n");
       std::remove(script.c_str());
       return 1;

@@ -29,6 +29,7 @@
 #include "platform/card.h"
 #include "platform/input.h"
 #include "platform/dvd.h"
+#include "platform/gx_backend.h"
 #include "platform/script.h"
 #include "platform/stop.h"
 #include "Source/NGC/sound/snddevice.h"
@@ -358,6 +359,12 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
       return 2;
     }
   }
+  // A run that shows no picture copies no frame (a back end a test installs
+  // later draws, and copies, as ever).
+  plat::gx::SetCopiesUnseen(options.video.dumpDir.empty() && !options.video.window);
+  struct CopiesSeenAgain {
+    ~CopiesSeenAgain() { plat::gx::SetCopiesUnseen(false); }
+  } copiesSeenAgain;
   PlatInputRegisterScript();
   PlatDvdRegisterScript();
   // Motors and wheel forces change many times a race: their lines are for --verbose.

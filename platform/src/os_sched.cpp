@@ -147,6 +147,8 @@ struct Core {
   // dispatcher thread may still wait on it while statics are torn down.
   std::condition_variable dispatcherBaton;
   std::atomic<PlatIdleWork> idleWork{nullptr};
+  // Work a handler asked to run once the batch is over (virtual clock).
+  std::vector<Event> afterBatch;
   // Real clock.
   s64 realBase = 0;
   std::chrono::steady_clock::time_point realStart;
@@ -281,6 +283,7 @@ void HandOff(Core& c, OSThread* caller = nullptr) {
 }
 
 void RunFront(std::unique_lock<std::mutex>& lk, Core& c);
+void RunBatch(std::unique_lock<std::mutex>& lk, Core& c);
 
 // The dispatcher's batch, run on the thread that just parked: the same
 // handlers at the same virtual time and in the same order, as an interrupt,
@@ -290,7 +293,7 @@ void RunBatchHere(std::unique_lock<std::mutex>& lk, Core& c, OSThread* self) {
   t_self = &g_dispatcherRec;
   {
     plat::HostAllocScope hostScope;
-    while (Due(c)) RunFront(lk, c);
+    RunBatch(lk, c);
   }
   t_self = self;
   c.batchHere = false;
@@ -359,6 +362,22 @@ void RunFront(std::unique_lock<std::mutex>& lk, Core& c) {
   lk.lock();
 }
 
+// The events due now, then the work their handlers left for after them (and
+// whatever that work made due), all in the interrupt context.
+void RunBatch(std::unique_lock<std::mutex>& lk, Core& c) {
+  for (;;) {
+    while (Due(c)) RunFront(lk, c);
+    if (c.afterBatch.empty()) return;
+    const Event e = c.afterBatch.front();
+    c.afterBatch.erase(c.afterBatch.begin());
+    lk.unlock();
+    OSIntrState s = OSDisableInterrupts();
+    e.fn(e.arg);
+    OSRestoreInterrupts(s);
+    lk.lock();
+  }
+}
+
 void DispatcherMain() {
   // Everything this thread allocates for itself is host memory.
   plat::HostAllocScope hostScope;
@@ -371,7 +390,7 @@ void DispatcherMain() {
         c.dispatcherBaton.wait(lk);
         continue;
       }
-      while (Due(c)) RunFront(lk, c);
+      RunBatch(lk, c);
       ++c.epoch;
       HandOff(c);
       continue;
@@ -427,6 +446,15 @@ PlatEventId PlatScheduleInterruptIn(s64 delayTicks, PlatInterruptHandler handler
 }
 
 void PlatRaiseInterrupt(PlatInterruptHandler handler, void* arg) { PlatScheduleInterrupt(OSGetTime(), handler, arg); }
+
+bool PlatRunAfterInterrupts(PlatInterruptHandler handler, void* arg) {
+  Core& c = C();
+  if (!IsVirtual() || t_self != &g_dispatcherRec) return false;
+  plat::HostAllocScope hostScope;
+  std::lock_guard<std::mutex> lk(c.m);
+  c.afterBatch.push_back(Event{c.vclock.load(), 0, handler, arg});
+  return true;
+}
 
 void PlatSetIdleWork(PlatIdleWork fn) { C().idleWork = fn; }
 
@@ -793,6 +821,7 @@ void PlatReset() {
     c.stop = false;
   }
   c.events.clear();
+  c.afterBatch.clear();
   for (OSThread* t : c.threads) {
     t->registered = false;
     t->parked = false;

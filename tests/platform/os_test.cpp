@@ -485,3 +485,64 @@ TEST(InterruptLock, EnablingInsideADisabledSectionLetsHandlersRunUntilRestored) 
 }
 
 }  // namespace
+
+// Work a handler leaves for after the batch runs once every event due at that
+// time has run (those its own work makes due too), before a thread of the
+// highest priority the batch woke; it is refused outside a handler and under
+// the real clock.
+namespace after_batch {
+std::vector<int> g_seen;
+Sleeper g_woken;
+void Late(void*) { g_seen.push_back(3); }
+void AfterWork(void*) {
+  g_seen.push_back(2);
+  PlatRaiseInterrupt(Late, nullptr);  // due at once: runs before any thread
+}
+void First(void*) {
+  g_seen.push_back(1);
+  EXPECT_TRUE(PlatRunAfterInterrupts(AfterWork, nullptr));
+  OSWakeupThread(&g_woken.queue);
+}
+void Second(void*) { g_seen.push_back(4); }
+void* WokenMain(void*) {
+  while (!g_woken.stop) {
+    if (g_woken.passes++) g_seen.push_back(5);
+    OSSleepThread(&g_woken.queue);
+  }
+  return nullptr;
+}
+}  // namespace after_batch
+
+TEST_F(VirtualClock, WorkLeftForAfterTheBatchRunsBeforeAnyThread) {
+  using namespace after_batch;
+  g_seen.clear();
+  g_woken.passes = 0;
+  g_woken.stop = false;
+  OSInitThreadQueue(&g_woken.queue);
+  OSThread* t = OSCreateThread(WokenMain, nullptr, 4096, 1);
+  OSResumeThread(t);
+  ASSERT_EQ(g_woken.passes.load(), 1);
+  EXPECT_FALSE(PlatRunAfterInterrupts(Late, nullptr));  // not a handler
+  const s64 at = OSGetTime() + 500;
+  PlatScheduleInterrupt(at, First, nullptr);
+  PlatScheduleInterrupt(at, Second, nullptr);
+  OSYieldThread();
+  // The second event of the batch runs before the work; the work's own
+  // interrupt after it; the thread the batch woke after them all.
+  EXPECT_EQ(g_seen, (std::vector<int>{1, 4, 2, 3, 5}));
+  EXPECT_EQ(g_woken.passes.load(), 2);
+  EXPECT_EQ(OSGetTime(), at);
+  g_woken.stop = true;
+  OSWakeupThread(&g_woken.queue);
+  OSJoinThread(t, nullptr);
+}
+
+TEST(RealClockThreads, WorkAfterTheBatchIsRefused) {
+  PlatReset();
+  static std::atomic<int> answer{-1};
+  answer = -1;
+  PlatRaiseInterrupt([](void*) { answer = PlatRunAfterInterrupts([](void*) {}, nullptr) ? 1 : 0; }, nullptr);
+  PlatDrainInterrupts();
+  EXPECT_EQ(answer.load(), 0);
+  PlatReset();
+}

@@ -287,6 +287,7 @@ class IAllocator {
 }  // namespace Allocator
 }  // namespace Kiv
 
+struct OSMutex;
 namespace Vorm {
 inline constexpr s32 kNoMemory = -1;
 inline constexpr s32 kStale = -3;
@@ -392,6 +393,8 @@ void Init();
 void Restore();
 void Lock();
 void Unlock();
+// The lock's mutex (the sound library's lock once vectored to it).
+OSMutex* LockMutex();
 void SetAllocator(Kiv::Allocator::IAllocator* allocator);
 s32 GetAllocator(Kiv::Allocator::IAllocator** out);
 // Publishes a descriptor in place (it must stay put until Unsubscribe); a

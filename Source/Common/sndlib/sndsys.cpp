@@ -8,6 +8,8 @@
 #include "Source/NGC/sndlib/snddrvmix.h"
 #include "Source/Common/sndlib/sndlib_local.h"
 #include "platform/ax.h"
+#include "platform/axsink.h"
+#include "platform/interrupt.h"
 
 SndGlobalState sndgs{};
 
@@ -427,10 +429,51 @@ void SNDSYSI_variabletimerservice() {
 
 namespace {
 
+// One pass of the audio thread: the CPU mixer's slice and, every other
+// frame, the 100 Hz server and the variable timer's clients. Under the lock.
+void AudioPass() {
+  if (!snddrv.stop) SndCpuRenderSlice();
+  if (!snddrv.stop && (snddrv.everyother & 1)) {
+    SNDSYSI_100hzserver();
+    snddrv.timeracc += snddrv.timerinc;
+    Snd::gVariableTimerTick = s32(std::lround(snddrv.timeracc));
+    if (snddrv.timeracc > 30.0f) snddrv.timeracc -= 30.0f;  // kept: the tick may repeat a value
+    SNDSYSI_variabletimerservice();
+  }
+}
+
+// The mutex behind the library's lock, when it is one of ours.
+OSMutex* LockMutex() {
+  if (Snd::gMutexLockFn == Snd::DefaultMutexLockFn) return &g_sndMutex;
+  if (Snd::gMutexLockFn == Snd::VormMutexLock) return Vorm::System::LockMutex();
+  return nullptr;
+}
+
+// A frame nobody hears, under the virtual clock: the pass the woken thread
+// would run first once the frame's interrupts are over runs right there
+// instead, sparing two hand-overs a frame. Where the thread would have waited
+// for the lock, it is woken as before.
+void AudioPassAfterFrame(void*) {
+  if (snddrv.stop) return;
+  OSMutex* m = LockMutex();
+  if (!m || m->owner) {
+    OSWakeupThread(&snddrv.queue);
+    return;
+  }
+  Snd::gMutexLockFn();
+  AudioPass();
+  Snd::gMutexUnlockFn();
+}
+
 void AudioCallback(void* data, void*) {
   SndCpuInject(data);  // the slice rendered after the last frame
-  const OSIntrState s = OSEnableInterrupts();
   ++snddrv.everyother;
+  // Only a thread asleep on the queue takes a wake-up; one that is not is
+  // left as it is.
+  if (!PlatAudioFrameHeard() && snddrv.queue.sleepers && snddrv.thread &&
+      PlatRunAfterInterrupts(AudioPassAfterFrame, nullptr))
+    return;
+  const OSIntrState s = OSEnableInterrupts();
   OSWakeupThread(&snddrv.queue);
   OSRestoreInterrupts(s);
 }
@@ -438,14 +481,7 @@ void AudioCallback(void* data, void*) {
 void* AudioThread(void*) {
   while (!snddrv.stop) {
     Snd::gMutexLockFn();
-    if (!snddrv.stop) SndCpuRenderSlice();
-    if (!snddrv.stop && (snddrv.everyother & 1)) {
-      SNDSYSI_100hzserver();
-      snddrv.timeracc += snddrv.timerinc;
-      Snd::gVariableTimerTick = s32(std::lround(snddrv.timeracc));
-      if (snddrv.timeracc > 30.0f) snddrv.timeracc -= 30.0f;  // kept: the tick may repeat a value
-      SNDSYSI_variabletimerservice();
-    }
+    AudioPass();
     Snd::gMutexUnlockFn();
     if (snddrv.stop) break;
     OSSleepThread(&snddrv.queue);

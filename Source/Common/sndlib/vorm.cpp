@@ -158,6 +158,7 @@ void System::Init() {
 void System::Restore() { gIsInited = 0; }
 void System::Lock() { OSLockMutex(&gMutexHandle); }
 void System::Unlock() { OSUnlockMutex(&gMutexHandle); }
+OSMutex* System::LockMutex() { return &gMutexHandle; }
 void System::SetAllocator(Kiv::Allocator::IAllocator* allocator) { gpAllocator = allocator; }
 s32 System::GetAllocator(Kiv::Allocator::IAllocator** out) {
   *out = gpAllocator;

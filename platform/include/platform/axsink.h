@@ -45,6 +45,9 @@ u64 PlatAudioFrames();
 // nor a device, nothing hears the frame: voices move on (addresses, ends,
 // envelopes, ramps) without producing samples.
 u32 PlatAudioRunFrame(s16* out);
+// Inside the mix of a frame (its callbacks): whether anything hears it (an
+// out buffer, a WAV file or the device). Outside a mix: false.
+bool PlatAudioFrameHeard();
 // Opens a WAV sink alone (no clock); PlatAudioStop closes it.
 bool PlatAudioOpenWav(const char* path, std::string* error);
 

@@ -30,9 +30,13 @@ struct Vertex {
 };
 
 // A decoded texture: RGBA8 texels of every mip level, level after level.
-// serial is unique per decode, so a back end can key its uploads on it.
+// serial is unique per decode, so a back end can key its uploads on it;
+// source is the same for every decode of one image (address, format, size,
+// levels, palette), so a back end may upload a new decode where it put the
+// last one (a frame copy decoded again each frame).
 struct Texture {
   u64 serial;
+  u64 source = 0;
   u32 width, height, levels;
   u32 format;
   std::vector<u8> rgba;
@@ -208,5 +212,14 @@ class RecordingBackend : public Backend {
 
 // The library's own recording back end (the default).
 RecordingBackend& DefaultRecorder();
+
+// A program that shows no picture says so (a run with no presenter): while
+// the recording back end is in use, frame copies then leave their
+// destinations as they are; the clears they ask for still happen and a
+// display copy still counts as a picture for the display. Nothing reads the
+// copies of a frame that was never drawn. Off by default.
+void SetCopiesUnseen(bool unseen);
+// Whether a copy issued now writes nothing: set, and the recorder in use.
+bool CopiesUnseen();
 
 }  // namespace plat::gx

@@ -17,6 +17,9 @@ class GlBackend : public Backend {
   ~GlBackend() override = default;
   // Programs generated so far (equal fragment states share one).
   virtual size_t ProgramCount() const = 0;
+  // GL textures held, and texture uploads made so far.
+  virtual size_t TextureCount() const = 0;
+  virtual u64 TextureUploads() const = 0;
   // Which way the context was made ("EGL surfaceless" ...).
   virtual const char* ContextKind() const = 0;
   // Waits until every command so far has run (for measurements).

@@ -31,6 +31,14 @@ PlatEventId PlatScheduleInterruptIn(s64 delayTicks, PlatInterruptHandler handler
 // Drops a pending event; false when it already ran or is unknown.
 bool PlatCancelInterrupt(PlatEventId id);
 
+// Virtual clock, inside a handler: runs handler(arg) once the events due now
+// have all run, before any game thread takes the baton, in the interrupt
+// context (it must not block). That is where a thread of the highest
+// priority woken by the batch would do the same work, without the hand-over
+// to it and back. False (nothing queued) under the real clock or outside a
+// handler.
+bool PlatRunAfterInterrupts(PlatInterruptHandler handler, void* arg);
+
 // Device wait: blocks the calling game thread until pred(ctx) holds. The
 // predicate is evaluated under the scheduler's lock; whoever changes what it
 // reads from a handler calls PlatNotifyWaiters afterwards.

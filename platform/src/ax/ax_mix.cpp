@@ -120,12 +120,21 @@ void SkipSamples(AXPB& pb, const u8* aux, u32 count) {
     ps = Byte(aux, u64(frame) / 2);
     addr = frame + 2;
   };
-  for (u32 k = 0; k < count && run; ++k) {
+  // A sample a step, as the fetches take them; inside an ADPCM frame no step
+  // meets a header, so a run of samples up to the frame's end (or the
+  // sound's) is one step.
+  for (u32 k = 0; k < count && run;) {
     enter();
     if (addr < end) {
-      ++addr;
+      u32 step = count - k < end - addr ? count - k : end - addr;
+      if (adpcm && step > 16 - (addr & 15)) step = 16 - (addr & 15);
+      addr += step;
+      k += step;
       enter();
-    } else if (pb.addr.loopFlag) {
+      continue;
+    }
+    ++k;
+    if (pb.addr.loopFlag) {
       addr = pb.addr.loopAddress;
       if (adpcm) {
         ps = pb.adpcmLoop.loopPredScale;
@@ -249,30 +258,26 @@ struct Buses {
   s32 b[AX_MIX_PATHS][kN];
 };
 
+// A level moved n times by one delta, kept within 0..0xFFFF at each step:
+// the steps all go one way, so clamping once at the end gives the same.
+s32 Ramped(s32 level, s32 delta, u32 n) {
+  const s64 v = s64(level) + s64(delta) * s64(n);
+  return s32(v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v);
+}
+
 // The envelope's level after a frame, as ApplyEnvelope leaves it.
 void EnvelopeLevelOnly(VoiceRun& r) {
-  s32 level = r.ve.currentVolume;
   const s32 delta = r.veRampLeft ? r.ve.currentDelta : 0;
   const u32 n = delta ? RampLength(r.veRampLeft) : 0;
-  for (u32 i = 0; i < n; ++i) {
-    level += delta;
-    level = level < 0 ? 0 : level > 0xFFFF ? 0xFFFF : level;
-  }
-  r.ve.currentVolume = u16(level);
+  r.ve.currentVolume = u16(Ramped(r.ve.currentVolume, delta, n));
   r.veRampLeft -= r.veRampLeft ? RampLength(r.veRampLeft) : 0;
   if (!r.veRampLeft) r.ve.currentDelta = 0;
 }
 
 // A ramp's end level without the samples it scales, as MixPath leaves it.
 void RampLevelOnly(u16* level, s16* delta, bool ramp, u32 rampN) {
-  s32 l = *level;
   const s32 d = ramp ? *delta : 0;
-  const u32 n = d ? rampN : 0;
-  for (u32 i = 0; i < n; ++i) {
-    l += d;
-    l = l < 0 ? 0 : l > 0xFFFF ? 0xFFFF : l;
-  }
-  *level = u16(l);
+  *level = u16(Ramped(*level, d, d ? rampN : 0));
 }
 
 void RenderVoice(AXVPB& v, VoiceRun& r, Buses& buses, bool heard) {

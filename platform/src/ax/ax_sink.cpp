@@ -44,6 +44,7 @@ struct Wav {
 };
 Wav g_wav;
 bool g_device = false;
+bool g_mixHeard = false;  // the frame being mixed is heard
 
 struct Clock {
   bool running = false;
@@ -269,6 +270,8 @@ u64 PlatAudioFrames() {
   return g_clock.frames;
 }
 
+bool PlatAudioFrameHeard() { return g_mixHeard; }
+
 bool PlatAudioOpenWav(const char* path, std::string* error) { return WavOpen(path, error); }
 
 bool PlatAudioStart(const PlatAudioOptions& options, std::string* error) {
@@ -313,7 +316,9 @@ void PlatAudioStop() {
 u32 PlatAudioRunFrame(s16* out) {
   IntrGuard g;
   s16 local[AX_FRAME_SAMPLES * 4];
-  const u32 channels = MixFrame(local, out || g_wav.f || g_device);
+  g_mixHeard = out || g_wav.f || g_device;
+  const u32 channels = MixFrame(local, g_mixHeard);
+  g_mixHeard = false;
   ++g_clock.frames;
   SinkFrame(local, channels);
   if (out) std::memcpy(out, local, sizeof(s16) * AX_FRAME_SAMPLES * channels);

@@ -129,7 +129,14 @@ void ReadRows(const u16 src[4], u32 w, u32 h, std::vector<u8>& rgba, std::vector
 
 inline u8 Clamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+bool g_copiesUnseen = false;
+
 }  // namespace
+
+namespace plat::gx {
+void SetCopiesUnseen(bool unseen) { g_copiesUnseen = unseen; }
+bool CopiesUnseen() { return g_copiesUnseen && GetBackend() == &DefaultRecorder(); }
+}  // namespace plat::gx
 
 void GXCopyDisp(void* dest, GXBool clear) {
   Gate();
@@ -139,8 +146,9 @@ void GXCopyDisp(void* dest, GXBool clear) {
   std::vector<u8>& rgba = Scratch();
   thread_local std::vector<const u8*> rows;
   u32 w, h;
+  const bool unseen = plat::gx::CopiesUnseen();
   if (ReadSource(s.dispSrc, rgba, w, h, false)) {
-    if (s.dispDstW != 0) ReadRows(s.dispSrc, w, h, rgba, rows);
+    if (s.dispDstW != 0 && !unseen) ReadRows(s.dispSrc, w, h, rgba, rows);
     u32 lines = GXGetNumXfbLines(u16(h), s.dispYScale);
     if (s.dispDstH && lines > s.dispDstH) lines = s.dispDstH;
     u32 stride = u32(s.dispDstW) * 2;
@@ -148,6 +156,8 @@ void GXCopyDisp(void* dest, GXBool clear) {
     u8* out = static_cast<u8*>(dest);
     if (!lines || !stride || !InMap(out, stride * lines)) {
       ++s.stats.refusedFetches;
+    } else if (unseen) {
+      plat::internal::ViFrameWritten(dest);
     } else {
       // Vertical filter: the taps weigh the line above, the line and the line
       // below (taps 0-1, 2-4, 5-6), out of 64.
@@ -276,6 +286,8 @@ void GXCopyTex(void* dest, GXBool clear) {
   u32 w, h;
   if (s.texDstFmt != GX_TF_RGBA8) {
     ++s.stats.unsupported;
+  } else if (plat::gx::CopiesUnseen()) {
+    // Nobody samples it: the destination keeps what it held.
   } else if (ReadSource(s.texSrc, rgba, w, h, false) && s.texDstW && s.texDstH &&
              InMap(dest, TexLevelSize(s.texDstW, s.texDstH, GX_TF_RGBA8)) &&
              CopyTexFlatRows(static_cast<u8*>(dest), w, h)) {

@@ -745,7 +745,10 @@ constexpr size_t kMaxEntries = 2048;
 
 struct Cache {
   std::unordered_map<Key, std::unique_ptr<Entry>, KeyHash> entries;
-  u64 serial = 0;
+  // The source number of each image seen, kept when its entry goes; numbers
+  // are never given twice.
+  std::unordered_map<Key, u64, KeyHash> sources;
+  u64 serial = 0, lastSource = 0;
   bool warned = false;
 };
 Cache& C() {
@@ -846,6 +849,10 @@ const Texture* ResolveTexture(const GXTexObj& obj) {
   e->src = size && InMap(obj.image, size) ? static_cast<const u8*>(obj.image) : nullptr;
   e->hash = e->src ? HashBytes(e->src, size) : 0;
   e->stale = false;
+  if (c.sources.size() > 8 * kMaxEntries) c.sources.clear();  // new numbers from here
+  u64& source = c.sources[key];
+  if (!source) source = ++c.lastSource;
+  e->tex.source = source;
   Fill(*e, obj, levels);
   const Texture* t = &e->tex;
   c.entries.emplace(key, std::move(e));
@@ -879,6 +886,7 @@ void MarkTexturesStale() {
 
 void ResetTextures() {
   C().entries.clear();
+  C().sources.clear();
   C().warned = false;
   ForgetResolved();
 }

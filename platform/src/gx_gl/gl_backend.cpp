@@ -253,7 +253,7 @@ class GlBackendImpl final : public GlBackend {
     ) {
       ctx_.MakeCurrent();
       for (auto& p : programs_) glDeleteProgram(p.second.id);
-      for (auto& t : textures_) glDeleteTextures(1, &t.second);
+      for (auto& t : textures_) glDeleteTextures(1, &t.second.id);
       if (vs_) glDeleteShader(vs_);
       glDeleteTextures(1, &white_);
       if (dstTex_) glDeleteTextures(1, &dstTex_);
@@ -277,6 +277,8 @@ class GlBackendImpl final : public GlBackend {
   }
 
   size_t ProgramCount() const override { return programs_.size(); }
+  size_t TextureCount() const override { return textures_.size(); }
+  u64 TextureUploads() const override { return uploads_; }
   bool ReadsBufferInPlace() const override { return fetch_; }
   void SetReadBufferInPlace(bool on) override { fetch_ = on && canFetch_; }
   const char* ContextKind() const override { return ctx_.kind; }
@@ -516,32 +518,44 @@ class GlBackendImpl final : public GlBackend {
     }
   }
 
+  // A decoded texture keeps its GL texture across decodes: a texture read
+  // again (a frame copy each frame) uploads into the same one.
   GLuint TextureFor(const Texture* t) {
     if (!t || t->rgba.empty()) return white_;
-    auto it = textures_.find(t->serial);
-    if (it != textures_.end()) return it->second;
-    // Decodes are many over a run; old uploads go when the cache grows large.
-    if (textures_.size() >= 1024) {
-      for (auto& e : textures_) glDeleteTextures(1, &e.second);
+    // A texture from no source of the cache keys on its decode alone.
+    const u64 key = t->source ? t->source : t->serial | (u64(1) << 63);
+    auto it = textures_.find(key);
+    if (it != textures_.end() && it->second.serial == t->serial) return it->second.id;
+    // Decoded textures are many over a run; old uploads go when the table
+    // grows large.
+    if (it == textures_.end() && textures_.size() >= 1024) {
+      for (auto& e : textures_) glDeleteTextures(1, &e.second.id);
       textures_.clear();
     }
-    GLuint id;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
+    GlTexture& g = textures_[key];
+    const u32 levels = t->levels ? t->levels : 1;
+    const bool same = g.id && g.width == t->width && g.height == t->height && g.levels == levels;
+    if (!g.id) glGenTextures(1, &g.id);
+    g.serial = t->serial;
+    g.width = t->width, g.height = t->height, g.levels = levels;
+    ++uploads_;
+    glBindTexture(GL_TEXTURE_2D, g.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     u32 w = t->width, h = t->height;
     size_t off = 0;
-    const u32 levels = t->levels ? t->levels : 1;
     for (u32 l = 0; l < levels; ++l) {
       if (off + size_t(w) * h * 4 > t->rgba.size()) break;
-      glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   t->rgba.data() + off);
+      if (same)
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(l), 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE,
+                        t->rgba.data() + off);
+      else
+        glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t->rgba.data() + off);
       off += size_t(w) * h * 4;
       w = std::max(1u, w / 2), h = std::max(1u, h / 2);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
-    textures_.emplace(t->serial, id);
-    return id;
+    return g.id;
   }
 
   void BindMaps(const FragmentState& s) {
@@ -703,7 +717,13 @@ class GlBackendImpl final : public GlBackend {
   // Box of pixels drawn since the colour buffers last agreed (x0, y0, x1, y1).
   GLint dirty_[4] = {GLint(kEfbWidth + kEfbHeight), GLint(kEfbWidth + kEfbHeight), 0, 0};
   std::unordered_map<std::string, Program> programs_;
-  std::unordered_map<u64, GLuint> textures_;
+  struct GlTexture {
+    u64 serial = 0;
+    GLuint id = 0;
+    u32 width = 0, height = 0, levels = 0;
+  };
+  std::unordered_map<u64, GlTexture> textures_;  // by the texture's source
+  u64 uploads_ = 0;
   std::vector<raster::SVert> tris_;
   std::vector<f32> verts_;
 };

@@ -23,6 +23,7 @@ struct CaseT {
   f32 ratio;
   s16 veDelta;  // envelope ramp per sample
   s16 mixDelta;  // left path's ramp per sample
+  bool loopOnHeader = false;  // ADPCM: the loop starts at a frame's header
 };
 
 // Plays one voice for frames and snaps it after each frame, heard or not.
@@ -43,7 +44,7 @@ std::vector<Snap> PlayVoice(const CaseT& c, bool heard, u32 frames) {
     AXPBADPCMLOOP l{data[64], 100, -200};
     AXSetVoiceAdpcmLoop(v, &l);
     // Nibbles: start after the first header, loop back to frame 8's first sample.
-    Play(v, c.format, kAt * 2 + 2, kAt * 2 + 2000, kAt * 2 + 8 * 16 + 2, c.looping, c.ratio);
+    Play(v, c.format, kAt * 2 + 2, kAt * 2 + 2000, kAt * 2 + 8 * 16 + (c.loopOnHeader ? 0 : 2), c.looping, c.ratio);
   } else {
     Play(v, c.format, kAt / 2, kAt / 2 + 1500, kAt / 2 + 300, c.looping, c.ratio);
   }
@@ -80,6 +81,7 @@ TEST_F(AxTest, AnUnheardVoiceMovesOnAsAHeardOne) {
       {"adpcm looping, slow, ramps clamped", AX_PB_FORMAT_ADPCM, true, 0.7f, 400, -500},
       {"pcm16 one-shot, fast", AX_PB_FORMAT_PCM16, false, 3.9f, 2, -2},
       {"pcm16 looping", AX_PB_FORMAT_PCM16, true, 1.0f, 0, 300},
+      {"adpcm looping onto a header, odd ratio", AX_PB_FORMAT_ADPCM, true, 3.3f, 0, 0, true},
   };
   for (const CaseT& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +108,21 @@ TEST_F(AxTest, AFrameHeardAfterUnheardOnesMixesAgain) {
   // The output lags the input by one sample.
   for (u32 i = 1; i < 300; ++i) ASSERT_EQ(got[i], pcm[i - 1]) << i;
   AXFreeVoice(v);
+}
+
+// The mix tells its callbacks whether the frame is heard: a caller's buffer
+// hears it, a frame of the clock with no file or device does not.
+bool g_heardInCallback = false;
+TEST_F(AxTest, TheCallbacksKnowWhetherTheFrameIsHeard) {
+  AXRegisterAuxACallback([](void*, void*) { g_heardInCallback = PlatAudioFrameHeard(); }, nullptr);
+  for (const bool heard : {true, false, true}) {
+    g_heardInCallback = !heard;
+    if (heard) RunFrame();
+    else PlatAudioRunFrame(nullptr);
+    EXPECT_EQ(g_heardInCallback, heard);
+  }
+  EXPECT_FALSE(PlatAudioFrameHeard());  // outside a mix
+  AXRegisterAuxACallback(nullptr, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Texture decoding, palettes, the decoded-texture cache and the copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "gx_fixture.h"
@@ -390,6 +391,51 @@ TEST(GxModes, OverscanMakesThe448LineFrame) {
   EXPECT_EQ(m.viYOrigin, 16);
   EXPECT_EQ(m.viHeight, 448);
   EXPECT_EQ(GXGetNumXfbLines(448, GXGetYScaleFactor(448, 448)), 448);
+}
+
+}  // namespace
+
+namespace {
+
+// A program that shows no picture: with the recorder in use the copies leave
+// their destinations, the clears they ask for still happen; another back end
+// copies as ever.
+TEST_F(GxTexture, UnseenCopiesLeaveTheirDestinationsButStillClear) {
+  u8* xfb = Alloc(640 * 448 * 2);
+  const u32 texBytes = GXGetTexBufferSize(64, 32, GX_TF_RGBA8, GX_FALSE, 0);
+  u8* tex = Alloc(texBytes);
+  GXSetDispCopySrc(0, 0, 640, 448);
+  GXSetDispCopyDst(640, 448);
+  GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
+  GXSetTexCopySrc(0, 0, 64, 32);
+  GXSetTexCopyDst(64, 32, GX_TF_RGBA8, GX_FALSE);
+  auto copyBoth = [&](u32 clearZ) {
+    std::memset(xfb, 0xA5, 640 * 448 * 2);
+    std::memset(tex, 0x5A, texBytes);
+    GXSetCopyClear(GXColor{255, 255, 255, 255}, clearZ);
+    GXCopyDisp(xfb, GX_TRUE);
+    GXCopyTex(tex, GX_TRUE);
+  };
+  auto all = [](const u8* p, size_t n, u8 v) { return std::all_of(p, p + n, [v](u8 b) { return b == v; }); };
+  plat::gx::SetCopiesUnseen(true);
+  EXPECT_TRUE(plat::gx::CopiesUnseen());
+  copyBoth(0x123456);
+  EXPECT_TRUE(all(xfb, 640 * 448 * 2, 0xA5));
+  EXPECT_TRUE(all(tex, texBytes, 0x5A));
+  u32 z = 0;
+  GXPeekZ(10, 10, &z);
+  EXPECT_EQ(z, 0x123456u);
+  // A picture back end installed: the copies are seen.
+  plat::gx::RecordingBackend other;
+  plat::gx::SetBackend(&other);
+  EXPECT_FALSE(plat::gx::CopiesUnseen());
+  copyBoth(0xFFFFFF);
+  EXPECT_EQ(plat::be32(xfb), 0x10801080u);  // the other buffer's black
+  EXPECT_FALSE(all(tex, texBytes, 0x5A));
+  plat::gx::SetBackend(nullptr);
+  plat::gx::SetCopiesUnseen(false);
+  copyBoth(0xFFFFFF);
+  EXPECT_EQ(plat::be32(xfb), 0xEB80EB80u);  // the recorder's white, cleared above
 }
 
 }  // namespace
