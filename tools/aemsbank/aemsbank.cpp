@@ -510,15 +510,20 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
     out->push_back({i, sndstream::Encode({CrowdBed(i)}, spec)});
   }
   const std::vector<const vormsys::ClassRow*> rows = GraphRows();
+  // Every race sample leaves the mix its headroom (sndbank::LeaveRaceHeadroom).
+  auto build = [error](sndbank::Bank samples, std::vector<u8>* to) {
+    sndbank::LeaveRaceHeadroom(&samples);
+    return sndbank::Build(samples, to, error);
+  };
   std::vector<u8> eventSamples;
-  if (!sndbank::Build(EventBankSamples(), &eventSamples, error)) return false;
+  if (!build(EventBankSamples(), &eventSamples)) return false;
   for (u32 bank : GraphBanks()) {
     Bank b;
     const s32 character = EngineCharacterOfBank(bank);
     if (IsEngineSlotBank(bank)) {
       for (const vormsys::ClassRow* r : rows)
         if (IsPlayerBankClass(r->name)) b.graphs.push_back(ClassGraph(*r));
-      if (!sndbank::Build(PlayerEngineSamples(u32(character)), &b.sampleBankA, error)) return false;
+      if (!build(PlayerEngineSamples(u32(character)), &b.sampleBankA)) return false;
     } else if (IsBackfireSlotBank(bank)) {
       // The character's pop as the bank's only patch.
       sndbank::Bank pop;
@@ -527,7 +532,7 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
       t.rate = u16(kEngineRate);
       pop.patches.push_back({"backfire" + std::to_string(character), false, {t}});
       b.graphs.push_back(BackfireGraph(ClassRowNamed("BackfireEvent"), 0));
-      if (!sndbank::Build(pop, &b.sampleBankA, error)) return false;
+      if (!build(pop, &b.sampleBankA)) return false;
     } else if (IsCrowdBank(bank)) {
       b.graphs.push_back(CrowdGraph(ClassRowNamed(CrowdClassName())));
     } else {

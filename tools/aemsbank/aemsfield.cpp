@@ -127,6 +127,10 @@ constexpr f64 kVowels[][2] = {{730, 1090}, {530, 1840}, {270, 2290}, {570, 840},
 
 }  // namespace
 
+// The bed's soft limit (in RMS levels) and its peak (of full scale).
+constexpr f64 kCrowdLimit = 4.0;
+constexpr f64 kCrowdPeak = 0.3;
+
 std::vector<s16> CrowdBed(u32 seed) {
   constexpr u32 kFade = kCrowdRate;  // the last second crossfades into the first
   const u32 n = kCrowdRate * kCrowdSeconds;
@@ -196,7 +200,14 @@ std::vector<s16> CrowdBed(u32 seed) {
     x[i] = x[i] * w + x[n + i] * (1.0 - w);
   }
   x.resize(n);
-  return sndgen::ToSamples(x, 0.6);
+  // A soft limit on the bed's loudest moments, so the crowd is heard all
+  // the time over the field and its roars still stand out.
+  f64 sum = 0.0;
+  for (f64 v : x) sum += v * v;
+  const f64 rms = std::sqrt(sum / f64(n));
+  if (rms > 0.0)
+    for (f64& v : x) v = std::tanh(v / (kCrowdLimit * rms));
+  return sndgen::ToSamples(x, kCrowdPeak);
 }
 
 }  // namespace aemsbank

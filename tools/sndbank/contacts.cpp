@@ -1,5 +1,6 @@
 #include "sndbank/contacts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sndgen/sndgen.h"
@@ -64,13 +65,37 @@ Signal Ratchet(u32 seed, u32 clicks, f64 rate, u32 ms) {
   return x;
 }
 
-// An air tool: a whine with its motor's partials and a hiss.
+// Scaled to a peak of 1 (silence stays silence).
+Signal Unit(Signal x) {
+  f64 top = 0.0;
+  for (f64 v : x) top = std::max(top, std::fabs(v));
+  if (top > 0.0)
+    for (f64& v : x) v /= top;
+  return x;
+}
+
+// An impact wrench: the hammer striking the anvil some thirty times a second,
+// each blow ringing the socket, the lug and the wheel (metal modes from
+// 300 Hz to 5 kHz), over the air motor's whine (four times hz, with its
+// harmonics) and the exhaust's hiss.
 Signal Gun(u32 seed, f64 hz, u32 ms) {
-  Signal whine = sndgen::Fm(hz, 2.0, 1.5, 0.0, 1.15, kRate, Ms(ms));
-  Signal hiss = sndgen::NoiseSignal(seed, Ms(ms));
-  sndgen::HighPass(&hiss, 3000, 0.7, kRate);
-  Signal x = sndgen::Mix(whine, hiss, 0.5);
-  sndgen::Tremolo(&x, 45, 0.4, kRate);
+  const u32 n = Ms(ms);
+  Signal blows(n, 0.0);
+  const f64 perSecond = 27.0 + f64(seed % 7);
+  for (u32 k = 0;; ++k) {
+    const u32 at = u32(f64(k) / perSecond * kRate);
+    if (at >= n) break;
+    const Signal click = Burst(seed * 31 + k, 4, 0.0007);
+    const f64 strength = 0.75 + 0.25 * f64((seed + k * 7) % 5) / 4.0;
+    for (size_t i = 0; i < click.size() && at + i < n; ++i) blows[at + i] += click[i] * strength;
+  }
+  const Signal ring = Unit(sndgen::Modal(
+      blows, {{330, 0.02, 0.6}, {1350, 0.012, 1.0}, {2870, 0.008, 0.7}, {4650, 0.005, 0.45}}, kRate));
+  const Signal motor = Unit(sndgen::Partials(hz * 4.0, {{1, 1, 0}, {2, 0.45, 0}, {3, 0.2, 0}}, kRate, n, seed));
+  Signal hiss = sndgen::NoiseSignal(seed + 1, n);
+  sndgen::BandPass(&hiss, 2500, 0.6, kRate);
+  Signal x = sndgen::Mix(ring, motor, 0.22);
+  x = sndgen::Mix(x, Unit(hiss), 0.3);
   sndgen::Adsr(&x, 5, 0, 1.0, 30, kRate);
   return x;
 }

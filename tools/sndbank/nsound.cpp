@@ -317,6 +317,9 @@ bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
       const Bank part = SampleBank(k);
       bank.patches.insert(bank.patches.end(), part.patches.begin(), part.patches.end());
     }
+    // The race's banks leave the mix its headroom; the menus' and the
+    // autograph scene's play alone and keep theirs.
+    if (e.index != 28 && e.index != 29 && e.index != 40) LeaveRaceHeadroom(&bank);
     if (!Build(bank, &(*out)[e.index].Data, error)) return false;
   }
   std::vector<std::pair<u32, std::vector<u8>>> aems;  // event modules: banks, ambiences, descriptors

@@ -384,6 +384,16 @@ Patch One(const std::string& name, Timbre t) { return Patch{name, false, {std::m
 
 }  // namespace
 
+void LeaveRaceHeadroom(Bank* bank) {
+  for (Patch& p : bank->patches)
+    for (Timbre& t : p.layers) {
+      bool set = false;
+      for (auto& [tag, value] : t.settings)
+        if (tag == 14) value = value * kRaceTimbreVolume / 127, set = true;
+      if (!set) t.Set(14, kRaceTimbreVolume);
+    }
+}
+
 Bank SampleBank(u32 kind) {
   using sndgen::Wave;
   constexpr u16 kRate = 24000;

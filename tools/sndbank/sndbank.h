@@ -74,6 +74,14 @@ std::vector<u8> GenericHeader(u8 channels, u16 rate, u32 frames, u8 rep);
 // Reads a line source; dir is where WAV names are found. Errors name the line.
 bool ParseSource(const std::string& text, const std::string& dir, Bank* out, std::string* error);
 
+// The race's mix headroom: every timbre of a race bank plays at
+// kRaceTimbreVolume of 127 (about -12 dB; a volume the timbre sets is scaled
+// by the same factor). Forty cars, tires, wind, crashes and the pit crew sum
+// on one bus: this keeps their sum under full scale and the race about as
+// loud as the menus' music, with the streams (speech, crowd, music) over it.
+inline constexpr s32 kRaceTimbreVolume = 32;
+void LeaveRaceHeadroom(Bank* bank);
+
 // Sample banks for the fuzz seeds and the sample disc: a blip bank, an engine
 // loop, crash and scrape bursts and a tyre squeal, a few patches each.
 Bank SampleBank(u32 kind);

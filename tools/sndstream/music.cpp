@@ -89,6 +89,11 @@ s32 Step(bool minor, s32 degree) {
   return (minor ? kMinor : kMajor)[d] + 12 * oct;
 }
 
+// The mastering's loudness (RMS of a channel, full scale 1.0) and the
+// limit's ceiling: about -21 dBFS and -2.7 dBFS.
+constexpr f64 kMasterRms = 0.12;
+constexpr f64 kMasterPeak = 24000.0;
+
 struct Mix {
   std::vector<f64> l, r;
   void Add(u32 at, f64 v, f64 pan) {  // pan 0 left .. 1 right
@@ -197,13 +202,21 @@ std::vector<std::vector<s16>> Render(const SongDef& song, f64 seconds) {
     }
     b += bar;
   }
+  // Mastered as released music is: the mix brought to one loudness
+  // (kMasterRms before the soft limit) whatever its parts, peaks held under
+  // kMasterPeak by the limit, so every song, theme and victory-lane tune
+  // sits at one level and the settings' music volumes scale that.
+  f64 sum = 0.0;
+  for (u32 i = 0; i < n; ++i) sum += m.l[i] * m.l[i] + m.r[i] * m.r[i];
+  const f64 rms = n ? std::sqrt(sum / (2.0 * n)) : 0.0;
+  const f64 gain = rms > 1e-9 ? kMasterRms / rms : 1.0;
   std::vector<std::vector<s16>> ch(2, std::vector<s16>(n));
   // Edges fade over 10 ms so a queued follow-on does not click.
   for (u32 i = 0; i < n; ++i) {
     const f64 edge = std::min(1.0, std::min(f64(i), f64(n - 1 - i)) / (0.01 * kRate));
-    const f64 l = std::tanh(m.l[i]) * edge, r = std::tanh(m.r[i]) * edge;
-    ch[0][i] = s16(std::lround(l * 20000.0));
-    ch[1][i] = s16(std::lround(r * 20000.0));
+    const f64 l = std::tanh(gain * m.l[i]) * edge, r = std::tanh(gain * m.r[i]) * edge;
+    ch[0][i] = s16(std::lround(l * kMasterPeak));
+    ch[1][i] = s16(std::lround(r * kMasterPeak));
   }
   return ch;
 }
@@ -262,10 +275,7 @@ std::vector<std::string> SongNames() {
 std::vector<u8> PreviewStream(u32 index) {
   // 44 and 45: the music previews of the music and master settings.
   if (index < 2) {
-    std::vector<std::vector<s16>> pcm = Render(SongNamed(index == 0 ? "preview_music" : "preview_master"), 3.0);
-    for (std::vector<s16>& ch : pcm)
-      for (s16& v : ch) v = s16(std::clamp(s32(v) * 3, -32768, 32767));
-    return Coded(pcm);
+    return Coded(Render(SongNamed(index == 0 ? "preview_music" : "preview_master"), 3.0));
   }
   return Coded(Arpeggio(index, 1.5));
 }

@@ -264,7 +264,7 @@ TEST(SoundStageField, PackStemsGiveTheSameBytes) {
   const u64 ha = soundstage::HashFile(Wav("crowd_a"));
   EXPECT_NE(ha, 0u);
   EXPECT_EQ(ha, soundstage::HashFile(Wav("crowd_b")));
-  EXPECT_EQ(ha, 0x83e8ee871dfbfe6dull) << std::hex << "0x" << ha;
+  EXPECT_EQ(ha, 0x0923aff0dcaa67e5ull) << std::hex << "0x" << ha;
 }
 
 TEST(SoundStageField, PassesGiveTheSameBytes) {
@@ -274,7 +274,7 @@ TEST(SoundStageField, PassesGiveTheSameBytes) {
   const u64 ha = soundstage::HashFile(a);
   EXPECT_NE(ha, 0u);
   EXPECT_EQ(ha, soundstage::HashFile(b));
-  EXPECT_EQ(ha, 0xb8865a0c13c66c60ull) << std::hex << "0x" << ha;
+  EXPECT_EQ(ha, 0x3d6c62fce88a70ffull) << std::hex << "0x" << ha;
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(SoundStage, RunsGiveTheSameBytes) {
   const u64 ha = soundstage::HashFile(a);
   EXPECT_NE(ha, 0u);
   EXPECT_EQ(ha, soundstage::HashFile(b));
-  EXPECT_EQ(ha, 0xb1bcb89091d74d05ull) << std::hex << "0x" << ha;
+  EXPECT_EQ(ha, 0x1fca8c619e8331b5ull) << std::hex << "0x" << ha;
 }
 
 TEST(SoundStage, BurningCarToTheRightIsLouderOnTheRight) {

@@ -161,11 +161,11 @@ TEST(SoundStageTires, GoldensGiveTheSameBytes) {
     u64 pinned;
   };
   const Case cases[] = {
-      {"strip", NSND_CLASS_TERRAIN, {45, 4, 0, 20000}, 40, false, 0xe392dfd2ec54ff05ull},
-      {"wind", NSND_CLASS_WIND, {190, 20000, 0, 0}, 40, false, 0x2f63cdaf062192d9ull},
-      {"draft", NSND_CLASS_WIND, {110, 20000, 100, 20000}, 40, false, 0xe51e3040d275cbf1ull},
-      {"skid", NSND_CLASS_SKID_MONO, {127, 0, 20000, 0}, 40, false, 0x3ba203c8b2b93575ull},
-      {"blowout", NSND_CLASS_TIREBLOW, {0, 30000, 255}, 120, true, 0x2832ba618db03081ull},
+      {"strip", NSND_CLASS_TERRAIN, {45, 4, 0, 20000}, 40, false, 0x922d43e1a61e8f99ull},
+      {"wind", NSND_CLASS_WIND, {190, 20000, 0, 0}, 40, false, 0xfd4e078be1af8421ull},
+      {"draft", NSND_CLASS_WIND, {110, 20000, 100, 20000}, 40, false, 0x20683d58635e9c6dull},
+      {"skid", NSND_CLASS_SKID_MONO, {127, 0, 20000, 0}, 40, false, 0x8d4358f1619149c9ull},
+      {"blowout", NSND_CLASS_TIREBLOW, {0, 30000, 255}, 120, true, 0x02e0e8fcf825d881ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

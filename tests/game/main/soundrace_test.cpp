@@ -25,7 +25,7 @@ using namespace soundtour;
 
 constexpr int kStartFrames = 1754;  // boot, the menus, the race's loading, the hub, pre-green and the first seconds
 constexpr int kRaceFrames = 8000;   // the whole race and its finish
-constexpr u64 kWholeRaceHash = 0xebb580a98d4e4406ull;  // the whole race's WAV, both builds
+constexpr u64 kWholeRaceHash = 0xb156d2075926a4cdull;  // the whole race's WAV, both builds
 
 constexpr const char* kFamilies[] = {"ENGINE", "AIENGINE",   "AIPACK",          "TERRAIN",         "SKIDS",
                                      "BLOWN_TIRE", "WIND",   "CAR_CAR_DONUT",   "COLLISION",       "CAR_CRASH",
@@ -305,6 +305,142 @@ void CheckCrowd(const Recording& crowd) {
   EXPECT_GE(windows, 100) << "the crowd from pre-green to the finish";
 }
 
+// Samples of either channel at full scale (clipped by the output).
+u64 Clipped(const std::vector<u8>& wav) {
+  u64 n = 0;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+    const s16 v = s16(wav[i] | wav[i + 1] << 8);
+    n += v >= 32767 || v <= -32767;
+  }
+  return n;
+}
+
+f64 Dbfs(f64 rms) { return rms > 0.0 ? 20.0 * std::log10(rms / 32768.0) : -200.0; }
+
+// The first audio frame of a trace line, in samples; ~0 when there is none.
+u64 FirstAt(const Recording& r, const char* prefix, u64 after = 0) {
+  for (const Said& s : Lines(r.trace))
+    if (s.frame * kSamplesPerFrame >= after && Starts(s.line, prefix)) return s.frame * kSamplesPerFrame;
+  return ~0ull;
+}
+
+std::vector<std::pair<u64, u64>> PhraseSpans(const Recording& r);
+
+// The level the player hears: no sample clips, and the race (from pre-green
+// to its end, outside the phrases, which stand over it) sits within 10 dB of
+// the menus (from the first sound to the race's loading) at the stored
+// settings.
+constexpr f64 kMenuToRaceDb = 10.0;
+void CheckLevels(const Recording& r) {
+  EXPECT_EQ(Clipped(r.wav), 0u);
+  const std::vector<f32> m = Mono(r.wav);
+  u64 first = 0;
+  while (first < m.size() && m[first] == 0.0f) ++first;
+  const u64 loading = FirstAt(r, "NSndGameInit");
+  const u64 race = RaceSoundStart(r);
+  const u64 end = std::min<u64>(FirstAt(r, "NSndGameShutdown", race), m.size());
+  ASSERT_LT(first + 32000, loading);
+  ASSERT_LT(race + 32000, end);
+  const std::vector<std::pair<u64, u64>> phrases = PhraseSpans(r);
+  f64 sum = 0.0;
+  u64 n = 0;
+  for (u64 i = race; i < end; ++i) {
+    bool spoken = false;
+    for (const auto& [a, b] : phrases) spoken = spoken || (i >= a && i < b);
+    if (!spoken) sum += f64(m[i]) * m[i], ++n;
+  }
+  ASSERT_GT(n, 32000u);
+  const f64 menus = Dbfs(Rms(m, first, loading)), raced = Dbfs(std::sqrt(sum / f64(n)));
+  EXPECT_LT(std::fabs(raced - menus), kMenuToRaceDb) << "menus " << menus << " dBFS, race " << raced << " dBFS";
+  EXPECT_GT(menus, -40.0);
+}
+
+// The green: the first flag event the race reports after pre-green.
+u64 GreenAt(const Recording& r) { return FirstAt(r, "NSpeechPlayFlagEvent", RaceSoundStart(r)); }
+
+// Speech in the first minute after the green: the announcer or the spotter
+// queues a phrase there and the speech stem carries it at a level heard over
+// the race (its half second from the queueing above -30 dBFS).
+void CheckSpeechAfterGreen(const Recording& speech) {
+  const u64 green = GreenAt(speech), minute = 60 * u64(kRate);
+  ASSERT_NE(green, ~0ull);
+  const std::vector<f32> sm = Mono(speech.wav);
+  int heard = 0;
+  for (const Said& s : Lines(speech.trace)) {
+    int logical = -1;
+    const u64 at = s.frame * kSamplesPerFrame;
+    if (at < green || at >= green + minute || !Starts(s.line, "NSndStreamQueueFile ") ||
+        std::sscanf(s.line.c_str(), "NSndStreamQueueFile %d", &logical) != 1 || (logical != 1 && logical != 2))
+      continue;
+    const f64 db = Dbfs(Rms(sm, at + 2 * kSamplesPerFrame, at + 2 * kSamplesPerFrame + u64(kRate / 2)));
+    EXPECT_GT(db, -30.0) << "phrase at " << f64(at) / kRate << " s";
+    heard += db > -30.0;
+  }
+  EXPECT_GE(heard, 1) << "no phrase in the minute after the green at " << f64(green) / kRate << " s";
+}
+
+// Every phrase of the speech stream: from its queueing to the frame after
+// the stream lets it go.
+std::vector<std::pair<u64, u64>> PhraseSpans(const Recording& r) {
+  std::vector<std::pair<u64, u64>> spans;
+  for (const Said& s : Lines(r.trace)) {
+    const u64 at = s.frame * kSamplesPerFrame;
+    int logical = -1;
+    if (Starts(s.line, "NSndStreamQueueFile ") && std::sscanf(s.line.c_str(), "NSndStreamQueueFile %d", &logical) == 1 &&
+        (logical == 1 || logical == 2))
+      spans.push_back({at, ~0ull});
+    if (Starts(s.line, "NSndStreamIdle 1 "))
+      for (auto& span : spans)
+        if (span.second == ~0ull) span.second = at + 2 * kSamplesPerFrame;
+  }
+  return spans;
+}
+
+// A band of the mono mix: a high-pass then a low-pass biquad (Butterworth).
+std::vector<f64> Band(const std::vector<f32>& m, f64 lo, f64 hi) {
+  auto biquad = [](std::vector<f64>& x, f64 hz, bool high) {
+    const f64 w = 2.0 * 3.14159265358979323846 * hz / kRate, c = std::cos(w), al = std::sin(w) / (2.0 * 0.70710678);
+    const f64 a0 = 1.0 + al, b0 = (high ? 1.0 + c : 1.0 - c) / 2.0 / a0, b1 = (high ? -(1.0 + c) : 1.0 - c) / a0;
+    const f64 a1 = -2.0 * c / a0, a2 = (1.0 - al) / a0;
+    f64 x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (f64& v : x) {
+      const f64 y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1, x1 = v, y2 = y1, y1 = y, v = y;
+    }
+  };
+  std::vector<f64> x(m.begin(), m.end());
+  biquad(x, lo, true);
+  biquad(x, hi, false);
+  return x;
+}
+
+// The crowd is heard in its band (1-4 kHz, above the pack's muffled chorus,
+// where the engines have only their upper harmonics): over the race's half
+// seconds without speech the crowd stem holds at least a tenth (-10 dB) of
+// the whole mix's energy in that band, with the player's own engine close
+// in the chase camera (it held -15 dB before the crowd bed was limited).
+constexpr f64 kCrowdLo = 1000.0, kCrowdHi = 4000.0, kCrowdShare = 0.1;
+void CheckCrowdBand(const Recording& crowd, const Recording& whole) {
+  const u64 race = RaceSoundStart(whole);
+  const u64 end = std::min<u64>(FirstAt(whole, "NSndGameShutdown", race), whole.wav.size() / 4);
+  const std::vector<f64> c = Band(Mono(crowd.wav), kCrowdLo, kCrowdHi), w = Band(Mono(whole.wav), kCrowdLo, kCrowdHi);
+  std::vector<std::pair<u64, u64>> speech = PhraseSpans(whole);
+  for (const auto& span : PhraseSpans(crowd)) speech.push_back(span);
+  const u64 half = u64(kRate / 2);
+  f64 ec = 0.0, ew = 0.0;
+  int windows = 0;
+  for (u64 at = race + half; at + half <= end && at + half <= c.size() && at + half <= w.size(); at += half) {
+    bool spoken = false;
+    for (const auto& [a, b] : speech) spoken = spoken || (a < at + half && b > at);
+    if (spoken) continue;
+    ++windows;
+    for (u64 i = at; i < at + half; ++i) ec += c[i] * c[i], ew += w[i] * w[i];
+  }
+  EXPECT_GE(windows, 100);
+  ASSERT_GT(ew, 0.0);
+  EXPECT_GE(ec / ew, kCrowdShare) << "the crowd's share of its band: " << 10.0 * std::log10(ec / ew) << " dB";
+}
+
 // The start of the race: two runs give the same WAV, sound trace and race
 // trace; the pack and crowd sound from pre-green.
 TEST(SoundRace, TheScriptedStartRecordsTheSameEveryTime) {
@@ -327,7 +463,8 @@ TEST(SoundRace, TheScriptedStartRecordsTheSameEveryTime) {
   EXPECT_EQ(Peak(a.wav, 0.0, 2.0), 0);
   EXPECT_GT(Peak(a.wav, 2.0, t), 300) << "the menus' music";
   EXPECT_GT(Peak(a.wav, t, t + 1.0), 300) << t;
-  EXPECT_EQ(Fnv1a(a.wav), 0x212bfec5e81a2eb2ull) << std::hex << "0x" << Fnv1a(a.wav);
+  CheckLevels(a);
+  EXPECT_EQ(Fnv1a(a.wav), 0x4bdbcebeaca75a0dull) << std::hex << "0x" << Fnv1a(a.wav);
 }
 
 // The engine and speech stems of the start: the same race, the engine's pitch
@@ -356,6 +493,7 @@ TEST(SoundRace, TheWholeRaceAndItsStems) {
   // The player's car touches the wall and the car alongside: both are heard.
   EXPECT_NE(a.trace.find("NSndCollisionPlay 0 4 "), std::string::npos);
   EXPECT_NE(a.trace.find("NSndCollisionPlay 0 3 "), std::string::npos);
+  CheckLevels(a);
   const Recording unheard = Record("whole_unheard", kRaceFrames, "", false);
   EXPECT_EQ(unheard.race, a.race) << "unheard";
   const std::pair<const char*, std::string> variants[] = {
@@ -371,9 +509,9 @@ TEST(SoundRace, TheWholeRaceAndItsStems) {
     const Recording r = Record(std::string("whole_") + name, kRaceFrames, words);
     EXPECT_EQ(r.race, a.race) << name;
     if (std::string(name) == "engine") CheckEngine(r, true);
-    if (std::string(name) == "speech") CheckSpeech(r, true);
+    if (std::string(name) == "speech") CheckSpeech(r, true), CheckSpeechAfterGreen(r);
     if (std::string(name) == "crash") CheckCrashes(r);
-    if (std::string(name) == "crowd") CheckCrowd(r);
+    if (std::string(name) == "crowd") CheckCrowd(r), CheckCrowdBand(r, a);
   }
 }
 

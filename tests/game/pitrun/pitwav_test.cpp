@@ -23,7 +23,7 @@ using namespace soundtour;
 
 // Through the stop and a few seconds of racing after it.
 constexpr int kFrames = 8400;
-constexpr u64 kStopWavHash = 0x1e35dc82c0394cf5ull;  // the heard stop's WAV, both builds
+constexpr u64 kStopWavHash = 0x71fb3829f72cbfd9ull;  // the heard stop's WAV, both builds
 
 // The crew at work on the car, in the WAV's seconds (the menus and loads
 // before the race put the race's clock some 20 s behind them).

@@ -3,6 +3,7 @@
 // debris clatter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -44,6 +45,40 @@ TEST(ContactSounds, ThePitBankHoldsEveryPatchTheCrewAsksFor) {
   for (u32 i = 51; i <= 56; ++i) want.push_back(i);
   for (u32 i : want) EXPECT_FALSE(b.patches[i].empty) << i;
   EXPECT_GE(b.patches[50].layers[0].loopStart, 0);  // the pit-lane loop
+}
+
+// The impact wrench's segments hammer: its level rises in a blow 27 to 33
+// times a second (each blow a peak of the 2 ms envelope over a quarter of
+// the loudest: 20 to 45 counted, a count that halves or doubles fails), and it has body
+// below 3 kHz (the socket, lug and motor), not only a bright hiss.
+TEST(ContactSounds, TheWrenchHammers) {
+  const sndbank::Bank pit = sndbank::PitRowBank();
+  for (u32 p : {5u, 6u, 9u, 13u, 16u, 17u}) {
+    const sndbank::Timbre& t = pit.patches[p].layers[0];
+    const std::vector<s16>& s = t.channels[0];
+    const size_t w = t.rate / 500, gap = t.rate / 45;
+    std::vector<f64> env;
+    for (size_t i = 0; i + w <= s.size(); i += w) env.push_back(Rms(s, i, i + w));
+    f64 top = 0.0;
+    for (f64 e : env) top = std::max(top, e);
+    int blows = 0;
+    size_t last = 0;
+    for (size_t k = 1; k + 1 < env.size(); ++k)
+      if (env[k] >= env[k - 1] && env[k] > env[k + 1] && env[k] > 0.25 * top && (!blows || (k - last) * w >= gap))
+        ++blows, last = k;
+    const f64 perSecond = f64(blows) / (f64(s.size()) / t.rate);
+    EXPECT_GE(perSecond, 20.0) << p;
+    EXPECT_LE(perSecond, 45.0) << p;
+    // Below 3 kHz: a two-pole low-pass keeps at least a third of the energy.
+    f64 low = 0.0, all = 0.0, y1 = 0.0, y2 = 0.0;
+    const f64 a = std::exp(-2.0 * 3.14159265358979323846 * 3000.0 / t.rate);
+    for (s16 v : s) {
+      y1 = (1.0 - a) * v + a * y1;
+      y2 = (1.0 - a) * y1 + a * y2;
+      low += y2 * y2, all += f64(v) * v;
+    }
+    EXPECT_GT(low, all / 3.0) << p;
+  }
 }
 
 TEST(ContactSounds, GrindsAndClattersAreDistinctAndTablesRise) {

@@ -10,6 +10,7 @@
 #include "Source/Common/sndlib/sndlib.h"
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
+#include "sndbank/contacts.h"
 #include "sndbank/nsound.h"
 #include "Source/Common/speech/spchdata.h"
 #include "sndbank/sndbank.h"
@@ -158,7 +159,7 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
   // The same bytes from every build of the writer (FNV-1a of the file).
   u64 hash = 0xcbf29ce484222325ull;
   for (u8 byte : file) hash = (hash ^ byte) * 0x100000001b3ull;
-  EXPECT_EQ(hash, 0x2b8d2dde97d7a712ull) << std::hex << "0x" << hash;
+  EXPECT_EQ(hash, 0x77dfca579c19c356ull) << std::hex << "0x" << hash;
   ASSERT_EQ(sndbank::NsoundTable().size(), sndbank::kNsoundEntries);
   const std::set<u32> banks = {27, 28, 29, 35, 36, 37, 38, 39, 40};
   for (u32 i = 0; i < sndbank::kNsoundEntries; ++i) {
@@ -295,6 +296,55 @@ TEST(SndBankTool, BankNeedsAgainstTheHeaps) {
   // Every bank of the disc fits its heap: the slot-1 banks hold only their
   // character's backfire pop and the slot-2 banks the crowd over its stream.
   for (const std::string& problem : sndbank::NsoundHeapProblems(entries)) ADD_FAILURE() << problem;
+}
+
+}  // namespace
+
+namespace {
+
+s32 TimbreVolume(const sndbank::Timbre& t) {
+  s32 v = -1;
+  for (const auto& [tag, value] : t.settings)
+    if (tag == 14) v = value;
+  return v;
+}
+
+// The race's banks leave the mix its headroom: every timbre plays at 32 of
+// 127 (a volume it sets is scaled by the same factor), and the disc's race
+// banks are written so; the menus' bank keeps its own levels.
+TEST(SndBankTool, RaceBanksLeaveTheMixHeadroom) {
+  EXPECT_EQ(sndbank::kRaceTimbreVolume, 32);
+  sndbank::Bank b;
+  b.patches.resize(2);
+  b.patches[0].layers.resize(2);
+  b.patches[1].layers.resize(1);
+  b.patches[0].layers[1].Set(14, 80);
+  b.patches[1].layers[0].Set(14, 127);
+  sndbank::LeaveRaceHeadroom(&b);
+  EXPECT_EQ(TimbreVolume(b.patches[0].layers[0]), 32);
+  EXPECT_EQ(TimbreVolume(b.patches[0].layers[1]), 20);  // 80 x 32 / 127
+  EXPECT_EQ(TimbreVolume(b.patches[1].layers[0]), 32);
+  EXPECT_EQ(b.patches[0].layers[1].settings.size(), 1u) << "scaled, not set twice";
+
+  std::vector<u8> file;
+  std::string error;
+  ASSERT_TRUE(cli::ReadFile(std::string(TestDiscRoot()) + "/nsound.dat", &file, &error)) << error;
+  auto entry = [&](u32 i) {
+    std::vector<u8> e;
+    EXPECT_TRUE(resfile::Extract(file, i, e, &error)) << i << error;
+    return e;
+  };
+  auto built = [&](sndbank::Bank bank, bool race) {
+    if (race) sndbank::LeaveRaceHeadroom(&bank);
+    std::vector<u8> out;
+    EXPECT_TRUE(sndbank::Build(bank, &out, &error)) << error;
+    return out;
+  };
+  EXPECT_EQ(entry(27), built(sndbank::PitRowBank(), true));
+  EXPECT_NE(entry(27), built(sndbank::PitRowBank(), false));
+  EXPECT_EQ(entry(37), built(sndbank::CrashHeavyBank(), true));
+  EXPECT_EQ(entry(38), built(sndbank::EffectsBank(), true));
+  EXPECT_EQ(entry(40), built(sndbank::AutographBank(), false));
 }
 
 }  // namespace

@@ -124,3 +124,32 @@ TEST(SndStreamTool, AChunkStaysBelowTheReadersSizeLimit) {
   const std::vector<u8> over(0x1000000 - 8, 0);
   EXPECT_THROW(sndstream::Chunk("SCDl", over), std::runtime_error);
 }
+
+namespace {
+
+// RMS and peak of a song's channels, full scale 32768.
+struct Level {
+  f64 rms, peak;
+};
+Level LevelOf(const std::vector<std::vector<s16>>& pcm) {
+  f64 sum = 0.0, peak = 0.0;
+  size_t n = 0;
+  for (const std::vector<s16>& ch : pcm)
+    for (s16 v : ch) sum += f64(v) * v, peak = std::max(peak, std::fabs(f64(v))), ++n;
+  return {std::sqrt(sum / f64(n)), peak};
+}
+
+// Every song is mastered to one loudness: sparse songs and full ones, the
+// menus' and the victory lane's, all within 1.5 dB of -21 dBFS, peaks under
+// -2.7 dBFS, so the music volumes of the sound settings alone set the level.
+TEST(SndStreamTool, SongsAreMasteredToOneLoudness) {
+  for (const std::string& name : sndstream::SongNames()) {
+    const Level l = LevelOf(sndstream::RenderSong(name, 8.0));
+    const f64 db = 20.0 * std::log10(l.rms / 32768.0);
+    EXPECT_NEAR(db, -21.1, 1.5) << name;
+    EXPECT_LE(l.peak, 24000.0) << name;
+    EXPECT_GT(l.peak, 6000.0) << name;
+  }
+}
+
+}  // namespace
