@@ -846,7 +846,8 @@ TEST_F(DriveTest, APlacedCameraStandsOffTheStartAlongItsAxesAndStaysThere) {
   EXPECT_NEAR(at.vy, 202.0f, 1e-3f);
   EXPECT_NEAR(at.vz, 13.0f, 1e-3f);
   EXPECT_EQ(cam->angles.vx, 0xC00000);
-  EXPECT_EQ(cam->angles.vz, -(MathArcTan2(0.0f, -1.0f) - MATH_ANGLE_QUARTERTURN));
+  // Heading -x: a quarter turn from +y, in 24-bit turns.
+  EXPECT_EQ(cam->angles.vz & 0xFFFFFF, -(MathArcTan2(0.0f, -1.0f) - MATH_ANGLE_QUARTERTURN) & 0xFFFFFF);
   Step(cam, 50);
   EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vx, at.vx);
   EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vy, at.vy);
