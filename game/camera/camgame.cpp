@@ -8,6 +8,8 @@
 #include "game/camera/camneeds.h"
 #include "game/flow/gsflow.h"
 #include "game/race/racecamera.h"
+#include "game/world/ptrack.h"
+#include "Source/Common/maths/maths.h"
 
 #define B0 {0, 0, 0, 0, 0, 0, 0, 0}
 #define B1 {0, 0, 32, 48, 48, 32, 0, 0}
@@ -205,4 +207,24 @@ void CamGameLoadDBDefaults(s32 player) {
     type = 0;
   CamGameChangeType(VptManagerGetDefaultVptForPlayerId(player), type);
   if (type == CAMTYPE_FRONT_BUMPER) GaugesMgr_EnterCockpitMode(player);
+}
+
+void CamGamePlaceAt(CamMain_t* cam, const PtkStartPos_t* start, f32 x, f32 y, f32 z) {
+  if (!cam || !start) return;
+  // Offsets along the placement's own axes: x across, y ahead, z up.
+  const Vec3_t& X = start->axisX;
+  const Vec3_t& Y = start->axisY;
+  const Vec3_t& Z = start->axisZ;
+  const Vec3_t pos{start->pos.vx + x * X.vx + y * Y.vx + z * Z.vx, start->pos.vy + x * X.vy + y * Y.vy + z * Z.vy,
+                   start->pos.vz + x * X.vz + y * Y.vz + z * Z.vz};
+  // A drive camera would carry on along its line: it stops and leaves it.
+  if (CamMainDrive(cam)) CamDriveInitParams(cam, nullptr, nullptr, nullptr, 0.0f, -1, 0);
+  // Level, looking along the placement's heading, as the drive camera looks
+  // along its line.
+  const s32 yaw = (Y.vx == 0.0f && Y.vy == 0.0f) ? 0 : MathArcTan2(Y.vy, Y.vx) - MATH_ANGLE_QUARTERTURN;
+  const Orient3_t angles{0xC00000, 0, -yaw};
+  CamMainSetOffset(cam, &pos);
+  CamMainSetAngle(cam, &angles, CAMMAIN_ANGLES_ABSOLUTE);
+  CamFreeSetPos(&cam->cam, pos.vx, pos.vy, pos.vz);
+  CamMainWarpToDest(cam);
 }

@@ -3,11 +3,11 @@
 
 #include <atomic>
 
+#include "game/ai/ai.h"
 #include "game/ai/aicore.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
-#include "game/race/racelogic.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
 
@@ -41,6 +41,10 @@ void RaceAutoDriveFrame() {
     if (!(mask & (1u << p))) continue;
     Car_t* car = CarGetPlayerCar(p);
     if (!car || RMOGetCarState(car->iCarIndex) != AI_STATE_PLAYERCONTROL) continue;
-    RLTakeControlFromPlayer(car, AI_STATE_RACE);
+    // Only who steers changes: the race-end hand-over's letterbox and
+    // finish camera would take the player's view and HUD away.
+    AICarResetLineSearch(car);
+    AILineSetCarOnLine(car, 1, AISSelectFastLine(car));
+    AIStateChange(car, AI_STATE_RACE);
   }
 }

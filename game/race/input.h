@@ -119,7 +119,7 @@ s32 InputMgrGetDisconnectedController();
 const char* InputMgrGetDisconnectMessage();
 u8 ControllerCheck_Missing(s32* port);
 void ControllerCheck_GetText(s32 port, char* buffer, u32 size);
-// Local player of an input channel (-1 when none).
+// Local player of an input channel (-2 when none, as InputMgrGetPlayerID).
 s32 InputMgrGetPlayerFromChannel(s32 channel);
 
 // ---- race input handlers ----------------------------------------------------------------

@@ -176,6 +176,7 @@ s32 InputMgrGetChannelFromPlayer(s32 player) {
 }
 
 s8 InputMgrGetPlayerID(s32 c) { return ValidChannel(c) ? s8(_InputInfo[c].player) : s8(INPUT_NO_PLAYER); }
+s32 InputMgrGetPlayerFromChannel(s32 channel) { return InputMgrGetPlayerID(channel); }
 
 void InputMgrLockDevices() { _bInputMgrLocked = 1; }
 void InputMgrUnLockDevices() {

@@ -122,6 +122,13 @@ u8 _PreRace_uHudHidden = 0;  // players whose HUD the intro took off, one bit ea
 f32 _PreRace_fShown = 0.0f;
 u32 _PreRace_uRetrace = 0;
 s32 _PreRace_iCameraType = -1;
+// What the player's camera followed before the intro took it: the intro's
+// camera follows nothing, and a camera type change carries the focus of the
+// camera it replaces, so without this the player's view came back aimed at
+// no car from the world's origin.
+u32 _PreRace_uFocusType = 0;
+Car_t* _PreRace_pFocus = nullptr;
+u32 _PreRace_uFocusData = 0;
 constexpr f32 kTicksPerSecond = 60.0f;
 constexpr u32 kMaxTicksPerFrame = 4;
 
@@ -136,7 +143,12 @@ void EndHold() {
   _PreRace_bHolding = 0;
   AnimCamStopSequence();
   _PreRace_bStopped = 1;
-  if (_PreRace_iCameraType >= 0 && CamGameGetCamera(0)) CamGameChangeType(0, _PreRace_iCameraType);
+  if (_PreRace_iCameraType >= 0 && CamGameGetCamera(0)) {
+    CamGameChangeType(0, _PreRace_iCameraType);
+    CamMain_t* cam = CamGameGetCamera(0);
+    CamMainFollow(cam, s32(_PreRace_uFocusType), _PreRace_pFocus, s32(_PreRace_uFocusData));
+    CamMainWarpToDest(cam);
+  }
   // Only a HUD the intro took off comes back: one hidden by the race stays so.
   for (s32 p = 0; p < kGaugesMaxPlayers; ++p)
     if (_PreRace_uHudHidden & (1u << p)) GaugesMgr_SetVisibility(p, 1);
@@ -191,6 +203,11 @@ void RacePreRaceInit() {
   _PreRace_bWantContinue = 1;
   _RacePreRace_bDisableInputHandler = 0;
   _PreRace_iCameraType = CamGameGetCamera(0) ? CamGameGetType(0) : -1;
+  if (const CamMain_t* cam = CamGameGetCamera(0)) {
+    _PreRace_uFocusType = cam->focusType;
+    _PreRace_pFocus = cam->pFollowTarget;
+    _PreRace_uFocusData = cam->followData;
+  }
   if (_PreRace_iCameraType >= 0) CamGameChangeType(0, CAMTYPE_INTRO_SEQ);
   _PreRace_uRetrace = VIGetRetraceCount();
   _PreRace_bHolding = 1;

@@ -941,6 +941,10 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "var idleTimer = setInterval(idleCheck, 500);\n"
     "_global.MasterFlow.push(\"start\");\n"
     "modeReturn();\n"
+    // Back from a race (start was pressed this session): the main menu, never
+    // the title screen.
+    "Msg.start(999, 5); Msg.send(); var startDone = Msg.end(\"pressed\");\n"
+    "if (startDone && _global.MasterFlow.top() == \"start\") { _global.MasterFlow.push(\"main\"); }\n"
     "stop();\n";
 
 // Three image slots for the pictures, faded in over 8 frames (no branch:
@@ -1175,16 +1179,17 @@ std::string Credits() {
 }
 
 // ---- attract overlay ----------------------------------------------------------------------
-// Over the demo race: its name and "Press START". It listens to no button: in
+// Over the demo race: its name and "Press START" (the name inside the 4:3
+// picture's x 107 to 747 of the 854-wide stage). It listens to no button: in
 // a demo race the input manager gives every controller to the race's demo
 // handler, which ends the demo (race stage 47), so a key listener here would
 // never hear a press.
 std::string Attract() {
   return std::string("movie \"screens/temp/loaderdemo\"\nms 33\n") + kFonts +
          "shape band rect 0 0 854 40 fill #C0101828\n"
-         "text demoName box 0 0 700 30 font body height 20 color #FFF0F0F0 var \"raceName\" init \"\"\n"
+         "text demoName box 0 0 600 30 font body height 20 color #FFF0F0F0 var \"raceName\" init \"\"\n"
          "text demoPress box 0 0 854 32 font title height 24 center color #FFF0C040 var \"press\" init \"Press START\"\n"
-         "frame {\n  place band depth 1 at 0 420\n  place demoName depth 2 at 40 426\n"
+         "frame {\n  place band depth 1 at 0 420\n  place demoName depth 2 at 147 426\n"
          "  place demoPress depth 3 at 0 60\n  actions { " +
          InGameContractAsm() + "\n" +
          Js("extern.Loading = \"0\";\n"

@@ -11,6 +11,9 @@
 #include "game/camera/camdirector.h"
 #include "game/camera/camdrive.h"
 #include "game/camera/camneeds.h"
+#include "game/race/racecamera.h"
+#include "game/world/ptrack.h"
+#include "Source/Common/maths/maths.h"
 #include "game/flow/gsflowstages.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
@@ -862,6 +865,37 @@ TEST_F(DriveTest, LevelWithThePaceCarTheCameraRisesFiveFeet) {
   line.loc.segment = u8((d->segment + PtkGetNumLineSegs(0, 0) / 2) % PtkGetNumLineSegs(0, 0));
   Step(cam, 17);
   EXPECT_NEAR(cam->offset.vz, low.vz, 1e-3f);
+}
+
+// The intro's last placement: the offsets run along the placement's own
+// axes (x across, y ahead, z up), the camera looks along its heading, level,
+// and a drive camera placed so no longer runs along its line.
+TEST_F(DriveTest, APlacedCameraStandsOffTheStartAlongItsAxesAndStaysThere) {
+  LoadWithTrack("", Oval(45));
+  CamMain_t* cam = Drive(-100.0f);
+  CamDriveSetTickBase(u32(u64(g_ms) * 6 / 100));
+  PtkStartPos_t start{};
+  start.pos = {100.0f, 200.0f, 10.0f};
+  // Heading along -x: ahead is (-1, 0, 0), across is (0, 1, 0), up is z.
+  start.axisX = {0.0f, 1.0f, 0.0f};
+  start.axisY = {-1.0f, 0.0f, 0.0f};
+  start.axisZ = {0.0f, 0.0f, 1.0f};
+  CamGamePlaceAt(cam, &start, 2.0f, -50.0f, 3.0f);
+  const Vec3_t at = CamMainHdr(cam)->ObjHdr.Pos;
+  EXPECT_NEAR(at.vx, 150.0f, 1e-3f);
+  EXPECT_NEAR(at.vy, 202.0f, 1e-3f);
+  EXPECT_NEAR(at.vz, 13.0f, 1e-3f);
+  EXPECT_EQ(cam->angles.vx, 0xC00000);
+  // Heading -x: a quarter turn from +y, in 24-bit turns.
+  EXPECT_EQ(cam->angles.vz & 0xFFFFFF, -(MathArcTan2(0.0f, -1.0f) - MATH_ANGLE_QUARTERTURN) & 0xFFFFFF);
+  Step(cam, 50);
+  EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vx, at.vx);
+  EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vy, at.vy);
+  EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vz, at.vz);
+  // Nothing to place or nothing to place it at: nothing happens.
+  CamGamePlaceAt(nullptr, &start, 0.0f, 0.0f, 0.0f);
+  CamGamePlaceAt(cam, nullptr, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vx, at.vx);
 }
 
 TEST_F(TvTest, SequenceTypesReachTheirHandlersAndStillShakesStayStill) {

@@ -18,6 +18,7 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "car_fixture.h"
 #include "game/modes/charity.h"
+#include "game/race/input.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/race/racestate_local.h"
@@ -759,10 +760,11 @@ TEST_F(VictoryLaneShown, TheSkipButtonWorksOnTheShownPlayersPadOnly) {
     s32 channelPlayer;
     u32 command;
     u8 skip;
-  } cases[] = {{1, 66, 0}, {0, 65, 0}, {0, 101, 0}, {0, 66, 1}, {0, 102, 1}};
+  } cases[] = {{1, 66, 0}, {-2, 66, 0}, {0, 65, 0}, {0, 101, 0}, {0, 66, 1}, {0, 102, 1}};
   for (const Case& c : cases) {
     VictoryLaneForceScene(15);
-    AbsentSetAnswer("InputMgrGetPlayerFromChannel", u32(c.channelPlayer));
+    InputMgrUnAssignAll();
+    if (c.channelPlayer >= 0) InputMgrAssignController(2, c.channelPlayer);  // -2: a channel without a player
     VictoryLaneInputHandler(2, c.command, 1.0f);
     EXPECT_EQ(VictoryLaneGetState()->bSkip, c.skip) << c.channelPlayer << " " << c.command;
   }

@@ -14,12 +14,19 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Source/Common/absent/absent.h"
 #include "build_paths.h"
+#include "game/flow/gsflow.h"
+#include "game/flow/gsflowstages.h"
+#include "game/race/gauges.h"
+#include "game/race/racemonitor.h"
+#include "game/race/racestate.h"
+#include "game/world/car.h"
 #include "platform/gx_backend.h"
 #include "platform/hostalloc.h"
 #include "platform/vipresent.h"
@@ -48,6 +55,9 @@ struct TourRunT {
   // one was, one a line; and of each file written ("frame_<retrace>.png
   // <hash>"), one a line, then how many pictures were presented and not written.
   std::string presented, written;
+  // With the race view watched: "checked N" and a line for each presented
+  // frame of the player's race whose picture or HUD is wrong.
+  std::string view;
 };
 
 // A --dump run's pictures as they come. The files are hashed and removed
@@ -70,8 +80,55 @@ void TakeDumpedFrames() {
   }
 }
 
+// The player's race as the player sees it: every frame presented while
+// the race stage runs and player 1's car has not finished (the pad or the
+// computer at its wheel) shows the world above the HUD, and the HUD is up.
+struct RaceViewWatchT {
+  u32 presented = 0;
+  u32 checked = 0;
+  std::string faults;  // one line a wrong frame (the first few)
+  u32 faultCount = 0;
+};
+RaceViewWatchT* g_view = nullptr;
+
+// The picture's rows above the HUD (the HUD's first text stands near y 250).
+constexpr u32 kWorldTop = 20, kWorldBottom = 235;
+// A flat background with a HUD mark or two has a handful of colours; a
+// drawn track, sky and cars have hundreds.
+constexpr size_t kMinWorldColours = 32;
+
+bool PlayerRaceRuns() {
+  if (!flowManager.IsGroupStarted(FG_RACE) || flowManager.GetActiveStage(FG_RACE) != FS_RACE_RACE) return false;
+  const Car_t* car = CarGetPlayerCar(0);
+  return car && RMOGetCarRaceState(car->iCarIndex) != RS_STAGE_POSTRACE;
+}
+
+void WatchRaceView() {
+  const u32 now = PlatVideoFramesPresented();
+  if (now == g_view->presented) return;
+  g_view->presented = now;
+  if (!PlayerRaceRuns()) return;
+  plat::HostAllocScope host;
+  std::vector<u8> rgb(size_t(kPresentWidth) * kPresentHeight * 3);
+  PlatVideoPicture(VIGetRenderMode(), VIGetCurrentFrameBuffer(), VIGetBlack() != 0, rgb.data());
+  std::set<u32> colours;
+  for (u32 y = kWorldTop; y < kWorldBottom && colours.size() < kMinWorldColours; ++y)
+    for (u32 x = 0; x < kPresentWidth; ++x) {
+      const u8* p = &rgb[(size_t(y) * kPresentWidth + x) * 3];
+      colours.insert(u32(p[0]) << 16 | u32(p[1]) << 8 | p[2]);
+    }
+  const GaugesPlayerState_t* hud = GaugesMgr_GetPlayerState(0);
+  const bool hudUp = GaugesMgr_IsEnabled() && hud && hud->visible && hud->displayLayout != 0 && !hud->letterboxShown;
+  ++g_view->checked;
+  if (colours.size() >= kMinWorldColours && hudUp) return;
+  if (++g_view->faultCount > 20) return;
+  g_view->faults += "retrace " + std::to_string(VIGetRetraceCount()) + ": " + std::to_string(colours.size()) +
+                    " colours above the HUD, HUD " + (hudUp ? "up" : "down") + "\n";
+}
+
 void RecordDumpFrame(s64) {
   g_dump->presented.Take();
+  if (g_view) WatchRaceView();
   TakeDumpedFrames();
 }
 
@@ -83,11 +140,11 @@ constexpr s64 kDrawnFrames = 1800;
 // script's own stop. With `race`, the run also writes the race's trace.
 // With `dump`, the run writes its pictures (--dump) and records them.
 TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, bool draw, bool race = false,
-                 bool dump = false) {
+                 bool dump = false, bool view = false) {
   const std::string dir = TestTempFolder("quickracetour");
   const std::string out = dir + "/" + tag;
   for (const char* f : {"/rc.txt", "/log.txt", "/results.json", "/hints.txt", "/race.txt", "/presented.txt",
-                        "/written.txt"})
+                        "/written.txt", "/view.txt"})
     std::remove((out + f).c_str());
   std::filesystem::remove_all(out + "/dump");
   std::remove(out.c_str());
@@ -108,6 +165,11 @@ TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, 
     // end, as a --dump run draws them (without writing the pictures).
     if (draw) o.frameHook = [](s64 frame) { plat::gx::DefaultRecorder().recordDraws = frame < kDrawnFrames; };
     DumpRecordT record;
+    RaceViewWatchT watch;
+    if (view) {
+      dump = true;
+      g_view = &watch;
+    }
     if (dump) {
       record.dir = o.video.dumpDir = out + "/dump";
       g_dump = &record;
@@ -127,6 +189,11 @@ TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, 
         << PlatVideoFramesNotWritten() << "\n";
       std::filesystem::remove_all(record.dir);
     }
+    if (view) {
+      g_view = nullptr;
+      std::ofstream(out + "/view.txt") << "checked " << watch.checked << ", wrong " << watch.faultCount << "\n"
+                                       << watch.faults;
+    }
     std::ofstream(out + "/rc.txt") << rc;
     std::ofstream(out + "/log.txt") << log;
     std::ofstream h(out + "/hints.txt");
@@ -141,6 +208,7 @@ TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, 
   r.race = ReadFile(out + "/race.txt");
   r.presented = ReadFile(out + "/presented.txt");
   r.written = ReadFile(out + "/written.txt");
+  r.view = ReadFile(out + "/view.txt");
   return r;
 }
 
@@ -289,6 +357,66 @@ TEST(QuickRaceTour, TwoPlayersRaceWithAHudOnEachHalf) {
     EXPECT_EQ(VisibilityAtGreen(r.hints, p), std::string("GaugesVisibility ") + p + " 1 0") << p << "\n" << r.hints;
     EXPECT_NE(r.hints.find(std::string("SwitchCam ") + p + " 1\n"), std::string::npos) << p;
     EXPECT_EQ(r.hints.find(std::string("SwitchCam ") + p + " 2\n"), std::string::npos) << p << ": a one-player layout";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The watched frames of a run's view.txt: how many were checked and how
+// many were wrong (-1 each when the file is missing).
+std::pair<long, long> ViewCounts(const std::string& view) {
+  long checked = -1, wrong = -1;
+  if (std::sscanf(view.c_str(), "checked %ld, wrong %ld", &checked, &wrong) != 2) return {-1, -1};
+  return {checked, wrong};
+}
+
+// The tour with the computer at the wheel of player 1's car from the green.
+std::string TourComputerDrives() { return "1 test drive ai 1\n" + Tour(); }
+
+// The player's race is seen: from the green until player 1's car takes the
+// flag, every presented frame shows the track and the cars above the HUD,
+// and the HUD is up, whether the pad drives (then the computer, with the
+// player's own pit stop) or the computer drives from the green.
+TEST(QuickRaceTour, ThePlayersRaceIsDrawnWithItsHudFromTheGreenToTheFlag) {
+  VELTRA_LONG_TEST();
+  struct Case {
+    const char* tag;
+    std::string script;
+  } cases[] = {{"viewpad", Tour()}, {"viewai", TourComputerDrives()}};
+  for (const Case& c : cases) {
+    const TourRunT r = RunTour(c.script, c.tag, -1, false, false, false, true);
+    ASSERT_EQ(r.rc, 0) << c.tag << "\n" << r.log;
+    const auto [checked, wrong] = ViewCounts(r.view);
+    // Five laps of the short oval: thousands of frames.
+    EXPECT_GT(checked, 2000) << c.tag << "\n" << r.view;
+    EXPECT_EQ(wrong, 0) << c.tag << "\n" << r.view;
+    EXPECT_NE(r.log.find("results: race 3"), std::string::npos) << c.tag;
+  }
+}
+
+// The same for the first few hundred frames past the green: the intro's
+// camera gives the player's camera back aimed at the player's car, and the
+// computer taking the wheel leaves the view and the HUD as they were.
+// (Drawing and dumping every frame from boot takes over ten minutes under
+// the sanitizers on a busy machine, so this one is long too.)
+TEST(QuickRaceTour, TheGreenShowsThePlayersViewWithItsHud) {
+  VELTRA_LONG_TEST();
+  constexpr s64 kFramesPastTheGreen = 1650;  // the green comes near frame 1350
+  struct Case {
+    const char* tag;
+    std::string script;
+  } cases[] = {{"greenpad", Tour()}, {"greenai", TourComputerDrives()}};
+  for (const Case& c : cases) {
+    const TourRunT r = RunTour(c.script, c.tag, kFramesPastTheGreen, false, false, false, true);
+    ASSERT_EQ(r.rc, 0) << c.tag << "\n" << r.log;
+    std::string missing;
+    EXPECT_TRUE(TestLogInOrder(r.log, {"pre-race: the intro plays", "27 \"RacePreGreen\" -> 28 \"Race\""}, &missing))
+        << c.tag << ": " << missing;
+    const auto [checked, wrong] = ViewCounts(r.view);
+    EXPECT_GT(checked, 200) << c.tag << "\n" << r.view;
+    EXPECT_EQ(wrong, 0) << c.tag << "\n" << r.view;
   }
 }
 
