@@ -20,28 +20,37 @@
 
 namespace {
 
-void Up() {
-  static bool built = (FuzzSampleImage(), true);
-  (void)built;
-  FuzzMemUp(0x400000);
-  MemSetDefaultHeap(MEM_HEAP_MAIN);
-  FuzzDbHeapUp(plat::kDbHeapSize);
-  FuzzSampleDbLoad();
-  MatInit(3);
-  MatNewStack(MAT_NUM_RESERVED_STACKS, 16);
-  MatSetStack(MAT_NUM_RESERVED_STACKS);
-  MatResetStack();
+// The heaps, the sample database and the matrix stacks, once: loading the
+// database is most of an input's cost. A figure scene writes the created
+// driver's look to the database, which the next input then reads.
+void SetUpOnce() {
+  static bool done = [] {
+    FuzzSampleImage();
+    FuzzMemUp(0x400000);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+    FuzzDbHeapUp(plat::kDbHeapSize);
+    FuzzSampleDbLoad();
+    MatInit(3);
+    MatNewStack(MAT_NUM_RESERVED_STACKS, 16);
+    return true;
+  }();
+  (void)done;
 }
 
+void Up() {
+  VELTRA_LSAN_DISABLE();
+  SetUpOnce();
+  VELTRA_LSAN_ENABLE();
+  MatSetStack(MAT_NUM_RESERVED_STACKS);
+  MatResetStack();
+  UISLightRestoreDefaults();
+}
+
+// What one input made goes.
 void Down() {
   FE3DScene::Destroy();
-  // The mini-game's animation set-up lives on the heap that goes.
+  // The mini-game's animation set-up lives on the main heap.
   AnimIntfShutdownAfterGame();
-  MatShutdown();
-  QDbSQLShutdown();
-  QDbShutdown();
-  QDbExtShutdown();
-  MemShutdown();
 }
 
 // Reads bytes off the input, zeros past its end.

@@ -26,6 +26,7 @@
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/race/racestate_local.h"
+#include "game/time/gamerand.h"
 #include "game/world/bodydamage.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
@@ -127,6 +128,8 @@ void Up() {
   MemSetDefaultHeap(MEM_HEAP_MAIN);
   FuzzDbEngineUp(plat::kDbHeapSize);
   FuzzSampleDbLoad();
+  // The game's global random stream, made at engine start (on this heap).
+  InitRand(1);
   PlatCardInsertMemory(0, 16);
   MemCInit();
   flowManager.Init();
@@ -152,6 +155,7 @@ void Down() {
   MsgLightningSelectRelease();
   flowManager.Shutdown();
   MemCShutdown();
+  DeInitRand();
   QDbSQLShutdown();
   QDbShutdown();
   QDbExtShutdown();

@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FECarSkinMgrC::Create();
   FECarSkinMgrC* m = FECarSkinMgrC::GetInstance();
   u32 seen[FECarSkinMgrC::kRequesters] = {};
+  constexpr u32 kYields = 64;
+  u32 yields = 0;
   for (size_t i = 1; i + 1 < size; i += 2) {
     const u8 op = data[i], arg = data[i + 1];
     const u32 requester = arg & 7;  // 4-7 are refused
@@ -97,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ResCallTimedAsync(0xFFFFFFFFu);
         break;
       default:
-        // Let the disc thread get on.
-        for (u32 k = 0; k < (arg & 15u); ++k) OSYieldThread();
+        // Let the disc thread get on; a busy machine makes each yield long,
+        // so an input has a few of them in all.
+        for (u32 k = 0; k < (arg & 15u) && yields < kYields; ++k, ++yields) OSYieldThread();
         break;
     }
   }

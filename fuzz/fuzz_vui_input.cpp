@@ -15,6 +15,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/fileio/file.h"
+#include "fuzz_setup.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 #include "ui/host/fenra.h"
@@ -31,6 +32,9 @@ namespace {
 void Quiet(const char*) {}
 
 bool Up() {
+  // What the set-up makes (the layers' critical sections among it) lives as
+  // long as the process.
+  VELTRA_LSAN_DISABLE();
   plat::MemMapInit();
   static const MemHeapDef_t kMain = {{'M', 'A', 'I', 'N'}, MEM_HEAP_MAIN, plat::kMainRamBase, 0xC00000u, 32, 0};
   MemInitParms_t parms{};
@@ -50,6 +54,7 @@ bool Up() {
   VuiSetLogFunc(Quiet);
   VuiStart(1);
   if (!VuiIsStarted() || !gpPool) Fail("the interface did not start");
+  VELTRA_LSAN_ENABLE();
   return true;
 }
 

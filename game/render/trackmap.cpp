@@ -61,11 +61,12 @@ void LLTrackMapConvertFile(TrackmapData_t* data) {
 }
 
 u8 TrackMapDataUsable(const TrackmapData_t& d) {
-  // A turn beyond a few thousand radians would overflow the angle units.
-  return Finite(d.fScale) && d.fScale != 0.0f && Finite(d.fRotation) && std::fabs(d.fRotation) <= 1.0e3f &&
-                 Finite(d.fOffsetX) && Finite(d.fOffsetY)
-             ? 1
-             : 0;
+  if (!Finite(d.fScale) || d.fScale == 0.0f || !Finite(d.fRotation) || !Finite(d.fOffsetX) || !Finite(d.fOffsetY))
+    return 0;
+  // The turn goes to whole angle units: the very product the matrix converts
+  // must fit them (about 804 radians).
+  const f32 units = d.fRotation * kTrackMapRadToAngle;
+  return units >= -kTrackMapAngleLimit && units < kTrackMapAngleLimit ? 1 : 0;
 }
 
 void TrackMapBuildMatrix(const TrackmapData_t& d, f32 halfSize, Mat_t* out) {

@@ -30,6 +30,8 @@ inline constexpr u32 kTrackMapMaxPlates = 5;
 // Radians to 24-bit angle units, and feet to the map's world units.
 inline constexpr f32 kTrackMapRadToAngle = 2670176.75f;
 inline constexpr f32 kTrackMapFeetScale = 30.48f;
+// A turn converts to a signed 32-bit count of angle units: below 2^31 in size.
+inline constexpr f32 kTrackMapAngleLimit = 2147483648.0f;
 // The own car's blink period and the marker alpha's ramp.
 inline constexpr f32 kTrackMapBlinkPeriod = 1.25f;
 
@@ -55,8 +57,8 @@ u8 TrackMap3PlayerIsShown();
 u8 TrackMapCarIsLeader(const Car_t* car);
 // The map id the database names for the current track (0: none).
 u32 TrackMapReadId();
-// Whether a placement can be used: a finite, non-zero scale and finite
-// rotation and offsets.
+// Whether a placement can be used: a finite, non-zero scale, finite offsets
+// and a rotation whose angle units fit a signed 32-bit count.
 u8 TrackMapDataUsable(const TrackmapData_t& data);
 // The placement matrix of a data entry and a player count's half-size.
 void TrackMapBuildMatrix(const TrackmapData_t& data, f32 halfSize, Mat_t* out);

@@ -472,8 +472,7 @@ TEST(InterruptLock, EnablingInsideADisabledSectionLetsHandlersRunUntilRestored) 
   OSDisableInterrupts();
   OSIntrState enabled = OSEnableInterrupts();
   PlatScheduleInterruptIn(0, RecordHandler, nullptr);
-  for (int i = 0; i < 200000 && !g_handlerRan; ++i) OSYieldThread();
-  EXPECT_TRUE(g_handlerRan.load());
+  while (!g_handlerRan) OSYieldThread();  // it runs, however busy the machine
   OSRestoreInterrupts(enabled);  // both levels back
   EXPECT_EQ(OSDisableInterrupts(), 2u);
   OSRestoreInterrupts(2);

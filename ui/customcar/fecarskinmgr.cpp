@@ -2,6 +2,7 @@
 #include "ui/customcar/fecarskinmgr.h"
 
 #include <cstring>
+#include <new>
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
@@ -39,8 +40,7 @@ FECarSkinMgrC::FECarSkinMgrC() {
   if (!s_CritSection) s_CritSection = OSCreateMutex();
   m_pStates = new SkinStateT[kSkins];
   for (u32 i = 0; i < kSkins; ++i) m_pStates[i] = {nullptr, kNone, 0, NOT_LOADED};
-  m_pPending = new u16[kSkins]();
-  m_pStale = new u16[kSkins]();
+  m_pLoad = new u32[kSkins]();
   for (u32 i = 0; i < kRequesters; ++i) m_aCurrent[i] = m_aUsed[i] = kNone;
   m_uFreeList = kNone;
 }
@@ -57,8 +57,7 @@ FECarSkinMgrC::~FECarSkinMgrC() {
     if (!inFlight) break;
     ResSync(0);
   }
-  delete[] m_pPending;
-  delete[] m_pStale;
+  delete[] m_pLoad;
   delete[] m_pStates;
   m_pStates = nullptr;
   OSDestroyMutex(s_CritSection);
@@ -74,18 +73,25 @@ bool FECarSkinMgrC::RequestSkin(u32 requester, u16 skin, FECarSkinCallbackT call
     return false;
   }
   Lock();
-  bool load = false;
+  LoadT* load = nullptr;
+  bool refused = false;
   SkinRequestT& r = m_aRequests[requester];
   if (r.skin != skin) {
     r = {callback, user, skin};
     SkinStateT& s = m_pStates[skin];
     if (s.state == NOT_LOADED) {
-      s.state = LOADING;
-      load = true;
-      // Counted before the load starts: data already in memory completes
+      // Made before the load starts: data already in memory completes
       // inside ResLoadAsync.
-      ++m_pPending[skin];
-      ++m_uInFlight;
+      if (++m_uLastSerial == 0) ++m_uLastSerial;
+      load = new (std::nothrow) LoadT{this, m_uLastSerial, skin, 2, false};
+      if (load) {
+        s.state = LOADING;
+        m_pLoad[skin] = load->serial;
+        ++m_uInFlight;
+      } else {
+        r.skin = kNone;
+        refused = true;
+      }
     } else if (s.state == DELIVERED) {
       NotifySkinReady(requester);
     }
@@ -93,35 +99,56 @@ bool FECarSkinMgrC::RequestSkin(u32 requester, u16 skin, FECarSkinCallbackT call
   Unlock();
   if (load) {
     ResFileT* f = ResManGetResource(kSkinFile);
-    if (!f || skin >= ResGetNumResources(f) ||
-        !ResLoadAsync(f, skin, MEM_HEAP_MAIN, kPriority, &FECarSkinMgrC::AsyncIOCallback, this)) {
-      Lock();
-      --m_pPending[skin];
+    const bool started = f && skin < ResGetNumResources(f) &&
+                         ResLoadAsync(f, skin, MEM_HEAP_MAIN, kPriority, &FECarSkinMgrC::AsyncIOCallback, load);
+    Lock();
+    // A load that did not start may still have answered (a failed load of
+    // data in memory); one that did not answer never will.
+    if (!started && !load->answered) {
+      load->answered = true;
+      --load->holders;
       --m_uInFlight;
-      // Nothing is coming: the skin can be asked for again.
-      if (m_pStates[skin].state == LOADING) m_pStates[skin].state = NOT_LOADED;
-      if (m_aRequests[requester].skin == skin) m_aRequests[requester].skin = kNone;
-      Unlock();
-      CustomCarReport("car skins: skin %u could not be loaded", unsigned(skin));
+      if (m_pLoad[skin] == load->serial) {
+        // Nothing is coming: the skin can be asked for again.
+        m_pLoad[skin] = 0;
+        if (m_pStates[skin].state == LOADING) m_pStates[skin].state = NOT_LOADED;
+        if (m_aRequests[requester].skin == skin) m_aRequests[requester].skin = kNone;
+      }
     }
+    LetGo(load);
+    Unlock();
+    refused = !started;
   }
+  if (refused) CustomCarReport("car skins: skin %u could not be loaded", unsigned(skin));
   return true;
 }
 
-void FECarSkinMgrC::AsyncIOCallback(ResFileT*, u32 index, void* buffer, u32 error, void* user) {
-  auto* m = static_cast<FECarSkinMgrC*>(user);
-  if (m && index < kSkins) m->ProcessAsyncIOResults(u16(index), buffer, error);
+void FECarSkinMgrC::LetGo(LoadT* load) {
+  if (--load->holders == 0) delete load;
 }
 
-void FECarSkinMgrC::ProcessAsyncIOResults(u16 skin, void* buffer, u32 error) {
+void FECarSkinMgrC::AsyncIOCallback(ResFileT*, u32, void* buffer, u32 error, void* user) {
+  auto* load = static_cast<LoadT*>(user);
+  if (load) load->manager->ProcessAsyncIOResults(load, buffer, error);
+}
+
+void FECarSkinMgrC::ProcessAsyncIOResults(LoadT* load, void* buffer, u32 error) {
   Lock();
-  if (m_pPending[skin]) --m_pPending[skin], --m_uInFlight;
-  if (m_pStale[skin]) {
-    // A load given up while in flight: its data is already unloaded.
-    --m_pStale[skin];
+  if (load->answered) {
     Unlock();
     return;
   }
+  load->answered = true;
+  --m_uInFlight;
+  const u16 skin = load->skin;
+  const bool live = m_pLoad[skin] == load->serial;
+  LetGo(load);
+  if (!live) {
+    // A load given up while in flight: its data is already unloaded.
+    Unlock();
+    return;
+  }
+  m_pLoad[skin] = 0;
   SkinStateT& s = m_pStates[skin];
   ResFileT* f = ResManGetResource(kSkinFile);
   // What is too short to be a texture file is no skin.
@@ -242,7 +269,7 @@ void FECarSkinMgrC::UnloadSkins() {
       // Its completion may have listed it meanwhile: once only. One still
       // to come carries the freed data and is dropped.
       RemoveFinishedRequest(skin);
-      m_pStale[skin] = m_pPending[skin];
+      m_pLoad[skin] = 0;
     } else {
       if (s.state == LOADED) RemoveFinishedRequest(skin);
       if (f) ResUnLoad(f, skin);

@@ -46,10 +46,22 @@ class FECarSkinMgrC {
     u8 refCount;
     u8 state;
   };
+  // One load handed to the resource layer. Its completion may come after the
+  // load was given up and the skin asked for again, in any order against the
+  // skin's later loads: the serial tells the live one from the stale ones.
+  // Held by the request and by the completion; the last to let go frees it.
+  struct LoadT {
+    FECarSkinMgrC* manager;
+    u32 serial;
+    u16 skin;
+    u8 holders;
+    bool answered;
+  };
   FECarSkinMgrC();
   ~FECarSkinMgrC();
   static void AsyncIOCallback(struct ResFileT* file, u32 index, void* buffer, u32 error, void* user);
-  void ProcessAsyncIOResults(u16 skin, void* buffer, u32 error);
+  void ProcessAsyncIOResults(LoadT* load, void* buffer, u32 error);
+  void LetGo(LoadT* load);
   void SatisfyFinishedRequests();
   void PruneUnusedSkins();
   void RemoveFinishedRequest(u16 skin);
@@ -64,10 +76,12 @@ class FECarSkinMgrC {
   u16 m_aCurrent[kRequesters];
   u16 m_aUsed[kRequesters];
   u16 m_uFreeList = kNone;
-  // Per skin: completions still to come, and how many of them belong to
-  // loads given up by UnloadSkins (their data is freed: they are dropped).
-  u16* m_pPending = nullptr;
-  u16* m_pStale = nullptr;
+  // Per skin: the serial of its live load (0: none). A completion of any
+  // other serial belongs to a load given up by UnloadSkins, whose data is
+  // freed: it is dropped.
+  u32* m_pLoad = nullptr;
+  u32 m_uLastSerial = 0;
+  // Loads whose completion has not come yet.
   u32 m_uInFlight = 0;
 
   static FECarSkinMgrC* s_pInstance;

@@ -754,7 +754,8 @@ void StatsRow(s32 r, s32 first, FenraMessage* out) {
     found = QDbCompilePerformOp(nullptr, kSqlStatsFetch, &_gmInfo.c, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
                                 &v[6], &v[7], &v[8], &v[9], &v[10]) == QDB_ERROR_NONE;
   }
-  for (s32 c = first; c < first + 3; ++c) {
+  // Counted in 64 bits: a first column near the top of the range must not wrap.
+  for (s64 c = first; c < s64(first) + 3; ++c) {
     if (c < 0 || c >= kStatColumns) continue;
     char text[32] = {};
     if (!found)

@@ -52,8 +52,24 @@ u32 ReadParam(AnimSeqAnimInfo_t* s) {
 }
 
 constexpr u8 kSeqEnded = 0x80;  // sequence flag: the animation has ended
-constexpr u32 kReadBudget = 1u << 20;  // opcodes one read may step through
+constexpr u32 kReadBudget = 1u << 20;  // words the life of an animation may step through
 constexpr u32 kGrowBudget = 1u << 16;  // frames one advance may read
+
+// One advance (a start or a grow, with whatever its opcodes start or grow in
+// turn) steps through at most kAdvanceBudget words in all its reads: however
+// a damaged animation combines waits, counted loops and loop words, it is
+// stopped within that.
+constexpr u32 kAdvanceBudget = 1u << 20;
+u32 g_uWorkLeft;
+u32 g_uWorkDepth;
+struct WorkScope {
+  WorkScope() {
+    if (g_uWorkDepth++ == 0) g_uWorkLeft = kAdvanceBudget;
+  }
+  ~WorkScope() { --g_uWorkDepth; }
+  WorkScope(const WorkScope&) = delete;
+  WorkScope& operator=(const WorkScope&) = delete;
+};
 
 // Reads opcodes until a frame or the end; the frame or ANIMSEQ_NOFRAME.
 u16 ReadFrame(AnimSeqAnimInfo_t* s, f32 pending, bool scanning) {
@@ -61,7 +77,9 @@ u16 ReadFrame(AnimSeqAnimInfo_t* s, f32 pending, bool scanning) {
   g_pCurSeq = s;
   u16 result = ANIMSEQ_NOFRAME;
   u32 loopAnims = 0;
-  for (u32 steps = 0; steps < kReadBudget; ++steps) {
+  // Out of the advance's budget: no frame, the sequence ends.
+  while (g_uWorkLeft) {
+    --g_uWorkLeft;
     const u16 w = Word(s->pAnimation, s->AnimIndex++);
     if (w < 0x8000) {
       ++s->CurFrameCount;
@@ -128,6 +146,7 @@ u16 ReadFrame(AnimSeqAnimInfo_t* s, f32 pending, bool scanning) {
 }
 
 u32 SeqStart(AnimSeqAnimInfo_t* s, const AnimSeqFrameList_t* a, bool scanning) {
+  WorkScope work;
   std::memset(s, 0, sizeof *s);
   s->pAnimation = a;
   s->AnimTime = a && a->FrameTime ? f32(a->FrameTime) / 16.0f : 1.0f;
@@ -404,6 +423,7 @@ u32 AnimSeqStart(AnimSeqAnimInfo_t* s, const AnimSeqFrameList_t* a) { return s ?
 
 u32 AnimSeqGrow(AnimSeqAnimInfo_t* s, f32 t) {
   if (!s) return 1;
+  WorkScope work;
   const f32 t0 = s->AnimTimeToNext;
   s->AnimTimeToNext -= t;
   if (s->AnimTimeToNext >= 0.0f) {

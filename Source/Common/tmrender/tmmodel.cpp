@@ -151,9 +151,11 @@ TMSGState_t* TMSwapGetState(TMSGHeader_t* pSGHeader, u32 iSGNode, u32 iSGState) 
 
 u32 TMSwapGetGeomRefs(TMSGHeader_t* pSGHeader, u16* pGeomRef, u32 Capacity, u32 iSGNode, u32 iSGState) {
   TMSGState_t* st = TMSwapGetState(pSGHeader, iSGNode, iSGState);
-  if (!st || !pGeomRef) return 0;
+  // A model without geometry references has no list to offset into.
+  if (!st || !pGeomRef || !pSGHeader->pSGGeomRefs) return 0;
   // A caller may shorten nGeomRefs; never past what relocation found.
   const u32 n = std::min<u32>({st->nGeomRefs, st->nOrigGeomRefs, Capacity});
+  if (!n) return 0;
   std::copy_n(pSGHeader->pSGGeomRefs.get() + st->iGeomRef, n, pGeomRef);
   return n;
 }

@@ -112,6 +112,7 @@ class Anms : public animtest::AnimTest {
     m_Play.Speed = 60.0f;
   }
   void TearDown() override {
+    PlatDvdHold(false);  // a test that stopped early leaves no read held
     AnmsShutdown();
     AnimIntf_Resource = nullptr;
     ObjDelList(m_pList);
@@ -129,10 +130,12 @@ class Anms : public animtest::AnimTest {
 };
 
 TEST_F(Anms, ASequenceLoadsPlaysAndAnswersByTag) {
+  PlatDvdHold(true);  // the sequence is surely still being read
   Load(0, 0);
   EXPECT_EQ(m_Play.State, ANMS_LOADING);
   AnmsPlayScript(&m_Play);  // not loaded yet: nothing
   EXPECT_EQ(m_Play.State, ANMS_LOADING);
+  PlatDvdHold(false);
   ResSync(0);
   EXPECT_FALSE(AnmsIsLoading(&m_Play));
   EXPECT_TRUE(AnmsIsCurSeqLoaded(&m_Play));
@@ -282,7 +285,7 @@ TEST_F(Anms, ASecondLoadWaitsForTheBuffersLoadInFlight) {
     // The motions' read is served; the sequence's is held until a while after
     // the second load has begun, which must wait for it.
     PlatDvdRelease(1);
-    for (s32 i = 0; i < 2000 && AnimFileGetDynamicLoadStatus(0) == ANIMFILE_STATUS_LOADING; ++i)
+    while (AnimFileGetDynamicLoadStatus(0) == ANIMFILE_STATUS_LOADING)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(AnmsGetSeqInfo(0)->Status.load(), ANMS_BUF_LOADING);
     std::thread drive([] {

@@ -50,16 +50,11 @@ class ArtcTest : public CarRenderTest {
     ARTCProcess();
     Settle();
   }
-  // Lets the transfer queue run until nothing is in flight (bounded).
+  // Lets the transfer queue run until nothing is in flight and every
+  // completion has run (a completion may start the next transfer).
   static void Settle() {
-    const s64 start = OSGetTime();
-    auto busy = [] {
-      if (ARQPending()) return true;
-      for (s32 s = 0; s < 10; ++s)
-        if (ARTCGetSlotState(0, s) == ARTC_SLOT_TRANSFERRING) return true;
-      return false;
-    };
-    while (busy() && OSGetTime() - start < s64(OS_TIMER_CLOCK)) OSYieldThread();
+    do PlatDrainInterrupts();
+    while (ARQPending());
   }
   std::vector<TMTexture_t*> m_tex;
   std::vector<TMClut_t*> m_clut;

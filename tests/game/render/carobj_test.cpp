@@ -12,6 +12,7 @@
 #include "game/world/carphys.h"
 #include "platform/os.h"
 #include "platform/ar.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -56,10 +57,11 @@ class CarObjTest : public CarRenderTest {
     }
     r.iNumSlots = n;
   }
+  // Waits until the transfer queue is empty and every completion has run
+  // (a completion may start the next transfer).
   static void Settle() {
-    const s64 start = OSGetTime();
-    while (ARQPending() && OSGetTime() - start < s64(OS_TIMER_CLOCK)) OSYieldThread();
-    for (int i = 0; i < 100; ++i) OSYieldThread();
+    do PlatDrainInterrupts();
+    while (ARQPending());
   }
   CarBodyDamage_t m_bd[CAR_MAX];
   std::vector<TMTexture_t*> m_tex;

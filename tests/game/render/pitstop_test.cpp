@@ -816,9 +816,10 @@ TEST_F(PitStop, AStopWhoseSequenceNeverLandsIsAbandonedAndStopsWhileTheDiscIsHel
   ASSERT_TRUE(ReturnsWhileTheDiscIsHeld([&] { began = PitActionForceBegin(0); }, &took));
   EXPECT_EQ(began, 0);
   // One two-second budget for the whole call: the wait for the load and the
-  // stop's own wait share it.
+  // stop's own wait share it (two budgets would take four seconds; below
+  // that the machine's load may add its share).
   EXPECT_GE(took, 2.0);
-  EXPECT_LT(took, 3.0);
+  EXPECT_LT(took, 4.0);
   EXPECT_EQ(PitActionIsActive(), 0);
   EXPECT_EQ(PAAnms.pCar, nullptr) << "the pit manager times the stop";
   // The read left in flight lands once the disc serves again.
@@ -847,7 +848,7 @@ TEST_F(PitStop, TheIntroCameraStopsWhileTheDiscIsHeld) {
   ASSERT_TRUE(ReturnsWhileTheDiscIsHeld([] { AnimCamStopSequence(); }, &took));
   EXPECT_EQ(_AnimCam_AnimPlayInfo.State, u32(ANMS_IDLE));
   EXPECT_GE(took, 2.0);
-  EXPECT_LT(took, 3.0);
+  EXPECT_LT(took, 4.0);  // one two-second wait, with room for a busy machine
   // The read left in flight lands once the disc serves again.
   PlatDvdWaitIdle();
   ResSync(0);

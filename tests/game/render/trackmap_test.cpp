@@ -217,6 +217,36 @@ TEST_F(TrackMap, MatrixScalesTranslatesAndTurnsAQuarter) {
   EXPECT_NEAR(y, 30.48f, 1e-4f) << "east turns north";
 }
 
+// The turn becomes a signed 32-bit count of angle units: a rotation whose
+// units reach 2^31 either way (about 804.25 radians) is refused, so the
+// conversion never overflows.
+TEST(TrackMapTables, ARotationIsUsableWhileItsAngleUnitsFit) {
+  const f32 edge = 2147483648.0f / kTrackMapRadToAngle;
+  f32 last = edge;  // the largest rotation whose units stay below 2^31
+  while (last * kTrackMapRadToAngle >= 2147483648.0f) last = std::nextafter(last, 0.0f);
+  while (std::nextafter(last, 1.0e4f) * kTrackMapRadToAngle < 2147483648.0f) last = std::nextafter(last, 1.0e4f);
+  const struct {
+    f32 rotation;
+    u8 usable;
+  } cases[] = {
+      {0.0f, 1},
+      {804.0f, 1},
+      {-804.0f, 1},
+      {last, 1},
+      {-last, 1},
+      {std::nextafter(last, 1.0e4f), 0},
+      {805.0f, 0},
+      {-805.0f, 0},
+      {1000.0f, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrackMapDataUsable({0.001f, c.rotation, 0.0f, 0.0f}), c.usable) << c.rotation;
+    if (c.usable) EXPECT_LT(std::fabs(double(c.rotation * kTrackMapRadToAngle)), 2147483648.0) << c.rotation;
+  }
+  EXPECT_GT(last, 804.24f);
+  EXPECT_LT(last, 804.26f);
+}
+
 // The placement of one, two or four players is at id + 1, of three at id +
 // 3; the map starts hidden in every slot.
 TEST_F(TrackMap, InitReadsThePlacementOfThePlayerCount) {
@@ -255,6 +285,7 @@ TEST_F(TrackMap, UnusableMapDataLeavesTheMapOff) {
       {"zero scale", 1, Le(0.0f, 0, 0, 0), 5},
       {"NaN scale", 1, Le(nan, 0, 0, 0), 5},
       {"infinite offset", 1, Le(0.001f, 0, inf, 0), 5},
+      {"turn past the angle units", 1, Le(0.001f, 900.0f, 0, 0), 5},
       {"map id past the file", 40, Le(0.001f, 0, 0, 0), 5},
   };
   for (const Case& c : cases) {

@@ -733,9 +733,10 @@ TEST_F(Bake, SkinsAreSharedReleasedAndPruned) {
 }
 
 namespace {
-// Waits until the disc has read a resource whose completion is held back.
+// Waits until the disc has read every load asked for: a completion held back
+// is then queued, the others handed over. Says whether the resource is read.
 bool ReadByDisc(ResFileT* f, u32 index) {
-  for (s32 i = 0; i < 200000 && !ResIsLoaded(f, index); ++i) OSYieldThread();
+  while (ResSync(1) != 0) OSYieldThread();
   return ResIsLoaded(f, index) != 0;
 }
 }  // namespace
@@ -774,6 +775,35 @@ TEST_F(Bake, SkinLoadsGivenUpInFlightAreDroppedAndWaitedFor) {
   EXPECT_FALSE(ResIsLoaded(fe, 3));
   EXPECT_FALSE(ResIsLoaded(fe, 4));
   _ResSetTimedDelivery(fe, 0, 0, 0, 0);
+}
+
+// The completion of a load given up in flight comes after the completion of
+// the skin's next load: it is dropped (its data is freed), and the skin keeps
+// the next load's data.
+TEST_F(Bake, AStaleSkinCompletionAfterTheLiveOneIsDropped) {
+  ResFileT* fe = ResManGetResource(1);
+  ASSERT_EQ(_ResSetTimedDelivery(fe, 0xFFFFFFu, 0, 0xFFFFFFu, 1), 0u);
+  FECarSkinMgrC::Create();
+  FECarSkinMgrC* m = FECarSkinMgrC::GetInstance();
+  SkinCalls calls;
+  ASSERT_TRUE(m->RequestSkin(0, 3, OnSkin, &calls));
+  ASSERT_TRUE(ReadByDisc(fe, 3));  // held back
+  m->UnloadSkins();
+  EXPECT_FALSE(ResIsLoaded(fe, 3));
+  // The next load is handed over as soon as it is read, ahead of the first.
+  ASSERT_EQ(_ResSetTimedDelivery(fe, 0, 0, 0, 0), 0u);
+  ASSERT_TRUE(m->RequestSkin(0, 3, OnSkin, &calls));
+  ASSERT_TRUE(ReadByDisc(fe, 3));
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::LOADED));
+  ResCallTimedAsync(0xFFFFFFFFu);  // the first, late
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::LOADED));
+  FECarSkinMgrC::ProcessAndPruneLoadedSkins();
+  ASSERT_EQ(calls.n[0], 1);
+  ASSERT_NE(calls.tex[0], nullptr);
+  EXPECT_EQ(calls.tex[0]->NumTextures, 1);  // live memory, relocated
+  EXPECT_EQ(m->GetSkinState(3), u8(FECarSkinMgrC::DELIVERED));
+  FECarSkinMgrC::Destroy();
+  EXPECT_FALSE(ResIsLoaded(fe, 3));
 }
 
 namespace {

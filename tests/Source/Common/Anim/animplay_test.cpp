@@ -70,6 +70,34 @@ TEST_F(AnimPlay, StreamsWithoutFramesOrEndsStopReading) {
   }
 }
 
+// A counted loop of 65,535 round trips that shows nothing, replayed by the
+// loop word after every second frame: each read steps through 131,075 words.
+// One advance reads at most 2^20 words in all, then the sequence stops.
+TEST_F(AnimPlay, OneAdvanceStepsThroughAtMostABudgetOfWords) {
+  static u32 calls;
+  calls = 0;
+  AnimSetUserOpcodeCallbacks(
+      [](void*, u32 op, u32) -> u32 {
+        calls += op == 0xC000;
+        return 1;
+      },
+      nullptr);
+  AnimSeqAnimInfo_t s;
+  AnimSeqFrameList_t* a = Stream({LSTART, 0xC000, LTIMES, 0x1000, 0xFFFF, 0, 1, LOOP});
+  ASSERT_EQ(AnimSeqStart(&s, a), 0u);
+  EXPECT_EQ(calls, 65536u) << "a start reads within its own budget";
+  calls = 0;
+  // Twenty ticks want ten of the long reads: more than the budget holds.
+  EXPECT_EQ(AnimSeqGrow(&s, 20.0f), 1u);
+  EXPECT_LE(calls, (1u << 20) / 2);
+  EXPECT_GT(calls, (1u << 20) / 2 - 64);
+  // The stopped sequence reads no more.
+  calls = 0;
+  EXPECT_EQ(AnimSeqGrow(&s, 20.0f), 1u);
+  EXPECT_EQ(calls, 0u);
+  AnimSetUserOpcodeCallbacks(nullptr, nullptr);
+}
+
 TEST_F(AnimPlay, LifeOfFiveFramesAtTwoTicksIsEight) {
   EXPECT_EQ(AnimSeqGetLife(Stream({0, 1, 2, 3, 4, END}, 32)), 8.0f);
   EXPECT_EQ(AnimSeqGetLife(Stream({0, 1, 2, 3, 4, LOOP}, 32)), 10.0f);

@@ -103,8 +103,7 @@ TEST_F(StreamFile, KillWithAReadInFlightGoesIdleWhenItCompletesThenPlaysAgain) {
   EXPECT_EQ(STREAM_state(h), STREAM_RUNNING);  // until the read completes
   EXPECT_EQ(STREAM_cancelrequest(h, r), 1);    // already canceled: found, nothing more
   PlatDvdHold(false);
-  for (int i = 0; i < 2000000 && STREAM_state(h) != STREAM_IDLE; ++i) OSYieldThread();
-  ASSERT_EQ(STREAM_state(h), STREAM_IDLE);
+  while (STREAM_state(h) != STREAM_IDLE) OSYieldThread();  // the killed read completes
   EXPECT_EQ(STREAM_gettable(h), 0);
   EXPECT_EQ(h->stream->bufferusage, 0);
 

@@ -215,4 +215,16 @@ TEST_F(Models, SwapPartsAndBoundedReferenceCopies) {
   EXPECT_EQ(TMSwapGetGeomRefs(m.pSGHeader, refs, 8, 0, 0), 4u);
 }
 
+// A swap header whose reference list is gone (a damaged image relocates it
+// to nothing) gives no references, whatever its states count.
+TEST_F(Models, SwapStatesWithoutAReferenceListGiveNone) {
+  TMModel_T m{};
+  TMModelBindModelRes(&m, Load(WithSwap(true)));
+  ASSERT_NE(m.pSGHeader, nullptr);
+  m.pSGHeader->pSGGeomRefs = nullptr;
+  u16 refs[4] = {7, 7, 7, 7};
+  for (u32 s = 0; s < 2; ++s) EXPECT_EQ(TMSwapGetGeomRefs(m.pSGHeader, refs, 4, 0, s), 0u) << s;
+  EXPECT_EQ(refs[0], 7);
+}
+
 }  // namespace
