@@ -200,7 +200,7 @@ TEST(Options, UnusableResultsFileAndDiscAreRefusedUpFront) {
 
 // Start-up lists the absent subsystems one line each with a count; --verbose
 // names every function.
-TEST(Options, AbsentListingCountsByDefaultAndNamesWhenVerbose) {
+TEST(Options, NoAbsentListingOnceEverySubsystemIsBuilt) {
   int rc = -1;
   const std::string brief = RunLogged(Virtual(1), &rc);
   ASSERT_EQ(rc, 0);
@@ -208,29 +208,8 @@ TEST(Options, AbsentListingCountsByDefaultAndNamesWhenVerbose) {
   o.verbose = true;
   const std::string verbose = RunLogged(o, &rc);
   ASSERT_EQ(rc, 0);
-  std::istringstream b(brief), v(verbose);
-  std::string line;
-  std::vector<std::string> counts, named;
-  while (std::getline(b, line))
-    if (line.rfind("absent: ", 0) == 0) counts.push_back(line);
-  while (std::getline(v, line))
-    if (line.rfind("absent: ", 0) == 0) named.push_back(line);
-  ASSERT_FALSE(counts.empty());
-  ASSERT_EQ(counts.size(), named.size());
-  for (size_t i = 0; i < counts.size(); ++i) {
-    // "absent: subsystem N NAME: K functions" against "absent: subsystem N NAME: f1 f2 ... fK".
-    const size_t colon = counts[i].rfind(": ");
-    ASSERT_NE(colon, std::string::npos);
-    EXPECT_EQ(named[i].compare(0, colon + 2, counts[i], 0, colon + 2), 0) << counts[i] << "\n" << named[i];
-    const int n = std::atoi(counts[i].c_str() + colon + 2);
-    EXPECT_GT(n, 0) << counts[i];
-    EXPECT_NE(counts[i].find(n == 1 ? " function" : " functions"), std::string::npos) << counts[i];
-    std::istringstream words(named[i].substr(colon + 2));
-    int names = 0;
-    std::string w;
-    while (words >> w) ++names;
-    EXPECT_EQ(names, n) << named[i];
-  }
+  EXPECT_EQ(brief.find("absent: "), std::string::npos) << brief;
+  EXPECT_EQ(verbose.find("absent: "), std::string::npos) << verbose;
   std::vector<char*> argv = {const_cast<char*>("veltra"), const_cast<char*>("--verbose")};
   VeltraOptionsT parsed;
   std::string err;

@@ -108,8 +108,9 @@ TEST(StandIns, EveryCallIsListedByOneAbsentTable) {
     for (std::sregex_iterator m(s.begin(), s.end(), kEntry), end; m != end; ++m)
       where[(*m)[1].str()].push_back(Relative(f));
   }
-  // The scan reads the tables' entries (fewer as subsystems are built).
-  EXPECT_EQ(where.empty(), tables == 0) << "a table lists no call";
+  // Every subsystem is built: no absent table is left.
+  EXPECT_EQ(tables, 0u);
+  EXPECT_TRUE(where.empty());
   for (const auto& [call, files] : where) {
     std::string list;
     for (const std::string& f : files) list += " " + f;
