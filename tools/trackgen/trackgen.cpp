@@ -40,9 +40,12 @@ u8 BandSurface(const Geometry& g, int band, double s) {
   switch (band) {
     case 0:
     case 11: return 2;
+    // Paved wherever a pit line runs: the access roads (bands 7, 8) and
+    // the far bypass lane beside the stalls (band 9); grass would hold the
+    // cars to a crawl.
     case 7:
-    case 8: return g.InPitRoad(s) ? 3 : 1;
-    case 9: return g.InStallZone(s) ? 3 : 1;
+    case 8: return g.InPitAccess(s) ? 3 : 1;
+    case 9: return g.InPitRoad(s) ? 3 : 1;
     case 10: return 1;
     default: return 0;
   }
