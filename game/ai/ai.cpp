@@ -217,6 +217,7 @@ void StuckCars(s32 n) {
       Car_t* car = CarGetByIndex(i);
       if (!car || !RMOGetCarActive(i) || !IsHumanIndex(car->cPlayerIndex) || car->iRemote != 0) continue;
       if (RMOGetCarState(i) != AI_STATE_RACE || !RMOGetCarIsStuck(i) || RSGetRaceStage() != RS_STAGE_RACE) continue;
+      // Out as the referee takes out a player's car in a race.
       RLSetOutOfRace(car, 1);
       RMOSetRaceFinishTime(i, f32(gameData.uTime) * 0.001f);
       AICarTeleportOutOfGame(car, 0);
