@@ -46,6 +46,7 @@
 #include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
+#include "game/world/cardyn.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "game/world/ptrack_query.h"
@@ -503,8 +504,13 @@ void StallPlayerAtPitExit(WatchT&, s32, Car_t* car) {
   if (g_stall.fuelled && state == AI_STATE_PITWAIT) g_stall.stopped = true;
   const s32 line = LineType(car);
   if (g_stall.stopped && state == AI_STATE_RACE && line >= 6 && line <= 8) g_stall.dead = true;
-  // Dead, not wrecked: the referee would offer a repair for a wreck.
-  if (g_stall.dead && !AICarIsOutOfRace(i)) car->pDamage->fEngine = 0.005f;
+  // Dead, not wrecked (the referee would offer a repair for a wreck), and
+  // held where it died, on the pit-exit road: a car standing on pit road is
+  // never retired by the referee.
+  if (g_stall.dead && !AICarIsOutOfRace(i)) {
+    car->pDamage->fEngine = 0.005f;
+    CarModifyMomentum(car, 0.0f, 1);
+  }
 }
 
 }  // namespace
