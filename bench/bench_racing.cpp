@@ -57,6 +57,8 @@ constexpr int kMaxLaps = 8192;
 // The difficulty screen's rows: Rookie, Veteran, Legend, Champion, Custom.
 constexpr int kVeteran = 1;
 constexpr f32 kFtpsPerMph = 1.4666667f;
+constexpr int kMaxStops = 512;
+constexpr int kMaxCarLaps = 512;
 
 // What one race sends back to the parent: plain data through a pipe.
 struct RaceStatsT {
@@ -79,6 +81,16 @@ struct RaceStatsT {
   u8 lapPlayer[kMaxLaps];  // 1: a player's car (the computer drives it)
   s16 lapStint[kMaxLaps];  // laps since the car's last stop (or the start) at that lap's end
   f32 aiFuelPerLap = 0.0f;  // the computer cars' own fuel per lap
+  // Green-flag pit stops, each from pit-road entry to the first crossing
+  // after the exit: the laps it took (all under green) and their time.
+  int nStops = 0;
+  f32 stopLapSum[kMaxStops];  // seconds of the laps from the in-lap to the out-lap
+  u8 stopLaps[kMaxStops];     // how many laps those were
+  f32 stopPit[kMaxStops];     // seconds on pit road
+  f32 stopStall[kMaxStops];   // seconds stopped in the stall
+  f32 stopSlow[kMaxStops];    // seconds on the pit-road lanes below 60 % of the limit
+  f32 stopFeet[kMaxStops];    // feet driven on pit road
+  f32 pitLimit = 0.0f;        // the pit-road limit, ft/s (the bypass lines' speed)
 };
 
 // ---- The child: one race, watched frame by frame ------------------------------------------------
@@ -95,6 +107,14 @@ struct CarWatchT {
   s32 stint = 0;    // crossings since the car was last on pit road
   s32 pos = 0;
   f32 lapPct = -1.0f;  // last frame's lap position
+  // Pit stops: every lap's time and whether it ran all under green.
+  bool lapGreen = false;
+  f32 lapSec[kMaxCarLaps] = {};
+  bool lapAllGreen[kMaxCarLaps] = {};
+  bool inPits = false, pending = false, pitGreen = false;
+  s32 enterDone = 0, exitDone = 0;
+  s64 enterFrame = 0;
+  f32 pitSec = 0.0f, stallSec = 0.0f, slowSec = 0.0f, feet = 0.0f;
 };
 CarWatchT g_watch[CAR_MAX];
 
@@ -138,6 +158,31 @@ void Watch(s64 frame) {
         g_stats->lapStint[g_stats->nLaps] = s16(w.stint + 1);
         ++g_stats->nLaps;
       }
+      if (w.lapStart >= 0 && done == w.lapsDone + 1 && done > 0 && done < kMaxCarLaps) {
+        w.lapSec[done] = f32(frame - w.lapStart) / 60.0f;
+        w.lapAllGreen[done] = w.lapGreen;
+      }
+      if (w.pending && done > w.exitDone) {
+        // The stop's laps: from the one it entered pit road on to the one it
+        // left it on; all timed and under green, or the stop is not counted.
+        bool ok = w.pitGreen && w.stallSec > 0.0f && g_stats->nStops < kMaxStops && w.exitDone + 1 < kMaxCarLaps;
+        f32 sum = 0.0f;
+        for (s32 k = w.enterDone + 1; ok && k <= w.exitDone + 1; ++k) {
+          ok = w.lapSec[k] > 0.0f && w.lapAllGreen[k];
+          sum += w.lapSec[k];
+        }
+        if (ok) {
+          const int k = g_stats->nStops++;
+          g_stats->stopLapSum[k] = sum;
+          g_stats->stopLaps[k] = u8(w.exitDone - w.enterDone + 1);
+          g_stats->stopPit[k] = w.pitSec;
+          g_stats->stopStall[k] = w.stallSec;
+          g_stats->stopSlow[k] = w.slowSec;
+          g_stats->stopFeet[k] = w.feet;
+        }
+        w.pending = false;
+      }
+      w.lapGreen = true;
       // Only a change of one lap is a crossing: the quick caution runs its
       // laps by simulation and the counts jump at the restart, which starts
       // no lap to time.
@@ -151,6 +196,33 @@ void Watch(s64 frame) {
     }
     if (RMOGetCarIsInPits(i)) w.stint = 0;
     const s32 state = RMOGetCarState(i);
+    if (!green) w.lapGreen = false;
+    const bool inPits = RMOGetCarIsInPits(i) != 0;
+    const s32 lineType = c->ai.pCurLine ? s32(c->ai.pCurLine->loc.line.type) : -1;
+    if (inPits && !w.inPits) {
+      w.enterDone = done;
+      w.enterFrame = frame;
+      w.pitGreen = green;
+      w.pending = false;
+      w.pitSec = w.stallSec = w.slowSec = w.feet = 0.0f;
+    }
+    if (inPits) {
+      if (!green) w.pitGreen = false;
+      w.pitSec += 1.0f / 60.0f;
+      w.feet += std::fabs(v) * kFtpsPerMph / 60.0f;
+      if (state == AI_STATE_PITWAIT) w.stallSec += 1.0f / 60.0f;
+      const AICarData_t* d = AICarGetData(c);
+      if (lineType == 11 && d && d->Speed.fLineSpeed > 0.0f) g_stats->pitLimit = d->Speed.fLineSpeed;
+      // Slow on the lanes: not while turning into or out of the stall.
+      if (g_stats->pitLimit > 0.0f && lineType != 9 && lineType != 10 && c->ai.iMotionModel == 0 &&
+          state != AI_STATE_PITWAIT && std::fabs(v) * kFtpsPerMph < 0.6f * g_stats->pitLimit)
+        w.slowSec += 1.0f / 60.0f;
+    }
+    if (!inPits && w.inPits) {
+      w.exitDone = done;
+      w.pending = true;
+    }
+    w.inPits = inPits;
     if (!green || RMOGetCarIsInPits(i) || (state != AI_STATE_RACE && state != AI_STATE_PLAYERCONTROL)) w.clean = false;
     // A lap with a jump along the track that the car's speed does not
     // explain is no measure of speed.
@@ -163,15 +235,19 @@ void Watch(s64 frame) {
     w.lapPct = pct;
     w.vMin = std::min(w.vMin, v);
     w.vMax = std::max(w.vMax, v);
-    if (i == g_trace && done >= 3 && done < 6 && frame % 10 == 0 && c->pPhysics) {
+    if (i == g_trace && ((done >= 3 && done < 6) || RMOGetCarIsInPits(i) || w.stint == 0 || (lineType >= 3 && lineType <= 11)) && frame % 10 == 0 && c->pPhysics) {
       const CarPhysics_t* ph = c->pPhysics;
       const AICarData_t* d = AICarGetData(c);
       std::printf("trace %lld lap %d %.4f v %.1f target %.1f line %.1f mph thr %.2f brk %.2f gear %d rpm %.0f "
-                  "steer %.3f skid %.1f %.1f state %d flag %d\n",
+                  "steer %.3f skid %.1f %.1f state %d flag %d line %d/%d pits %d motion %d surf %u %u\n",
                   static_cast<long long>(frame), done, RMOGetLapPctComplete(i), v, c->ai.fTargetSpeed / kFtpsPerMph,
                   d ? d->Speed.fLineSpeed / kFtpsPerMph : 0.0f, ph->fThrottle, ph->fBrake, int(ph->cGear), ph->fRpm,
                   ph->fSteering, c->pTires ? c->pTires[0].fSkidIntensity : 0.0f,
-                  c->pTires ? c->pTires[2].fSkidIntensity : 0.0f, state, RSGetRaceFlag());
+                  c->pTires ? c->pTires[2].fSkidIntensity : 0.0f, state, RSGetRaceFlag(),
+                  c->ai.pCurLine ? int(c->ai.pCurLine->loc.line.type) : -1,
+                  c->ai.pCurLine ? int(c->ai.pCurLine->loc.line.index) : -1, int(RMOGetCarIsInPits(i)),
+                  int(c->ai.iMotionModel), c->pTires ? unsigned(c->pTires[0].uSurface) : 0u,
+                  c->pTires ? unsigned(c->pTires[2].uSurface) : 0u);
     }
   }
 }
@@ -326,6 +402,26 @@ void PrintLine(const char* what, const std::vector<const RaceStatsT*>& rs) {
       Median(lapMin), Median(lapMax), laps > 0 ? cautions * 50.0 / laps : 0.0, wrecked / ok, retired / ok, carsPerRace,
       cars > 0 ? (pits - pitsY) / cars : 0.0, cars > 0 ? pitsY / cars : 0.0, leads / ok, passes / ok,
       TankLaps(fuelPlayer), TankLaps(fuelAI), aiFuel > 0.0f ? 1.0f / aiFuel : 0.0f);
+  std::vector<f32> lost, pitT, stallT, slowT, feetT;
+  f32 limit = 0.0f;
+  for (const RaceStatsT* s : rs) {
+    if (!s->ok) continue;
+    if (s->pitLimit > 0.0f) limit = s->pitLimit;
+    for (int k = 0; k < s->nStops; ++k) {
+      lost.push_back(s->stopLapSum[k] - f32(s->stopLaps[k]) * med);
+      pitT.push_back(s->stopPit[k]);
+      stallT.push_back(s->stopStall[k]);
+      slowT.push_back(s->stopSlow[k]);
+      feetT.push_back(s->stopFeet[k]);
+    }
+  }
+  const f32 stall = Median(stallT), feet = Median(feetT);
+  const f32 atLimit = limit > 0.0f ? feet / limit : 0.0f;
+  std::printf("%-34s green stops %zu: time lost median %.1f s (max %.1f), on pit road %.1f s of which in the stall %.1f s "
+              "and below 60 %% of the limit %.1f s (max %.1f); pit road %.0f ft at %.1f mph %.1f s: goal %.1f s\n",
+              "", lost.size(), Median(lost), lost.empty() ? 0.0f : *std::max_element(lost.begin(), lost.end()),
+              Median(pitT), stall, Median(slowT), slowT.empty() ? 0.0f : *std::max_element(slowT.begin(), slowT.end()),
+              feet, limit / kFtpsPerMph, atLimit, stall + atLimit + 10.0f);
   std::printf("%-34s lap median by lap of the stint: 1-5 %.2f s (%zu), 6-10 %.2f (%zu), 11-15 %.2f (%zu), 16-20 %.2f (%zu), "
               "21 on %.2f (%zu)\n",
               "", Median(byStint[0]), byStint[0].size(), Median(byStint[1]), byStint[1].size(), Median(byStint[2]),

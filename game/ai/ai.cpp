@@ -12,8 +12,10 @@
 #include "game/ai/aiservices.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/quickcaution.h"
+#include "game/race/racelogic.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
+#include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/ptrack.h"
@@ -206,6 +208,20 @@ void StuckCars(s32 n) {
   // the pace car; only a pacing car that holds up the cars behind it leaves.
   const bool caution = QCStageIsQuickCaution();
   if (!caution && RSGetRaceFlag() == 1 && QCIsZeroLaps()) return;
+  // A player's car the computer drives in the race state has nobody to get
+  // it going again: stuck there (a dead engine at the pit exit, say), it is
+  // taken out as a computer car would be, even in its player's sight, or
+  // the race would wait for it for good and the cars behind it with it.
+  if (!caution)
+    for (s32 i = 0; i < NumPlayers() && i < n; ++i) {
+      Car_t* car = CarGetByIndex(i);
+      if (!car || !RMOGetCarActive(i) || !IsHumanIndex(car->cPlayerIndex) || car->iRemote != 0) continue;
+      if (RMOGetCarState(i) != AI_STATE_RACE || !RMOGetCarIsStuck(i) || RSGetRaceStage() != RS_STAGE_RACE) continue;
+      // Out as the referee takes out a player's car in a race.
+      RLSetOutOfRace(car, 1);
+      RMOSetRaceFinishTime(i, f32(gameData.uTime) * 0.001f);
+      AICarTeleportOutOfGame(car, 0);
+    }
   for (s32 i = NumPlayers(); i < n; ++i) {
     Car_t* car = CarGetByIndex(i);
     if (!car || !RMOGetCarActive(i) || car == CarPace || (car->pInfo && car->pInfo->iCarType == CAR_TYPE_PACE))

@@ -50,6 +50,21 @@ void ForgetPaceFollow() {
   for (PaceFollowT& f : g_paceFollow) f = PaceFollowT{-1, 0.0f};
 }
 
+// Laps travelled by the lap fraction alone, tick by tick (a tick's move
+// wrapped to -0.5..0.5), and its value at the car's last stuck check. The
+// lap number goes up on a crossing test of its own, a tick or more before
+// or after the fraction wraps, so lap number plus fraction can read a lap
+// short for a moment; this measure cannot.
+f32 g_lapTravel[RMO_MAX_CARS];
+f32 g_lapTravelAtCheck[RMO_MAX_CARS];
+
+f32 WrappedLapStep(f32 from, f32 to) {
+  f32 d = to - from;
+  if (d > 0.5f) d -= 1.0f;
+  else if (d < -0.5f) d += 1.0f;
+  return d;
+}
+
 // The car a pacing car keeps its place by: the one it follows, or the one it
 // runs beside.
 s32 PaceFollowed(s32 c) {
@@ -86,6 +101,7 @@ void LapFractions(s32 n) {
   for (s32 c = 0; c < n; ++c) {
     _RMO_pPrevCars[c].lapPct = _RMO_pCars[c].lapPct;
     _RMO_pCars[c].lapPct = ReferenceLapPos(c);
+    g_lapTravel[c] += WrappedLapStep(_RMO_pPrevCars[c].lapPct, _RMO_pCars[c].lapPct);
   }
 }
 
@@ -114,6 +130,7 @@ void RMOInit() {
   for (Car_t*& c : g_leaderboard) c = nullptr;
   for (Car_t*& c : g_scoringTower) c = nullptr;
   ForgetPaceFollow();
+  for (s32 c = 0; c < RMO_MAX_CARS; ++c) g_lapTravel[c] = g_lapTravelAtCheck[c] = 0.0f;
   _RMOIsInitialized = 1;
 }
 
@@ -387,9 +404,15 @@ void RMOCheckForStuckCar(s32 c, f32 nowSeconds) {
   // place by pulled away; the cars behind it would wait for it for good.
   const bool pacing = state == 10 && !pace && RSGetRaceFlag() == RS_FLAG_YELLOW;
   const s32 followed = pacing ? PaceFollowed(c) : -1;
+  // No progress by the AI lap, nor by the fraction's own travel: across the
+  // line the first may read a lap short (the car "went backwards"), and a
+  // car moved by a teleport or a caution's line-up may fool the second.
+  const bool noProgress =
+      r.aiLap - r.lastStuckCheckLap < minLaps && g_lapTravel[c] - g_lapTravelAtCheck[c] < minLaps;
+  g_lapTravelAtCheck[c] = g_lapTravel[c];
   if (pacing) {
     const PaceFollowT& was = g_paceFollow[c];
-    r.stuck = (followed >= 0 && followed == was.car && r.aiLap - r.lastStuckCheckLap < minLaps &&
+    r.stuck = (followed >= 0 && followed == was.car && noProgress &&
                GapAhead(c, followed) - was.gap >= minLaps)
                   ? 1
                   : 0;
@@ -397,7 +420,7 @@ void RMOCheckForStuckCar(s32 c, f32 nowSeconds) {
     // Cars that are meant to stand still keep their flag.
     const bool exempt = pace || state == 7 || state == 1 || state == 10 ||
                         (state == 3 && RSGetRaceType() != RS_RACETYPE_DEMO) || state == 4 || state == 8 || state == 6;
-    if (!exempt) r.stuck = (r.aiLap - r.lastStuckCheckLap < minLaps) ? 1 : 0;
+    if (!exempt) r.stuck = noProgress ? 1 : 0;
   }
   g_paceFollow[c] = followed >= 0 ? PaceFollowT{followed, GapAhead(c, followed)} : PaceFollowT{-1, 0.0f};
   r.lastStuckCheckLap = r.aiLap;

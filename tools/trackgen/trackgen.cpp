@@ -36,13 +36,23 @@ std::vector<double> Breaks(double hw) {
 constexpr int kBands = 12;
 constexpr double kInnerExtent = 83;  // infield side beyond the inside curb
 
+// Feet along pit road over which a car turns into or out of its stall from
+// the near lane (set 0) or the far one (set 1): a car 1.5 ft longer and wider
+// than a stock car (16.2 by 6.25 ft) following the line at its heading
+// misses the cars parked in the stalls before and after at a pitch of 22 ft
+// or more (the old 60 and 50 ft turns ran into them at any pitch).
+double StallTurnFeet(const Params& p, int set) { return set == 0 ? p.stallPitch - 6 : p.stallPitch; }
+
 u8 BandSurface(const Geometry& g, int band, double s) {
   switch (band) {
     case 0:
     case 11: return 2;
+    // Paved wherever a pit line runs: the access roads (bands 7, 8) and
+    // the far bypass lane beside the stalls (band 9); grass would hold the
+    // cars to a crawl.
     case 7:
-    case 8: return g.InPitRoad(s) ? 3 : 1;
-    case 9: return g.InStallZone(s) ? 3 : 1;
+    case 8: return g.InPitAccess(s) ? 3 : 1;
+    case 9: return g.InPitRoad(s) ? 3 : 1;
     case 10: return 1;
     default: return 0;
   }
@@ -649,16 +659,19 @@ bool BuildModel(const Params& p, ptrack_t* model, std::vector<u8>* speedsBlob, T
   add(6, 1, false, OpenBounds(X, eE), fromX(uPitLane), 2, pitV, -1);
   add(7, 0, false, OpenBounds(X, eE), fromX(uSlow), 2, pitV, paceV);
   add(8, 0, false, OpenBounds(X, eE), fromX(uRef), 2, pitV, paceV);
+  // Into and out of a stall between two parked cars: the turn-in and the
+  // pull-out take little more than the gap between them, so a car clears its
+  // neighbours' boxes sideways before it draws level with them.
   for (int set = 0; set < 2; ++set)
     for (int st = 0; st < 44; ++st) {
-      const double c = g.StallStation(st), lane2 = set == 0 ? A : B;
-      add(9, st + 44 * set, false, OpenBounds(c - 150, c), [=](double s) { return mix(lane2, S, Blend(s, c - 60, c)); },
+      const double c = g.StallStation(st), lane2 = set == 0 ? A : B, turn = StallTurnFeet(p, set);
+      add(9, st + 44 * set, false, OpenBounds(c - 150, c), [=](double s) { return mix(lane2, S, Blend(s, c - turn, c)); },
           1, pitV, pitV);
     }
   for (int set = 0; set < 2; ++set)
     for (int st = 0; st < 44; ++st) {
-      const double c = g.StallStation(st), lane2 = set == 0 ? A : B;
-      add(10, st + 44 * set, false, OpenBounds(c, c + 100), [=](double s) { return mix(S, lane2, Blend(s, c, c + 50)); },
+      const double c = g.StallStation(st), lane2 = set == 0 ? A : B, turn = StallTurnFeet(p, set);
+      add(10, st + 44 * set, false, OpenBounds(c, c + 100), [=](double s) { return mix(S, lane2, Blend(s, c, c + turn)); },
           1, pitV, pitV);
     }
   add(11, 0, false, OpenBounds(bS, X), [=](double s) { return mix(A, B, Blend(s, g.mergeStart, X)); }, 1, pitV, pitV);

@@ -83,6 +83,9 @@ class Geometry {
   // Pit-road surface starts 60 ft before the bypass lanes, so the entry
   // lines reach it before they end.
   bool InPitRoad(double s) const { return Between(s, bypassStart - 60, exitX); }
+  // The pit-entry and pit-exit roads as well: their lines run over the
+  // infield side of the track from the entry's start to the exit's end.
+  bool InPitAccess(double s) const { return Between(s, entryStart, exitEnd); }
   bool InStallZone(double s) const { return Between(s, zoneStart, zoneEnd); }
   bool OnDeck(double s) const { return crossHigh >= 0 && std::fabs(Delta(s, crossHigh)) <= deckHalf; }
   bool NearCrossing(double s) const {

@@ -32,7 +32,9 @@ std::vector<Params> SampleTracks() {
   shortOval.width = 40;
   shortOval.lanes = 2;
   shortOval.pitWall = false;
-  shortOval.stallPitch = 20;
+  // Room to turn into and out of a stall between two parked cars (16.2 ft
+  // long), and the pit road still within half the lap.
+  shortOval.stallPitch = 22;
   shortOval.topMph = 150;
   shortOval.heliSide = 120;
   shortOval.heliHeight = 80;

@@ -304,16 +304,20 @@ TEST_F(AIStates, StallApproachEventsAndPresentation) {
     AISClearApproachFlags(&cars[5]);
     AICarGetData(&cars[5])->bPitting = 1;
     RMOSetCarIsInPits(5, 1);
-    // Back from the stall along its line by the distance.
+    // Back from the stall along its line until the car is the distance
+    // from it in a straight line (the line turns into the box).
     const LineLocId_t end{LineId_t{9, u8(stall)}, u8(n - 1), 1.0f};
-    LineLocId_t at{};
-    f32 moved = 0.0f;
-    LineTravel(&end, -c.distance, &at, &moved);
-    OnLine(5, 9, stall, at.segment, at.t);
     const Vec3_t* last = PtkGetLastCV(9, stall);
-    const f32 dx = r->body[5].vPosition.vx - last->vx, dy = r->body[5].vPosition.vy - last->vy;
-    const f32 d = std::sqrt(dx * dx + dy * dy);
-    ASSERT_NEAR(d, c.distance, 0.75f);
+    f32 d = 0.0f;
+    for (f32 back = c.distance; back < c.distance + 20.0f && d < c.distance; back += 0.05f) {
+      LineLocId_t at{};
+      f32 moved = 0.0f;
+      LineTravel(&end, -back, &at, &moved);
+      OnLine(5, 9, stall, at.segment, at.t);
+      const f32 dx = r->body[5].vPosition.vx - last->vx, dy = r->body[5].vPosition.vy - last->vy;
+      d = std::sqrt(dx * dx + dy * dy);
+    }
+    ASSERT_NEAR(d, c.distance, 0.1f);
     rec.events.clear();
     AISPitDrivingHandleStallEntry(&cars[5]);
     EXPECT_EQ(rec.Count(EQ_PitApproachStall), 1);

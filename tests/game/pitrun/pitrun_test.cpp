@@ -123,21 +123,21 @@ const char* const kTraceStates[] = {
     "pit actions: sequence 108 state 2",
     "pit actions: sequence 108 state 5",
     "pit actions: sequence 108 state 6",
-    "pit script: player 0's stop is over",
     "pit actions: the stop is over",
+    "pit script: player 0's stop is over",
 };
 
 const char kTrace[] =
     "pit script: player 0 pits on lap 2 for four tires and 5.5 gallons\n"
     "pit actions: sequence 0 state 2 at 65.251 s\n"
-    "pit actions: sequence 108 state 1 at 89.251 s\n"
-    "pit actions: sequence 108 state 2 at 89.367 s\n"
-    "pit actions: sequence 108 state 4 at 89.684 s\n"
-    "pit actions: sequence 108 state 2 at 93.667 s\n"
-    "pit actions: sequence 108 state 5 at 111.734 s\n"
-    "pit actions: sequence 108 state 6 at 112.734 s\n"
-    "pit script: player 0's stop is over\n"
-    "pit actions: the stop is over at 118.034 s\n";
+    "pit actions: sequence 108 state 1 at 83.884 s\n"
+    "pit actions: sequence 108 state 2 at 83.984 s\n"
+    "pit actions: sequence 108 state 4 at 84.301 s\n"
+    "pit actions: sequence 108 state 2 at 88.401 s\n"
+    "pit actions: sequence 108 state 5 at 106.667 s\n"
+    "pit actions: sequence 108 state 6 at 107.667 s\n"
+    "pit actions: the stop is over at 112.634 s\n"
+    "pit script: player 0's stop is over\n";
 
 // The pit sounds' kinds as they start during the stop.
 const char kSoundOrder[] = "0 2 8 4 5 6 10 7 9 4 5 6 7 ";

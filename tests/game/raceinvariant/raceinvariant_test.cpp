@@ -1,8 +1,12 @@
-// Quick races as a player meets them: 10 laps on each sample track (50 with
-// RACEINV_LAPS=50, as bench_racing races them), the local
+// Quick races as a player meets them: 10 and 50 laps on each sample track
+// (the 50 as bench_racing races them), the local
 // players' cars handed to the computer driver (`test drive ai`), yellows, lap
 // counting and pit stops on. Every frame of green running checks that no car
-// moves along the track further than its speed allows; at the end the results
+// moves along the track further than its speed allows, that no car on pit
+// road crawls below 60 % of the pit-road limit except into or out of its
+// stall, that no car gets into a stall but by driving there from pit road,
+// and that no car stopped in its stall takes damage; every race reaches its
+// results within a frame budget; at the end the results
 // must hold together: unique car numbers, crossing lists that agree with the
 // laps completed, laps led that add up, cautions with their laps, cause and
 // car, and no more green-flag pit stops than fuel and damage explain.
@@ -28,6 +32,7 @@
 #include "support/veltra_run.h"
 
 #include "Source/Common/absent/absent.h"
+#include "game/ai/ai.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aipitdecision.h"
 #include "game/flow/fggroups.h"
@@ -41,6 +46,7 @@
 #include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
+#include "game/world/cardyn.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "game/world/ptrack_query.h"
@@ -59,6 +65,7 @@ struct RaceCaseT {
   int players;
   u32 seed;
   bool everyRun;  // raced in every test run, not only with the long tests
+  int laps = 10;
 };
 
 // A case prints as its name, so test names stay the same from build to build.
@@ -72,12 +79,35 @@ const RaceCaseT kCases[] = {
     {"SuperspeedwayOnePlayerSeed5", 1, 1, 5, false},   {"SuperspeedwayFourPlayersSeed0", 1, 4, 0, false},
     {"RoadCourseOnePlayerSeed0", 5, 1, 0, false},      {"RoadCourseOnePlayerSeed5", 5, 1, 5, false},
     {"RoadCourseFourPlayersSeed0", 5, 4, 0, false},
+    // Fifty laps: two green stops a car. The four-player fields (nine cars)
+    // of each track run every time; the rest are long races.
+    {"ShortOval50LapsFourPlayersSeed0", 3, 4, 0, true, 50},
+    {"Superspeedway50LapsFourPlayersSeed0", 1, 4, 0, true, 50},
+    {"RoadCourse50LapsFourPlayersSeed0", 5, 4, 0, true, 50},
+#define RACEINV_50(track, race, seed)                                                 \
+  {#track "50LapsOnePlayerSeed" #seed, race, 1, seed, false, 50},                     \
+  {#track "50LapsFourPlayersSeed" #seed, race, 4, seed, false, 50}
+    {"ShortOval50LapsOnePlayerSeed0", 3, 1, 0, false, 50},
+    {"Superspeedway50LapsOnePlayerSeed0", 1, 1, 0, false, 50},
+    {"RoadCourse50LapsOnePlayerSeed0", 5, 1, 0, false, 50},
+    RACEINV_50(ShortOval, 3, 1), RACEINV_50(ShortOval, 3, 2), RACEINV_50(ShortOval, 3, 3), RACEINV_50(ShortOval, 3, 4),
+    RACEINV_50(Superspeedway, 1, 1), RACEINV_50(Superspeedway, 1, 2), RACEINV_50(Superspeedway, 1, 3),
+    RACEINV_50(Superspeedway, 1, 4), RACEINV_50(RoadCourse, 5, 1), RACEINV_50(RoadCourse, 5, 2),
+    RACEINV_50(RoadCourse, 5, 3), RACEINV_50(RoadCourse, 5, 4),
+#undef RACEINV_50
 };
 
-int Laps() {
+// RACEINV_LAPS=N races every case over N laps instead.
+int Laps(const RaceCaseT& c) {
   if (const char* s = std::getenv("RACEINV_LAPS")) return std::max(1, std::atoi(s));
-  return 10;
+  return c.laps;
 }
+
+// A car on pit road below this share of the limit crawls.
+constexpr f32 kPitCrawlShare = 0.6f;
+// Frames a race of so many laps may take to its results: three minutes a
+// lap (the road course laps in some 73 s) and ten for the start and the end.
+s64 FrameBudget(int laps) { return s64(60) * (600 + 180 * s64(laps)); }
 
 // What the frame hook sees of one car.
 struct CarWatchT {
@@ -92,6 +122,7 @@ struct CarWatchT {
   s32 lapsDone = -1;
   s64 lapStartMs = -1;  // game time of the last crossing; -1 none seen
   bool clean = false;   // the lap so far all under green, on the track, racing
+  u16 damage = 0;       // the damage record's total
 };
 
 // A car's stop as the hook saw it begin: the reason it may have had.
@@ -117,6 +148,10 @@ struct WatchT {
   f32 fuelPerLap = 0.0f;
   s32 lengthPct = 0;
   f32 bestCleanLap = 0.0f;  // seconds; the best whole lap run under green on the track
+  f32 pitLimit = 0.0f;      // ft/s: the recorded speed at the start of the bypass lane
+  std::vector<std::string> crawls, intoStall, stallHits;
+  // A test may stall a car from the hook (the frame's cars are seen first).
+  void (*extra)(WatchT&, s32 car, Car_t*) = nullptr;
 };
 
 WatchT* g_watch = nullptr;
@@ -138,6 +173,7 @@ void Hook(s64) {
     return;
   }
   if (w.trackFt <= 0.0f) w.trackFt = PtkGetLength(0, 0);
+  if (w.pitLimit <= 0.0f) w.pitLimit = AISpeedsGet(11, 0, 0, 0.0f) * 1.4666667f;
   w.fuelPerLap = GameGetAIFuelWearPerLap();
   w.lengthPct = GameGetRaceLength();
   const u32 now = gameData.uTime;
@@ -162,6 +198,38 @@ void Hook(s64) {
       w.stops.push_back({i, green, c.fuel, tires, _AIPDPitForExcessiveDamage(car),
                          s32(GameGetNumLaps()) - RMOGetLapNum(i)});
     }
+    const s32 lineType = LineType(car);
+    const u16 damage = car->pDamage ? car->pDamage->uTotal : 0;
+    if (c.seen && green && w.lastGreen) {
+      char b[256];
+      // Pit road at pit-road speed: a car on the lanes (not on its stall's
+      // lines, not moved along them, not stopped in the stall) keeps to 60 %
+      // of the limit or more.
+      const bool stallWork = lineType == 9 || lineType == 10 || car->ai.iMotionModel == 1 ||
+                             state == AI_STATE_PITWAIT || c.state == AI_STATE_PITWAIT;
+      if (RMOGetCarIsInPits(i) && !stallWork && w.pitLimit > 0.0f && speed < kPitCrawlShare * w.pitLimit &&
+          c.speed < kPitCrawlShare * w.pitLimit && !AICarIsOutOfRace(i)) {
+        std::snprintf(b, sizeof b, "car %d (#%u) at %.1f mph on pit road (limit %.1f mph), line type %d, state %d, laps %.3f",
+                      int(i), car->pInfo ? unsigned(car->pInfo->uNumberId) : 0u, double(speed / 1.4666667f),
+                      double(w.pitLimit / 1.4666667f), int(lineType), int(state), pos);
+        w.crawls.push_back(b);
+      }
+      // Into a stall only by driving there along pit road.
+      if (state == AI_STATE_PITWAIT && c.state != AI_STATE_PITWAIT && c.state != AI_STATE_PITDRIVING &&
+          c.state != AI_STATE_QCPIT && c.speed > 30.0f) {
+        std::snprintf(b, sizeof b, "car %d (#%u) into its stall from state %d at %.0f mph, laps %.3f -> %.3f",
+                      int(i), car->pInfo ? unsigned(car->pInfo->uNumberId) : 0u, int(c.state),
+                      double(c.speed / 1.4666667f), c.pos, pos);
+        w.intoStall.push_back(b);
+      }
+      // Nothing hits a car standing in its stall.
+      if (state == AI_STATE_PITWAIT && c.state == AI_STATE_PITWAIT && damage > c.damage && !AICarIsOutOfRace(i)) {
+        std::snprintf(b, sizeof b, "car %d (#%u) took %d damage standing in its stall, laps %.3f", int(i),
+                      car->pInfo ? unsigned(car->pInfo->uNumberId) : 0u, int(damage - c.damage), pos);
+        w.stallHits.push_back(b);
+      }
+    }
+    if (w.extra) w.extra(w, i, car);
     if (c.seen && green && w.lastGreen && w.trackFt > 0.0f && dt > 0.0f) {
       f64 moved = (pos - c.pos) * f64(w.trackFt);
       // The lap number and the fraction may turn over on different frames.
@@ -217,6 +285,7 @@ void Hook(s64) {
     c.state = state;
     c.line = LineType(car);
     c.motion = car->ai.iMotionModel;
+    c.damage = damage;
     if (car->pPhysObj) {
       c.x = car->pPhysObj->vPosition.vx;
       c.y = car->pPhysObj->vPosition.vy;
@@ -234,14 +303,15 @@ struct RunT {
   WatchT watch;
 };
 
-RunT RunQuickRace(const RaceCaseT& rc) {
+RunT RunQuickRace(const RaceCaseT& rc, void (*extra)(WatchT&, s32, Car_t*) = nullptr) {
   RunT r;
+  r.watch.extra = extra;
   g_watch = &r.watch;
   AbsentResetAll();
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 2000000;
+  o.frames = FrameBudget(Laps(rc));
   o.seed = rc.seed;
   o.frameHook = Hook;
   o.results = TestTempFolder("raceinvariant") + "/" + rc.name + ".json";
@@ -254,7 +324,7 @@ RunT RunQuickRace(const RaceCaseT& rc) {
   q.players = rc.players;
   q.difficulty = kQuickRaceVeteran;
   q.length = 3;
-  q.before = "test laps " + std::to_string(Laps()) + "\ntest drive ai";
+  q.before = "test laps " + std::to_string(Laps(rc)) + "\ntest drive ai";
   PadRouteT route;
   std::string error;
   if (!QuickRaceRoute(q, &route, &error)) {
@@ -275,18 +345,30 @@ TEST_P(RaceInvariant, HoldsEveryFrameAndInTheResults) {
   const RaceCaseT& c = GetParam();
   // Every run races one case; the others are long races.
   if (!c.everyRun) VELTRA_LONG_TEST();
-  const int laps = Laps();
+  const int laps = Laps(c);
   RunT run = RunQuickRace(c);
   ASSERT_EQ(run.rc, 0) << run.log;
   const RaceResultsT& r = run.results;
+  ASSERT_FALSE(r.cars.empty()) << "no results within " << FrameBudget(laps) << " frames";
   ASSERT_EQ(r.laps, laps) << run.log;
-  ASSERT_FALSE(r.cars.empty());
   std::printf("[ race ] %s: %lld frames, %zu cautions, %zu stops seen\n", c.name, static_cast<long long>(run.watch.frames),
               r.cautions.size(), run.watch.stops.size());
 
   // No car moves along the track faster than its speed.
   EXPECT_TRUE(run.watch.jumps.empty()) << run.watch.jumps.size() << " jumps, the first: " << run.watch.jumps.front();
   for (size_t k = 0; k < run.watch.jumps.size() && k < 5; ++k) std::printf("[ jump ] %s\n", run.watch.jumps[k].c_str());
+  // Pit road at pit-road speed, into the stall only by pit road, and no
+  // car hit in its stall.
+  const struct {
+    const char* what;
+    const std::vector<std::string>* seen;
+  } pit[] = {{"frames of a car crawling on pit road", &run.watch.crawls},
+             {"cars into their stalls from the track", &run.watch.intoStall},
+             {"hits on cars standing in their stalls", &run.watch.stallHits}};
+  for (const auto& p : pit) {
+    EXPECT_TRUE(p.seen->empty()) << p.seen->size() << " " << p.what << ", the first: " << p.seen->front();
+    for (size_t k = 0; k < p.seen->size() && k < 3; ++k) std::printf("[ pit  ] %s\n", (*p.seen)[k].c_str());
+  }
 
   // Unique car numbers.
   std::set<u32> numbers;
@@ -400,3 +482,53 @@ INSTANTIATE_TEST_SUITE_P(QuickRaces, RaceInvariant, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<RaceCaseT>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The stalled car: player 1's, sent in for fuel on its second lap; once it
+// is back in the race state on the pit-exit road its engine dies for good.
+struct StallT {
+  bool fuelled = false, stopped = false, dead = false;
+  s32 car = -1;
+} g_stall;
+
+void StallPlayerAtPitExit(WatchT&, s32, Car_t* car) {
+  if (!car || car->cPlayerIndex != 0 || !car->pDamage) return;
+  const s32 i = car->iCarIndex;
+  g_stall.car = i;
+  const s32 state = RMOGetCarState(i);
+  if (!g_stall.fuelled && state == AI_STATE_RACE && RMOGetLapNum(i) >= 2) {
+    SetPhysicsDamage(car, DZ_FUEL, 0.95f);
+    g_stall.fuelled = true;
+  }
+  if (g_stall.fuelled && state == AI_STATE_PITWAIT) g_stall.stopped = true;
+  const s32 line = LineType(car);
+  if (g_stall.stopped && state == AI_STATE_RACE && line >= 6 && line <= 8) g_stall.dead = true;
+  // Dead, not wrecked (the referee would offer a repair for a wreck), and
+  // held where it died, on the pit-exit road: a car standing on pit road is
+  // never retired by the referee.
+  if (g_stall.dead && !AICarIsOutOfRace(i)) {
+    car->pDamage->fEngine = 0.005f;
+    CarModifyMomentum(car, 0.0f, 1);
+  }
+}
+
+}  // namespace
+
+// A car that stops dead at the pit exit with nobody to get it going (the
+// computer at its wheel) is taken out, so the race still reaches its
+// results; it would otherwise hold up the race to the end of the budget.
+TEST(RaceInvariantStall, ACarStalledAtThePitExitDoesNotStopTheRace) {
+  g_stall = StallT{};
+  const RaceCaseT c{"ShortOvalStalledAtPitExit", 3, 1, 0, true, 10};
+  RunT run = RunQuickRace(c, StallPlayerAtPitExit);
+  ASSERT_EQ(run.rc, 0) << run.log;
+  ASSERT_TRUE(g_stall.dead) << "the player's car never reached the pit exit";
+  ASSERT_FALSE(run.results.cars.empty()) << "no results within " << FrameBudget(10) << " frames";
+  const RaceResultCarT* player = nullptr;
+  for (const RaceResultCarT& car : run.results.cars)
+    if (car.carIndex == g_stall.car) player = &car;
+  ASSERT_NE(player, nullptr);
+  // Taken out where it stood: the race's distance is not its own.
+  EXPECT_LT(player->laps, 10);
+}
