@@ -6667,16 +6667,36 @@ row 1 0 "Lead Programmer" 1
 row 1 0 "Ann Calder" 2
 row 1 0 "Physics" 3
 row 1 0 "Ivo Brandt" 4
+row 1 0 "Race Logic" 5
+row 1 0 "Selma Quist" 6
+row 1 0 "Interface" 7
+row 1 0 "Darby Fenwold" 8
+row 1 0 "Tools" 9
+row 1 0 "Nico Harrowgate" 10
 row 2 1 "Art" 0
 row 2 0 "Track Artist" 1
 row 2 0 "Maren Holt" 2
 row 2 0 "Car Artist" 3
 row 2 0 "Teo Vance" 4
+row 2 0 "Interface Artist" 5
+row 2 0 "Lio Parrish" 6
+row 2 0 "Animation" 7
+row 2 0 "Junie Calloway" 8
 row 3 1 "Audio" 0
 row 3 0 "Sound Design" 1
 row 3 0 "Rafe Okoro" 2
-row 4 1 "Thanks" 0
-row 4 0 "Everyone who raced with us" 1
+row 3 0 "Music" 3
+row 3 0 "The Lugnut Parade" 4
+row 3 0 "Voices" 5
+row 3 0 "Hal Brisby" 6
+row 4 1 "Production" 0
+row 4 0 "Producer" 1
+row 4 0 "Greta Lindqvist" 2
+row 4 0 "Testing" 3
+row 4 0 "Omar Pelletier" 4
+row 4 0 "Kit Ashby" 5
+row 5 1 "Thanks" 0
+row 5 0 "Everyone who raced with us" 1
 )DB",
 };
 }  // namespace dbbuild

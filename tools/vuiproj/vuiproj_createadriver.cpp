@@ -172,7 +172,7 @@ const char kCreateADriverScript[] =
     "  Msg.start(20, 0); Msg.send(0, 0, 4321); Msg.end();\n"
     "  Msg.start(63, 2); Msg.send(0, 3, 20); Msg.end(); Msg.start(63, 3); Msg.send(8, 0, 0); Msg.end();\n"
     "  Msg.start(63, 12); Msg.send(); Msg.end();\n"
-    "  Msg.start(20, 4); Msg.send(0, 5.5, -3, 0); Msg.end(); Msg.start(20, 5); Msg.send(0, 0, -20, 0); Msg.end();\n"
+    "  Msg.start(20, 4); Msg.send(0, 8.8, -3, 0); Msg.end(); Msg.start(20, 5); Msg.send(0, 0, -20, 0); Msg.end();\n"
     "  Msg.start(20, 23); Msg.send(0, 4321); Msg.end();\n"
     "  Msg.start(20, 13); Msg.send(0, 1); Msg.end();\n"
     "  figure3d = true; trace(\"figure 3d up\");\n"

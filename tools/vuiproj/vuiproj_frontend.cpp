@@ -31,7 +31,7 @@ constexpr const char* kFonts = "font body \"Velo Sans\"\nfont title \"Velo Sans 
 std::string PopupCharacters() {
   std::string s =
       // Scripts move and hide sprites only, so each shape has one.
-      "shape popPanelShape rect 0 0 520 220 fill #E0182840\n"
+      "shape popPanelShape rect 0 0 520 220 fill #FF182840\n"
       "shape popEdgeShape rect 0 0 520 4 fill #F0C040\n"
       "shape popFocusShape rect 0 0 160 30 fill #3060C0\n"
       "sprite popPanel { frame { place popPanelShape depth 1 } }\n"
@@ -113,8 +113,10 @@ std::string Boot() {
   const std::string spin =
       "spinner._rotation = spinner._rotation + 12;\n"
       "counter = counter + 1;\n"
+      // A popup's question is all the player sees while it waits.
+      "spinner._visible = !popShown; loadingField._visible = !popShown;\n"
       "loadingField._alpha = 40 + (counter % 30) * 2;\n"
-      "label = \"Loading \" + counter;\n";
+      "label = \"Loading\";\n";
   return std::string("movie \"screens/boot/loaderboot\"\nms 33\n") + kFonts +
          "shape blade rect -5 -40 5 -14 fill #F0F0F0\n"
          "shape blade2 rect -5 14 5 40 fill #606070\n"
@@ -244,29 +246,61 @@ const char* kSettingsScript =
     "}\n"
 ;
 
+// Numbers as a player reads them: sums of money with their sign and
+// separators, lengths rounded to hundredths (the script prints a fraction
+// with six decimals, so the digits are put together here).
+const char* kFormatScript =
+    "function groups(n) {\n"
+    "  n = Math.round(n * 1); var neg = n < 0; if (neg) { n = -n; } var out = \"\";\n"
+    "  while (n >= 1000) { var r = n % 1000; n = Math.floor(n / 1000); out = \",\" + (r < 10 ? \"00\" : r < 100 ? \"0\" : \"\") + r + out; }\n"
+    "  return (neg ? \"-\" : \"\") + n + out;\n"
+    "}\n"
+    "function money(n) { n = n * 1; return n < 0 ? \"-$\" + groups(-n) : \"$\" + groups(n); }\n"
+    "function hundredths(v) {\n"
+    "  var t = Math.round(v * 100); var w = Math.floor(t / 100); var f = t % 100;\n"
+    "  if (f == 0) { return \"\" + w; }\n"
+    "  return f % 10 == 0 ? w + \".\" + f / 10 : w + \".\" + (f < 10 ? \"0\" : \"\") + f;\n"
+    "}\n"
+    // \"2.50764 Mile \" as the track screens give it: \"2.51 miles\".
+    "function milesText(text) {\n"
+    "  var v = (\"\" + text).split(\" \")[0] * 1; if (isNaN(v)) { return text; }\n"
+    "  return hundredths(v) + (v == 1 ? \" mile\" : \" miles\");\n"
+    "}\n"
+    "function lapsText(text) { return (\"\" + text).split(\" \")[0] + \" laps\"; }\n";
+
 // Pictures beside the list: a car (UI_CARS.DAT, by the car's model), a
-// track picture and logo (through the image-swap handler), and four lines.
+// track picture and logo (through the image-swap handler), and the lines
+// under them in one block that wraps its words.
 const char* kPicturesScript =
     "function showPictures(car, track, logo, lines) {\n"
     "  showMeterBars(false);\n"
     "  carPic._nItem = car < 0 ? 65535 : car; trackPic._nItem = track < 0 ? 65535 : track;\n"
     "  logoPic._nItem = logo < 0 ? 65535 : logo;\n"
-    "  for (var i = 0; i < 4; i++) { listStage[\"side\" + i] = i < lines.length ? lines[i] : \" \"; }\n"
+    "  var text = \"\";\n"
+    "  for (var i = 0; i < lines.length; i++) { if (lines[i] != \" \" && lines[i] != \"\") { text = text + (text == \"\" ? \"\" : \"\\n\") + lines[i]; } }\n"
+    "  listStage.sideAll = text == \"\" ? \" \" : text;\n"
+    // Under a picture, or at the top beside the 3D scene, which takes the
+    // space below.
+    "  listStage.sideBlock._y = logo >= 0 ? 250 : car >= 0 || track >= 0 ? 170 : 100;\n"
     "}\n"
     "function focusMoved() {\n"
+    "  cacSwatches();\n"
     "  var top = _global.MasterFlow.top();\n"
     "  if (top == \"drivers\" && rowCount > 0) { driverFocus(); return; }\n"
     "  if (top == \"track\" && rowCount > 0 && trackRaces[focusAt] >= 0) {\n"
     "    var race = trackRaces[focusAt];\n"
     "    Msg.start(38, 0); Msg.send(race); var pic = Msg.end(\"v\");\n"
     "    Msg.start(38, 1); Msg.send(race); var logo = Msg.end(\"v\");\n"
-    "    showPictures(-1, pic, logo, new Array()); return;\n"
+    "    var d = raceData(trackIds[focusAt], race);\n"
+    "    showPictures(-1, pic, logo, new Array(milesText(d.miles), lapsText(d.laps), d.time)); return;\n"
     "  }\n"
     "  if (top == \"events\") { eventFocus(); return; }\n"
     "  if (top == \"keyboard\") { kbPaint(); return; }\n"
     "  if (rewardNames[top] == true) { rewardFocus(top); return; }\n"
     "  if (top == \"setup\") { showPictures(-1, -1, -1, new Array(\"Meters\", \"Yours / track\")); showMeterBars(true); return; }\n"
-    "  if (top == \"standings\") { showPictures(-1, -1, -1, standingLines); return; }\n"
+    "  if (top == \"standings\") { showPictures(-1, -1, -1, standingLines); return; }\n"    "  if (top == \"trophywall\" && focusAt < trophyInfo.length) { showPictures(-1, -1, -1, trophyInfo[focusAt]); return; }\n"
+    "  if (top == \"raceshop\" && focusAt < shopInfo.length) { showPictures(-1, -1, -1, shopInfo[focusAt]); return; }\n"
+    "  if (top == \"seasoncal\" && focusAt < seasonCalInfo.length) { showPictures(-1, -1, -1, seasonCalInfo[focusAt]); return; }\n"
     "  if (careerNames[top] == true && careerFocus(top)) { return; }\n"
     "  if (top == \"garage\" && rowCount > 0) { showPictures(-1, -1, -1, new Array()); showCar(focusAt); return; }\n"
     "  if (top == \"trophyview\" && rowCount > 0) { showPictures(-1, -1, -1, new Array()); showTrophy(viewTrophyIds[focusAt]); return; }\n"
@@ -290,7 +324,9 @@ const char* kScene3DScript =
     "  Msg.start(63, 0); Msg.send(2); Msg.end();\n"
     "  Msg.start(20, 0); Msg.send(1, 0, 0); Msg.end(); Msg.start(20, 0); Msg.send(4, 0, 0); Msg.end();\n"
     "  Msg.start(63, 3); Msg.send(8, 0, 0); Msg.end();\n"
-    "  Msg.start(20, 4); Msg.send(0, 10, 0, 0); Msg.end(); Msg.start(20, 5); Msg.send(0, 0, 225, 0); Msg.end();\n"
+    // The car stands low at the right, under the lines beside the list.
+    "  Msg.start(20, 4); Msg.send(0, 14.9, -1.5, 0); Msg.end(); Msg.start(20, 5); Msg.send(0, 0, 225, 0); Msg.end();\n"
+    "  Msg.start(20, 6); Msg.send(0, 0.55); Msg.end();\n"
     "  Msg.start(20, 4); Msg.send(1, 4.5, 0, 0); Msg.end();\n"
     "  scene3d = true; trace(\"scene 3d up\");\n"
     "}\n"
@@ -370,7 +406,7 @@ const char* kCarSetupScript =
 // The screens are data on one stage: a header, a focus list of up to nine
 // rows, a help bar, and the start screen's own texts. _global.MasterFlow
 // keeps the stack of shown screens; B pops, A acts on the focused row.
-const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCarSetupScript + kPicturesScript +
+const std::string kRootScript = std::string(kListScript) + kFormatScript + kSettingsScript + kCarSetupScript + kPicturesScript +
     SeasonScreensScript() + RewardScreensScript() + kCreateACarScript + kCreateADriverScript + CareerScreensScript() + kScene3DScript +
     "extern.Loading = \"0\"; var listStage = this;\n"
     "var screenTitle = new Object(); var screenRows = new Object(); var screenHelp = new Object();\n"
@@ -539,13 +575,8 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "    Msg.start(7, 4); Msg.send(i); var r = Msg.end(\"name\", \"track\", \"open\", \"fit\");\n"
     "    trackIds.push(r.track);\n"
     // Each row: the track, then its remembered event's laps and time of day.
-    "    var race = shownRace(r.track); var text = r.name; trackRaces.push(race);\n"
-    "    if (race >= 0) {\n"
-    "      Msg.start(7, 7); Msg.send(r.track, race);\n"
-    "      var d = Msg.end(\"full\", \"place\", \"type\", \"miles\", \"banking\", \"road\", \"seats\", \"record\", \"hack\", \"laps\", \"time\");\n"
-    "      text = text + \"  \" + d.miles + \" \" + d.laps + \"  \" + d.time;\n"
-    "    }\n"
-    "    rows.push(text);\n"
+    "    var race = shownRace(r.track); trackRaces.push(race);\n"
+    "    rows.push(r.name);\n"
     "  }\n"
     "  if (t.row < rows.length) { focusAt = t.row; }\n"
     "  return rows;\n"
@@ -600,7 +631,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  Msg.start(8, 7); Msg.send(dselPlayer, shown.driver, schemeAt); scheme = Msg.end(\"locked\", \"name\", \"short\", \"id\");\n"
     "  var many = shown.schemes > 1 ? \"Paint \" + (schemeAt + 1) + \" of \" + shown.schemes : \"Paint\";\n"
     "  if (inCustom) { showCar(300000000); } else if (scheme.id >= 0) { showCar(scheme.id); }\n"
-    "  showPictures(shown.model >= 0 ? shown.model % 8 : -1, -1, -1,\n"
+    "  showPictures(-1, -1, -1,\n"
     "    new Array(many, scheme.name, scheme.locked ? \"Locked\" : \" \", inCustom ? \"Custom Cars\" : \"Drivers\"));\n"
     "}\n"
     "function leaveScheme() {\n"
@@ -618,7 +649,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  Msg.start(50, 3); Msg.send();\n"
     "  var d = Msg.end(\"name\", \"zero\", \"home\", \"born\", \"rank\", \"paint\", \"driver\", \"series\");\n"
     "  screenTitle.driverinfo = d.name;\n"
-    "  var rows = new Array(d.home, \"Born \" + d.born, \"Year  Starts Poles Wins  T5  T10  Start  Finish\");\n"
+    "  var rows = new Array(d.home, \"Born \" + d.born, \"Year  St  Po  W  T5  T10  AS  AF\");\n"
     "  Msg.start(50, 0); Msg.send(); var n = Msg.end(\"rows\");\n"
     "  for (var i = 0; i < n; i++) {\n"
     "    Msg.start(50, 1); Msg.send(i, 0); var a = Msg.end(\"c0\", \"c1\", \"c2\");\n"
@@ -748,7 +779,8 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  Msg.start(38, 0); Msg.send(race); var pic = Msg.end(\"v\");\n"
     "  var d = raceData(eventTrack, race);\n"
     // The race's details take the logo's place under the picture.
-    "  showPictures(-1, pic, -1, new Array(d.miles, d.laps, d.time, eventLocked[focusAt] ? \"Locked\" : d.seats));\n"
+    "  showPictures(-1, pic, -1, new Array(milesText(d.miles), lapsText(d.laps), d.time,\n"
+    "    eventLocked[focusAt] ? \"Locked\" : groups((\"\" + d.seats).split(\" \")[0]) + \" seats\"));\n"
     "}\n"
     "function chooseTrack(row) {\n"
     "  eventTrack = trackIds[row];\n"
@@ -776,6 +808,15 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  Msg.start(8, 13); Msg.send(); var all = Msg.end(\"all\");\n"
     "  trace(\"all players assigned \" + all);\n"
     "  if (!modeDriversDone()) { _global.MasterFlow.push(\"setup\"); }\n"
+    "}\n"
+    // The trophies on show, by their titles.
+    "function trophyViewRows() {\n"
+    "  var rows = new Array();\n"
+    "  for (var i = 0; i < viewTrophyIds.length; i++) {\n"
+    "    Msg.start(69, 1); Msg.send(viewTrophyIds[i]); var x = Msg.end(\"a\", \"b\", \"c\");\n"
+    "    rows.push(x.b != \" \" && x.b != \"\" ? x.b : (viewTrophyIds[i] == 40 ? \"Victory Trophy\" : trophyName(viewTrophyIds[i])));\n"
+    "  }\n"
+    "  return rows;\n"
     "}\n"
     "function chooseSetup(row) {\n"
     "  if (row == 0) {\n"
@@ -872,7 +913,7 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "  } else if (name == \"extras\") {\n"
     "    if (item == \"Credits\") { _global.MasterFlow.push(\"credits\"); }\n"
     "    else if (item == \"Garage\") { _global.MasterFlow.push(\"garage\"); }\n"
-    "    else if (item == \"Trophies\") { _global.MasterFlow.push(\"trophyview\"); }\n"
+    "    else if (item == \"Trophies\") { screenRows.trophyview = trophyViewRows(); _global.MasterFlow.push(\"trophyview\"); }\n"
     "    else if (item == \"Prologue\") { startPrologue(); }\n"
     "    else { rewardOpen(item); }\n"
     "  } else if (rewardNames[name] == true) {\n"
@@ -930,10 +971,17 @@ const std::string kRootScript = std::string(kListScript) + kSettingsScript + kCa
     "};\n"
     "Key.addListener(keys);\n"
     // The now-playing popup: the host calls these as a song starts and ends.
+    // The host calls these outside any timeline: the band's state is the root's.
+    "brellTimed = false;\n"
     "_global.ShowBrell = function(artist, song, album) {\n"
-    "  var r = _global.popRoot; r.brellLine = artist + \" - \" + song; r.brellBand._visible = true;\n"
+    "  var r = _global.popRoot; r.brellLine = song + \"  -  \" + artist; r.brellBand._visible = true;\n"
+    "  if (r.brellTimed) { clearInterval(r.brellTimer); }\n"
+    "  r.brellTimer = setInterval(_global.HideBrell, 5000); r.brellTimed = true;\n"
     "};\n"
-    "_global.HideBrell = function() { var r = _global.popRoot; r.brellLine = \" \"; r.brellBand._visible = false; };\n"
+    "_global.HideBrell = function() {\n"
+    "  var r = _global.popRoot; r.brellLine = \" \"; r.brellBand._visible = false;\n"
+    "  if (r.brellTimed) { clearInterval(r.brellTimer); r.brellTimed = false; }\n"
+    "};\n"
     "brellBand._visible = false;\n"
     "Msg.start(66, 0); Msg.send(); var st = Msg.end(\"press\", \"notice\");\n"
     "startPress = st.press; startNotice = st.notice;\n"
@@ -979,10 +1027,11 @@ std::string Root(const std::string& name) {
   for (int i = 0; i < 9; ++i)
     s += "text rowText" + std::to_string(i) + " box 0 0 400 30 font body height 20 color #FFFFFFFF var \"row" +
          std::to_string(i) + "\" init \"\"\n";
-  // The now-playing band: the song the front end's music plays.
-  s += "shape brellShape rect 0 0 420 34 fill #E0101828\n"
+  // The now-playing band: the song the front end's music plays, over the
+  // help band for a few seconds.
+  s += "shape brellShape rect 0 0 854 40 fill #FF182438\n"
        "sprite brellPanel { frame { place brellShape depth 1 } }\n"
-       "text brellField box 0 0 400 28 font body height 20 color #FFF0C040 var \"brellLine\" init \"\"\n";
+       "text brellField box 0 0 607 28 font body height 20 color #FFF0C040 var \"brellLine\" init \"\"\n";
   // Pictures and their lines beside the list (x 600 to 728), at the
   // pictures' own size.
   s += "shape picShape rect 0 0 128 64 fill #FFFFFF\n"
@@ -1002,9 +1051,12 @@ std::string Root(const std::string& name) {
        "  frame { actions { GetUrl \"FSCommand:fenraFmv\" \"play\"; Stop } }\n"
        "  frame { actions { GetUrl \"FSCommand:fenraFmv\" \"stop\"; Stop } }\n"
        "}\n";
-  for (int i = 0; i < 4; ++i)
-    s += "text sideText" + std::to_string(i) + " box 0 0 150 28 font body height 20 color #FFC0C8D8 var \"side" +
-         std::to_string(i) + "\" init \"\"\n";
+  // The lines beside the list: to the 4:3 picture's edge, down to the help band.
+  s += "text sideText box 0 0 147 246 font body height 20 multiline wordwrap color #FFC0C8D8 var \"sideAll\" "
+       "init \"\"\n";
+  // Colour swatches at the right end of the rows (create-a-car's colours).
+  s += "shape swatchShape rect 0 0 60 22 fill #FFFFFF\n"
+       "sprite swatch { frame { place swatchShape depth 1 } }\n";
   // The car set-up's meter bars: the player's, the track default's under it.
   s += "shape meterShape rect 0 0 128 8 fill #F0C040\n"
        "shape meterDefShape rect 0 0 128 6 fill #8090A0\n"
@@ -1026,8 +1078,8 @@ std::string Root(const std::string& name) {
        "  place helpField depth 16 at 140 442\n"
        "  place pressTextField depth 17 at 0 300\n"
        "  place noticeTextField depth 18 at 0 400\n"
-       "  place brellPanel depth 20 name \"brellBand\" at 317 390\n"
-       "  place brellField depth 21 at 327 394\n"
+       "  place brellPanel depth 20 name \"brellBand\" at 0 436\n"
+       "  place brellField depth 21 at 140 442\n"
        "  place carPicture depth 22 name \"carPic\" at 600 100\n"
        "  place trackPicture depth 23 name \"trackPic\" at 600 100\n"
        "  place logoPicture depth 24 name \"logoPic\" at 600 180\n"
@@ -1035,13 +1087,14 @@ std::string Root(const std::string& name) {
        "  place trophy3D depth 19 name \"trophy3DModel\" at 600 100\n"
        "  place challengeVideo depth 60 name \"challengeVid\" at 600 100\n"
        "  place fmvKick depth 61 name \"fmvKick\" at 0 0\n";
-  for (int i = 0; i < 4; ++i)
-    s += "  place sideText" + std::to_string(i) + " depth " + std::to_string(25 + i) + " at 600 " +
-         std::to_string(184 + i * 30) + "\n";
+  s += "  place sideText depth 25 name \"sideBlock\" at 600 184\n";
   for (int i = 0; i < 5; ++i)
     s += "  place meterBar depth " + std::to_string(40 + 2 * i) + " name \"meter" + std::to_string(i) + "\" at 600 " +
          std::to_string(250 + i * 26) + "\n  place meterDefBar depth " + std::to_string(41 + 2 * i) + " name \"meterDef" +
          std::to_string(i) + "\" at 600 " + std::to_string(259 + i * 26) + "\n";
+  for (int i = 0; i < 9; ++i)
+    s += "  place swatch depth " + std::to_string(70 + i) + " name \"swatch" + std::to_string(i) + "\" at 500 " +
+         std::to_string(102 + i * 36) + "\n";
   s += PopupPlace(30) + "  actions { " + PictureSlots() + Js(std::string(kPopupScript) + kRootScript) + " }\n}\n";
   return s;
 }

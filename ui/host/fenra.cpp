@@ -425,6 +425,55 @@ void* HostAllocString(IvoxAllocateStringParameters* params) {
   return FenraNew<FenraString>(*fonts, params);
 }
 void HostFreeString(void* p, unsigned int) { FenraDelete(static_cast<FenraString*>(p)); }
+
+FenraDrawObserverT g_drawObserver = nullptr;
+// A rectangle through the clip's 2D transform: its bounds on the stage.
+void StageRect(const IvoxClipTransform& c, f32 x0, f32 y0, f32 x1, f32 y1, f32* out) {
+  const f32 xs[2] = {x0, x1}, ys[2] = {y0, y1};
+  for (int i = 0; i < 4; ++i) {
+    const f32 x = xs[i & 1], y = ys[i >> 1];
+    const f32 sx = c.m[0] * x + c.m[4] * y + c.m[12], sy = c.m[1] * x + c.m[5] * y + c.m[13];
+    if (i == 0 || sx < out[0]) out[0] = sx;
+    if (i == 0 || sy < out[1]) out[1] = sy;
+    if (i == 0 || sx > out[2]) out[2] = sx;
+    if (i == 0 || sy > out[3]) out[3] = sy;
+  }
+}
+void ObserveText(const FenraString& s, const IvoxClipTransform& c) {
+  if (!g_drawObserver || c.colorMul[0] <= 0.02f) return;
+  FenraDrawnItemT item;
+  item.kind = FenraDrawnItemT::TEXT;
+  item.lines = s.m_astrString;
+  item.shownLines = s.m_uNumLines;
+  item.allLines = s.m_uAllLines;
+  // The box as the field has it (its right edge before the border comes off).
+  StageRect(c, s.m_fX0, s.m_fY0, s.m_fX1 + FenraString::BORDER_SIZE, s.m_fY1 + FenraString::BORDER_SIZE, item.box);
+  // The lines go from the top as Draw puts them.
+  f32 x0 = s.m_fX0;
+  if (s.m_eAlignment == IvoxStringAlignment_Right) x0 = s.m_fX1 - s.m_fWidest;
+  if (s.m_eAlignment == IvoxStringAlignment_Center) x0 = (s.m_fX0 + s.m_fX1 - s.m_fWidest) * 0.5f;
+  StageRect(c, x0, 0.0f, x0 + s.m_fWidest, f32(s.m_uNumLines) * s.m_fLineHeight, item.ink);
+  g_drawObserver(item);
+}
+void ObserveUnit(const FenraRenderUnit& u, const IvoxClipTransform& c) {
+  if (!g_drawObserver || c.colorMul[0] < 0.95f || c.colorAdd[0] < 0.0f) return;
+  // Solid fills nearly opaque all through hide what lies under them.
+  bool any = false;
+  for (u16 k = 0; k < u.m_uNumChunks; ++k)
+    for (u16 j = 0; j < u.m_pChunks[k].m_uNumStyles; ++j) {
+      const FenraRenderUnit::Style& st = u.m_pChunks[k].m_pStyles[j];
+      if (st.m_uNumTris == 0) continue;
+      if (st.m_eType != FenraRenderUnit::STYLE_TYPE_SOLID || st.Color[0] < 0xF0) return;
+      any = true;
+    }
+  if (!any) return;
+  FenraDrawnItemT item;
+  item.kind = FenraDrawnItemT::OPAQUE_FILL;
+  const FenraRenderUnitBounds& b = u.m_LocalBounds;
+  StageRect(c, b.m_fLeft, b.m_fTop, b.m_fRight, b.m_fBottom, item.box);
+  g_drawObserver(item);
+}
+
 void HostDrawString(void* p, IvoxMaskRenderOperation op) {
   FenraRenderState::Reset();
   FenraFonts* fonts = Fenra::Fonts();
@@ -433,6 +482,7 @@ void HostDrawString(void* p, IvoxMaskRenderOperation op) {
   if (!clip) return;
   Fenra::SetDrawMatrix(clip);
   static_cast<FenraString*>(p)->Draw(*fonts, clip);
+  ObserveText(*static_cast<FenraString*>(p), *clip);
 }
 void* HostLoadSound(void* owner, int id, const char* name) {
   FenraInterface* i = Fenra::GetInterface();
@@ -473,7 +523,10 @@ void HostSetVertexMatrix(IvoxMatrix* m) {
 void HostSetColour(IvoxCXForm*) {}
 void HostDrawUnit(void* p, IvoxMaskRenderOperation op) {
   if (!p || static_cast<FenraAsset*>(p)->m_eType != ASSET_TYPE_RENDER_UNIT) return;
-  static_cast<FenraRenderUnit*>(p)->Draw(op, IvoxMath::ClipStackGetTop());
+  IvoxClipTransform* clip = IvoxMath::ClipStackGetTop();
+  static_cast<FenraRenderUnit*>(p)->Draw(op, clip);
+  if (clip && op == IvoxMaskRenderOperation_None && !FenraRenderUnit::s_bMaskOn)
+    ObserveUnit(*static_cast<FenraRenderUnit*>(p), *clip);
 }
 void HostCustomControl(char* type, char* target, void* unit, const char* props) {
   FenraInterface* i = Fenra::GetInterface();
@@ -506,6 +559,8 @@ int HostBytes(const char*, IvoxGetBytesEnum) { return 0; }
 
 void ViewportCallback(VptViewportHdr_t*) {}
 }  // namespace
+
+void FenraSetDrawObserver(FenraDrawObserverT observer) { g_drawObserver = observer; }
 
 // ---------------------------------------------------------------------------
 // Fenra

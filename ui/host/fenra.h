@@ -432,7 +432,27 @@ class FenraString {
   f32 m_fFontHeight = 0;
   char* m_astrString[kMaxLines] = {};
   u16 m_uNumLines = 0;
+  // The widest line and every line the text made, shown or not (for the
+  // draw observer).
+  f32 m_fWidest = 0;
+  f32 m_fLineHeight = 0;
+  u16 m_uAllLines = 0;
 };
+
+// What the interface draws, in stage coordinates, for tests that look at a
+// screen's layout: each text with its box and the space its lines take, and
+// each solid fill that hides what lies under it.
+struct FenraDrawnItemT {
+  enum KindE : u8 { TEXT = 0, OPAQUE_FILL = 1 };
+  KindE kind = TEXT;
+  const char* const* lines = nullptr;  // TEXT: the lines shown
+  u16 shownLines = 0, allLines = 0;    // TEXT: lines shown, lines the text made
+  f32 box[4] = {};                     // x0, y0, x1, y1: the text's box or the fill's bounds
+  f32 ink[4] = {};                     // TEXT: where its shown lines go
+};
+using FenraDrawObserverT = void (*)(const FenraDrawnItemT& item);
+// One observer at a time; null stops it.
+void FenraSetDrawObserver(FenraDrawObserverT observer);
 
 // ---------------------------------------------------------------------------
 // The game's side of the layer

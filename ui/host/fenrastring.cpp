@@ -109,6 +109,9 @@ void FenraString::Layout(IvoxAllocateStringParameters* req, const void* font, f3
   const s64 reached = s64(1) - req->nLineOffset + lines;
   m_uNumLines = u16(reached < 0 ? 0 : reached < maxLines ? reached : maxLines);
   req->nMaxScroll = lines;
+  m_fWidest = widest;
+  m_fLineHeight = lineHeight;
+  m_uAllLines = u16(lines < 65535 ? lines : 65535);
   req->fTextWidth = req->fStrLen = widest;
   req->fTextHeight = f32(reached) * lineHeight;
 }

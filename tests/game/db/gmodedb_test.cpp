@@ -92,7 +92,7 @@ const ModeCase kModes[] = {
     {0, Ref4("VEHC"), 38},
     {1, Ref4("CSTC"), 1},
     {2, Ref4("CSZS"), 6},
-    {3, Ref4("SDRC"), 15},
+    {3, Ref4("SDRC"), 35},
 };
 
 TEST_F(ModeDb, EachModeDatabaseLoadsItsTablesOverTheGameDatabase) {

@@ -34,8 +34,9 @@ TEST(VuiRun, BootSpinnerTurnsAndTheScriptedMenuRuns) {
                              &missing))
       << missing << "\n" << log;
   EXPECT_EQ(log.find("vui: movie"), std::string::npos) << log;  // every movie loaded
-  // Frames before the menu: the spinner turns, so consecutive pictures differ.
-  const std::string a = Bytes(dump + "/frame_10.png"), b = Bytes(dump + "/frame_11.png");
+  // Frames before the card check's popup (from frame 10 it hides the
+  // spinner): the spinner turns, so consecutive pictures differ.
+  const std::string a = Bytes(dump + "/frame_6.png"), b = Bytes(dump + "/frame_7.png");
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   EXPECT_NE(a, b);
