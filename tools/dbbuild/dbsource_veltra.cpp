@@ -826,14 +826,14 @@ col SCDS uint 8
 col MACS int 8
 col VOFS uint 8
 col RDLS uint 8
-col PAMG uint 8             # track-map mode
+col PAMG uint 8             # map: a new player sees the track map (0)
 col MVRS uint 8
 col TSAG uint 8             # HUD layout: 0 off; a new player sees the full HUD
 col NISP uint 8             # passing indicator, on for a new player
-row 0 1 0 100 0 1 0 2 1
-row 1 1 0 100 0 1 0 2 1
-row 2 1 0 100 0 1 0 2 1
-row 3 1 0 100 0 1 0 2 1
+row 0 1 0 100 0 0 0 2 1
+row 1 1 0 100 0 0 0 2 1
+row 2 1 0 100 0 0 0 2 1
+row 3 1 0 100 0 0 0 2 1
 
 # ---- Races ------------------------------------------------------------------
 # Series 0 (top) runs races 0-40 and the special formats 60 all-star race,

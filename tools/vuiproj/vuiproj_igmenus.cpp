@@ -23,6 +23,11 @@ const char* kMenuScript =
     "function igVisible(on) {\n"
     "  var r = _global.igMenuRoot;\n"
     "  r.igPanel._visible = on; r.igTitleBar._visible = on; r.igFocus._visible = on && igCount > 0;\n"
+    // A menu covers the race's HUD; a pit popup while driving is a small
+    // panel at the side, over the HUD's corner, and leaves the race in view.
+    "  var side = on && !igPaused && (igName == \"pitoptions\" || igName == \"pitnow\");\n"
+    "  r._xscale = side ? 50 : 100; r._yscale = side ? 50 : 100; r._x = side ? 370 : 0; r._y = side ? 4 : 0;\n"
+    "  if (_global.hudCover != undefined) { _global.hudCover(on && !side); }\n"
     "  if (!on) {\n"
     "    r.igTitle = \" \"; r.igInfo = \" \"; r.igHelp = \" \"; r.igTickerLine = \" \";\n"
     "    for (var i = 0; i < 9; i++) { r[\"igL\" + i] = \" \"; r[\"igV\" + i] = \" \"; }\n"

@@ -68,15 +68,28 @@ std::string InGameRoot(const std::string& name) {
 
 // ---- HUD -----------------------------------------------------------------------------------
 // One HUD clip per player: the clip's own variables are what the game reads
-// and writes ("GaugesExt" and the hints); its children are the gauges.
+// and writes ("GaugesExt" and the hints); its children are the gauges. The
+// cluster: a rev counter dial with its needle, speed, gear and fuel, each
+// labelled; beside it the lap times; above it place, lap, gap and the flag.
 std::string HudCharacters() {
   std::string s =
-      "shape panelShape rect 0 0 240 96 fill #A0101828\n"
-      "shape smallPanelShape rect 0 0 200 30 fill #A0101828\n"
+      "shape panelShape rect 0 0 300 110 fill #A0101828\n"
+      "shape timePanelShape rect 0 0 200 110 fill #A0101828\n"
+      "shape smallPanelShape rect 0 0 380 30 fill #A0101828\n"
       "shape fuelBarShape rect 0 0 120 8 fill #F0C040\n"
       "shape fuelBackShape rect 0 0 120 8 fill #404858\n"
       "shape glowShape rect 0 0 16 16 fill #30A0F0\n"
-      "shape flagShape rect 0 0 24 16 fill #FFFFFF\n"
+      "shape dialRimShape ellipse 0 0 52 52 fill #FFC8D0D8\n"
+      "shape dialFaceShape ellipse 0 0 49 49 fill #FF101820\n"
+      "shape dialHubShape ellipse 0 0 6 6 fill #FFC8D0D8\n"
+      "shape tickShape rect -1.5 -47 1.5 -38 fill #FFF0F0F0\n"
+      "shape redTickShape rect -2 -47 2 -36 fill #FFE03020\n"
+      "shape needleShape polygon -3 4 3 4 0 -44 fill #FFFF5020\n"
+      "shape flagPoleShape rect 0 0 3 34 fill #FFC8C8C8\n"
+      "shape flagGreenShape rect 0 0 34 22 fill #FF20B040\n"
+      "shape flagYellowShape rect 0 0 34 22 fill #FFF0D020\n"
+      "shape flagWhiteShape rect 0 0 34 22 fill #FFF8F8F8\n"
+      "shape checkSquareShape rect 0 0 5.6667 5.5 fill #FF101010\n"
       "shape zoneShape rect 0 0 14 14 fill #E03020\n"
       "shape zoneBackShape rect 0 0 14 14 fill #404858\n"
       "shape medalBackShape rect 0 0 300 12 fill #404858\n"
@@ -84,29 +97,59 @@ std::string HudCharacters() {
       "shape medalMarkShape rect 0 0 3 18 fill #FFFFFF\n"
       "shape letterShape rect 0 0 854 50 fill #000000\n"
       "sprite panel { frame { place panelShape depth 1 } }\n"
+      "sprite timePanel { frame { place timePanelShape depth 1 } }\n"
       "sprite smallPanel { frame { place smallPanelShape depth 1 } }\n"
       "sprite fuelBar { frame { place fuelBarShape depth 1 } }\n"
       "sprite glow { frame { place glowShape depth 1 } }\n"
-      "sprite flagBox { frame { place flagShape depth 1 } }\n"
+      "sprite tick { frame { place tickShape depth 1 } }\n"
+      "sprite redTick { frame { place redTickShape depth 1 } }\n"
+      "sprite needle { frame { place needleShape depth 1 } }\n"
       "sprite zoneHit { frame { place zoneShape depth 1 } }\n"
       "sprite zone { frame { place zoneBackShape depth 1; place zoneHit depth 2 name \"hit\" } }\n"
       "sprite medalGold { frame { place medalGoldShape depth 1 } }\n"
       "sprite medalMark { frame { place medalMarkShape depth 1 } }\n"
       "sprite letter { frame { place letterShape depth 1 } }\n";
+  // The rev counter: 0 to 10,000 rpm over 240 degrees, a tick a thousand,
+  // the last two red; the needle turns by the script.
+  s += "sprite tach { frame { place dialRimShape depth 1; place dialFaceShape depth 2;";
+  for (int k = 0; k <= 10; ++k)
+    s += " place " + std::string(k >= 8 ? "redTick" : "tick") + " depth " + std::to_string(3 + k) + " name \"t" +
+         std::to_string(k) + "\";";
+  s += " place needle depth 20 name \"needle\"; place dialHubShape depth 21; } }\n";
+  // The flags: each its own clip, one shown at a time.
+  for (const char* f : {"Green", "Yellow", "White"})
+    s += "sprite flag" + std::string(f) + " { frame { place flagPoleShape depth 1 at 0 0; place flag" + f +
+         "Shape depth 2 at 3 0 } }\n";
+  s += "sprite flagCheckered { frame { place flagPoleShape depth 1 at 0 0; place flagWhiteShape depth 2 at 3 0;";
+  int d = 3;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 6; ++c)
+      if ((r + c) % 2 == 0)
+        s += " place checkSquareShape depth " + std::to_string(d++) + " at " + std::to_string(3 + c * 34.0 / 6) + " " +
+             std::to_string(r * 5.5) + ";";
+  s += " } }\n";
   // Children whose `text` the extension writes.
-  const char* big[] = {"SpeedText", "RPMText", "GearText"};
+  const char* big[] = {"SpeedText", "GearText"};
   for (const char* n : big)
-    s += "text " + std::string(n) + "Field box 0 0 100 30 font title height 24 right color #FFF0F0F0 var \"text\" init \"\"\n" +
+    s += "text " + std::string(n) + "Field box 0 0 90 30 font title height 24 right color #FFF0F0F0 var \"text\" init \"\"\n" +
          "sprite " + n + "Clip { frame { place " + n + "Field depth 1 } }\n";
+  s += "text RPMTextField box 0 0 64 24 font body height 20 center color #FFF0F0F0 var \"text\" init \"\"\n"
+       "sprite RPMTextClip { frame { place RPMTextField depth 1 } }\n";
   const char* small[] = {"LapTime", "PitTime", "PrevLap", "BestLap"};
   for (const char* n : small)
-    s += "text " + std::string(n) + "Field box 0 0 110 24 font body height 20 color #FFF0F0F0 var \"text\" init \"\"\n" +
+    s += "text " + std::string(n) + "Field box 0 0 130 24 font body height 20 color #FFF0F0F0 var \"text\" init \"\"\n" +
          "sprite " + n + "Clip { frame { place " + n + "Field depth 1 } }\n";
+  // The labels (their variables are named apart from the clips that hold
+  // them, which a variable of the same name would hide).
+  const char* labels[][2] = {{"mphLabel", "MPH"}, {"gearLabel", "GEAR"}, {"fuelLabel", "FUEL"}, {"rpmLabel", "RPM"},
+                             {"lapLabel", "LAP"}, {"pitLabel", "PIT"},   {"gapLabel", "GAP"}};
+  for (const auto& l : labels)
+    s += "text " + std::string(l[0]) + "Field box 0 0 60 24 font body height 20 color #FFC0C8D8 var \"" + l[0] +
+         "Text\" init \"" + l[1] + "\"\n";
   // The clip's own texts.
-  const char* own[][2] = {{"posField", "sPos"},       {"lapField", "sLap"},         {"flagField", "sFlag"},
-                          {"intervalField", "sInterval"}, {"warnField", "sWarn"},   {"primaryField", "sPrimary"},
-                          {"leaderField", "sLeader"}, {"portraitField", "sPortrait"}, {"assistField", "sAssist"},
-                          {"repairField", "sRepair"}};
+  const char* own[][2] = {{"posField", "sPos"},       {"lapField", "sLap"},         {"intervalField", "sInterval"},
+                          {"warnField", "sWarn"},     {"primaryField", "sPrimary"}, {"leaderField", "sLeader"},
+                          {"portraitField", "sPortrait"}, {"assistField", "sAssist"}, {"repairField", "sRepair"}};
   for (const auto& o : own)
     s += "text " + std::string(o[0]) + " box 0 0 300 24 font body height 20 color #FFF0F0F0 var \"" + o[1] +
          "\" init \"\"\n";
@@ -125,31 +168,42 @@ std::string HudCharacters() {
   // One player's HUD.
   s += "sprite hudClip { frame {\n"
        "  place panel depth 1 name \"panel\" at 0 0\n"
-       "  place SpeedTextClip depth 2 name \"SpeedText\" at 4 4\n"
-       "  place RPMTextClip depth 3 name \"RPMText\" at 110 4\n"
-       "  place GearTextClip depth 4 name \"GearText\" at 110 40\n"
-       "  place fuelBackShape depth 5 at 8 80\n"
-       "  place fuelBar depth 6 name \"FuelGraphic\" at 8 80\n"
-       "  place glow depth 7 name \"FaceGlow\" at 140 78\n"
-       "  place LapTimeClip depth 8 name \"LapTime\" at 8 36\n"
-       "  place PitTimeClip depth 9 name \"PitTime\" at 8 56\n"
-       "  place PrevLapClip depth 10 name \"PrevLap\" at 250 0\n"
-       "  place BestLapClip depth 11 name \"BestLap\" at 250 24\n"
-       "  place smallPanel depth 12 name \"infoPanel\" at 0 -40\n"
-       "  place posField depth 13 at 6 -38\n"
-       "  place lapField depth 14 at 100 -38\n"
-       "  place flagBox depth 15 name \"flag\" at 250 -36\n"
-       "  place flagField depth 16 at 280 -38\n"
-       "  place intervalField depth 17 at 250 48\n"
-       "  place warnField depth 18 at 0 100\n"
-       "  place primaryField depth 19 at 0 -80\n"
-       "  place leaderField depth 20 at 250 72\n"
-       "  place portraitField depth 21 at 0 -110\n"
-       "  place assistField depth 22 at 0 124\n"
-       "  place repairField depth 23 at 0 148\n"
-       "  place CarDamTS depth 24 name \"CarDamTS\" at 480 -40\n"
-       "  place CarDamTR depth 25 name \"CarDamTR\" at 480 -40\n"
-       "  place CarDamMO depth 26 name \"CarDamMO\" at 480 -40\n"
+       "  place tach depth 2 name \"tach\" at 56 56\n"
+       "  place RPMTextClip depth 3 name \"RPMText\" at 24 70\n"
+       "  place rpmLabelField depth 4 name \"rpmLabel\" at 38 26\n"
+       "  place SpeedTextClip depth 5 name \"SpeedText\" at 112 4\n"
+       "  place mphLabelField depth 6 name \"mphLabel\" at 208 12\n"
+       "  place GearTextClip depth 7 name \"GearText\" at 112 38\n"
+       "  place gearLabelField depth 8 name \"gearLabel\" at 208 46\n"
+       "  place fuelLabelField depth 9 name \"fuelLabel\" at 110 80\n"
+       "  place fuelBackShape depth 10 at 172 86\n"
+       "  place fuelBar depth 11 name \"FuelGraphic\" at 172 86\n"
+       "  place glow depth 12 name \"FaceGlow\" at 276 48\n"
+       "  place timePanel depth 14 name \"timePanel\" at 306 0\n"
+       "  place lapLabelField depth 15 name \"lapLabel\" at 312 8\n"
+       "  place LapTimeClip depth 16 name \"LapTime\" at 360 4\n"
+       "  place PrevLapClip depth 17 name \"PrevLap\" at 312 30\n"
+       "  place BestLapClip depth 18 name \"BestLap\" at 312 56\n"
+       "  place pitLabelField depth 19 name \"pitLabel\" at 312 86\n"
+       "  place PitTimeClip depth 20 name \"PitTime\" at 360 82\n"
+       "  place smallPanel depth 21 name \"infoPanel\" at 0 -40\n"
+       "  place posField depth 22 at 8 -38\n"
+       "  place lapField depth 23 at 70 -38\n"
+       "  place gapLabelField depth 24 name \"gapLabel\" at 184 -34\n"
+       "  place intervalField depth 25 name \"interval\" at 240 -38\n"
+       "  place flagGreen depth 26 name \"flagGreen\" at 388 -44\n"
+       "  place flagYellow depth 27 name \"flagYellow\" at 388 -44\n"
+       "  place flagWhite depth 28 name \"flagWhite\" at 388 -44\n"
+       "  place flagCheckered depth 29 name \"flagCheckered\" at 388 -44\n"
+       "  place warnField depth 30 at 0 -66\n"
+       "  place primaryField depth 31 at 0 -92\n"
+       "  place leaderField depth 32 name \"leader\" at 432 -38\n"
+       "  place portraitField depth 33 at 0 -118\n"
+       "  place assistField depth 34 at 240 -66\n"
+       "  place repairField depth 35 at 240 -92\n"
+       "  place CarDamTS depth 36 name \"CarDamTS\" at 516 8\n"
+       "  place CarDamTR depth 37 name \"CarDamTR\" at 516 8\n"
+       "  place CarDamMO depth 38 name \"CarDamMO\" at 516 8\n"
        "} }\n";
   return s;
 }
@@ -164,13 +218,27 @@ const char* kHudScript =
     "var damName = setup.series == 2 ? \"CarDamTR\" : (setup.series == 3 ? \"CarDamMO\" : \"CarDamTS\");\n"
     "var primaryLeft = new Array(0, 0, 0, 0);\n"
     "var tick = 0;\n"
+    // What shows: a player's HUD when the game wants it, while the HUD is
+    // switched on (SwitchViewport) and no menu covers the race.
+    "var want = new Array(false, false, false, false);\n"
+    "Msg.start(4, 29); Msg.send(); var vpMode = Msg.end(\"enabled\");\n"
+    "var vpOn = !(vpMode == 0 || vpMode == false); var covered = false;\n"
+    "function apply(i) { huds[i]._visible = want[i] && vpOn && !covered && i < players; }\n"
+    "function applyAll() { for (var i = 0; i < 4; i++) { apply(i); } }\n"
+    "_global.hudCover = function(on) { covered = on; applyAll(); letterTop._alpha = on ? 0 : 100; letterBottom._alpha = on ? 0 : 100; };\n"
+    "function showFlag(h, f) {\n"
+    "  h.flagGreen._visible = f == \"green\"; h.flagYellow._visible = f == \"yellow\";\n"
+    "  h.flagWhite._visible = f == \"white\"; h.flagCheckered._visible = f == \"checkered\";\n"
+    "}\n"
     // Layouts: one player along the bottom; two players one per half; three
     // and four one per quarter (scaled to half).
     "function place(i) {\n"
     "  var h = huds[i];\n"
     "  h.nPlayerID = i; h.bTimeClusterVisible = true; h.bPitTimerVisible = false;\n"
     "  h.sPrevLap = \" \"; h.sBestLap = \" \"; h.constFuelBarOriginalWidth = 120;\n"
-    "  h._visible = i < players;\n"
+    "  want[i] = i < players;\n"
+    "  for (var k = 0; k <= 10; k++) { h.tach[\"t\" + k]._rotation = k * 24 - 120; }\n"
+    "  h.tach.needle._rotation = -120; h.pitLabel._visible = false; showFlag(h, \"green\");\n"
     "  h.CarDamTS._visible = false; h.CarDamTR._visible = false; h.CarDamMO._visible = false;\n"
     "  for (var z = 0; z < 15; z++) { h[damName][\"z\" + z].hit._alpha = 0; }\n"
     // The stage is 854 wide and a 4:3 picture shows x 107 to 747.
@@ -179,17 +247,19 @@ const char* kHudScript =
     "  else { h._x = 120 + (i % 2) * 320; h._y = 160 + (i < 2 ? 0 : 240); h._xscale = 50; h._yscale = 50; }\n"
     "}\n"
     "for (var i = 0; i < 4; i++) { place(i); }\n"
+    "applyAll();\n"
     "function hud(p) { var i = p * 1; return i >= 0 && i < 4 ? huds[i] : undefined; }\n"
     "function on(v) { return v == \"1\" || v == 1 || v == true; }\n"
     "function mk(f) { var o = new Object(); o.Broadcast = f; return o; }\n"
     "_global.Hint = new Object(); var G = new Object(); _global.Hint.Gauges = G;\n"
-    "G.GaugesVisibility = mk(function(p, v, lb) { var h = hud(p); if (h != undefined) { h._visible = on(v); h.leaderField._visible = on(lb); } });\n"
+    "G.GaugesVisibility = mk(function(p, v, lb) { var h = hud(p); if (h != undefined) { want[p * 1] = on(v); apply(p * 1); h.leader._visible = on(lb); } });\n"
     "G.SwitchCam = mk(function(p, layout) {\n"
     "  var h = hud(p); if (h == undefined) { return; }\n"
     "  var full = layout == \"2\";\n"
-    "  h.PrevLap._visible = full; h.BestLap._visible = full; h.intervalField._visible = full; h.RPMText._visible = full;\n"
+    "  h.PrevLap._visible = full; h.BestLap._visible = full; h.interval._visible = full; h.gapLabel._visible = full;\n"
+    "  h.RPMText._visible = full; h.tach._visible = full; h.rpmLabel._visible = full; h.timePanel._visible = full;\n"
     "});\n"
-    "G.RealTimeInterval = mk(function(p, v) { var h = hud(p); if (h != undefined) { h.intervalField._visible = on(v); } });\n"
+    "G.RealTimeInterval = mk(function(p, v) { var h = hud(p); if (h != undefined) { h.interval._visible = on(v); h.gapLabel._visible = on(v); } });\n"
     "G.DamageMap = mk(function(p, v) { var h = hud(p); if (h != undefined) { h[damName]._visible = on(v); } });\n"
     "G.UpdateDamage = mk(function(p, map) {\n"
     "  var h = hud(p); if (h == undefined) { return; }\n"
@@ -198,10 +268,10 @@ const char* kHudScript =
     "});\n"
     "G.SwitchMirror = mk(function(p, v) { });\n"
     "G.Letterbox = mk(function(p, v) { letterTop._visible = on(v); letterBottom._visible = on(v); });\n"
-    "G.SwitchViewport = mk(function(v) { });\n"
-    "G.StartPit = mk(function(p) { var h = hud(p); if (h != undefined) { h.bPitTimerVisible = true; } });\n"
-    "G.StopPit = mk(function(p) { var h = hud(p); if (h != undefined) { h.bPitTimerVisible = false; h.PitTime.text = \" \"; } });\n"
-    "G.UpdateFlag = mk(function(p, f) { var h = hud(p); if (h != undefined) { h.sFlag = f == \"green\" ? \" \" : f; } });\n"
+    "G.SwitchViewport = mk(function(v) { vpOn = on(v); applyAll(); });\n"
+    "G.StartPit = mk(function(p) { var h = hud(p); if (h != undefined) { h.bPitTimerVisible = true; h.pitLabel._visible = true; } });\n"
+    "G.StopPit = mk(function(p) { var h = hud(p); if (h != undefined) { h.bPitTimerVisible = false; h.pitLabel._visible = false; h.PitTime.text = \" \"; } });\n"
+    "G.UpdateFlag = mk(function(p, f) { var h = hud(p); if (h != undefined) { showFlag(h, f); } });\n"
     "G.WrongWay = mk(function(p, v) { var h = hud(p); if (h != undefined) { h.sWarn = on(v) ? \"Wrong Way\" : \" \"; } });\n"
     "G.PrimaryText = mk(function(p, t, ms) {\n"
     "  var h = hud(p); if (h == undefined) { return; }\n"
@@ -223,10 +293,10 @@ const char* kHudScript =
     "G.Restart = mk(function() { for (var i = 0; i < 4; i++) { huds[i].sPrimary = \" \"; huds[i].sWarn = \" \"; } });\n"
     "G.SwitchPosition = mk(function(pos, p, dir) { var h = hud(p); if (h != undefined) { h.sPos = \"P\" + pos; } });\n"
     "G.UpdateLap = mk(function(p, lap) { var h = hud(p); if (h != undefined) { h.lapNow = lap; showLap(p * 1); } });\n"
-    "G.UpdateBestLapTime = mk(function(p, t) { var h = hud(p); if (h != undefined) { h.sBestLap = \"Best \" + t; } });\n"
+    "G.UpdateBestLapTime = mk(function(p, t) { var h = hud(p); if (h != undefined) { h.sBestLap = \"BEST  \" + t; } });\n"
     "G.UpdatePrevLapTime = mk(function(p, prev, cmp, last, best) {\n"
     "  var h = hud(p); if (h == undefined) { return; }\n"
-    "  h.sPrevLap = \"Last \" + last; if (on(best)) { h.sBestLap = \"Best \" + last; }\n"
+    "  h.sPrevLap = \"LAST  \" + prev; if (on(best)) { h.sBestLap = \"BEST  \" + prev; }\n"
     "});\n"
     "G.UpdateWearMsg = mk(function(p, m, sev, fuel) { var h = hud(p); if (h != undefined) { h.sWarn = m; } });\n"
     // The pit manager's and the style points' hints: the popups hang on the
@@ -258,6 +328,8 @@ const char* kHudScript =
     "}\n"
     "function poll(h, i) {\n"
     "    GaugesExt.UpdateDigitalGauge(h);\n"
+    "    var rpm = h.RPMText.text * 1; if (!(rpm > 0)) { rpm = 0; } if (rpm > 10000) { rpm = 10000; }\n"
+    "    h.tach.needle._rotation = rpm * 0.024 - 120;\n"
     "    GaugesExt.UpdateTimeCluster(h);\n"
     "    GaugesExt.UpdateDraft(h);\n"
     "    if (primaryLeft[i] > 0) { primaryLeft[i] = primaryLeft[i] - 100; if (primaryLeft[i] <= 0) { h.sPrimary = \" \"; } }\n"

@@ -335,7 +335,7 @@ TEST_F(SampleDb, EveryPlayerStartsWithTheNearChaseAndTheFullFieldOfView) {
   }
 }
 
-// A new player's race shows the HUD: layout 0 would hide it in every race.
+// A new player's race shows the HUD with its track map: layout 0 would hide it in every race.
 TEST_F(SampleDb, EveryPlayerStartsWithTheFullHudAndThePassingIndicator) {
   Load(dbbuild::kVeltraSource);
   for (s32 player = 0; player < 4; ++player) {
@@ -346,6 +346,11 @@ TEST_F(SampleDb, EveryPlayerStartsWithTheFullHudAndThePassingIndicator) {
         << player;
     EXPECT_EQ(layout, 2) << player;
     EXPECT_EQ(passing, 1) << player;
+    // The track map (0), which also brings the gap to the leader; the damage
+    // map (1) hides both.
+    u8 map = 9;
+    ASSERT_EQ(Run("select 'PAMG' into :u8 from 'SIDC' where 'DILP' = :i32", &map, player), QDB_ERROR_NONE) << player;
+    EXPECT_EQ(map, 0) << player;
   }
 }
 

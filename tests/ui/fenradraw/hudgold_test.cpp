@@ -1,6 +1,7 @@
 // Golden pictures of the race HUD as the disc carries it, for one, two and
 // four players: the gauges of layout 2 (one player) and layout 1 (split
-// screens), with the damage map, a flag, a warning and a centre text. The
+// screens), with the damage map, a flag, a warning, a centre text and the
+// last and best laps. The
 // HUD's handler answers fixed data here; the hints come from the HUD
 // manager itself. Drawn on the reference rasterizer (against the file in
 // golden/, rewritten only with VELTRA_REGEN_UI_GOLDEN=1; review the
@@ -119,6 +120,12 @@ class HudGold : public StageGold {
       GaugesMgr_DisplayFlag(p, GAUGE_FLAG_YELLOW);
       GaugesMgr_WrongWay(p, p == 1 ? 1 : 0);
       GaugesMgr_UpdateDamage(p);
+      // The lap just run (41.402) stands beside the running lap (12.345),
+      // which the last-lap label must not show.
+      const std::string player = std::to_string(p);
+      IvoxCallFunction("Broadcast", nullptr, "_global.Hint.Gauges.UpdatePrevLapTime", 5, player.c_str(), "41.402",
+                       "1", "12.345", "0");
+      IvoxCallFunction("Broadcast", nullptr, "_global.Hint.Gauges.UpdateBestLapTime", 2, player.c_str(), "40.875");
     }
     GaugesMgr_PrimaryText(0, "Pit Road Open", 600);
     Run(8);

@@ -121,6 +121,10 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
     out->AddBool(0);
     out->AddInt(0);
     out->AddInt(2);
+  } else if (handler == 4 && message == 7) {
+    for (int v : {1, 0, 0, 0, 0}) out->AddInt(v);
+  } else if (handler == 4 && message == 29) {
+    out->AddBool(0);
   } else if (handler == 61 && message == 0) {
     out->AddInt(5);
     out->AddInt(0);
@@ -340,6 +344,40 @@ TEST_F(InGameGold, PitPopupsAnswerForThePlayerTheHintNames) {
   Run(2);
   EXPECT_EQ(Shown(), "pitoptions");
   EXPECT_TRUE(Asked("34/1 1"));
+}
+
+// The HUD shows only while the game switches it on and no menu covers the
+// race; a pit popup while driving is a small panel beside the gauges.
+TEST_F(InGameGold, MenusCoverTheHudAndThePitPopupWhileDrivingLeavesItInView) {
+  ASSERT_FALSE(HudMovie().empty());
+  fenra->LoadAnimation("screens/ig/gauges", "_level4");
+  Run(3);
+  const auto hint = [&](const char* name, const char* a, const char* b = nullptr, const char* c = nullptr) {
+    const std::string path = std::string("_global.Hint.Gauges.") + name;
+    IvoxCallFunction("Broadcast", nullptr, path.c_str(), b ? (c ? 3 : 2) : 1, a, b, c);
+    Run(2);
+  };
+  // A corner of the gauge panel outside every menu's panel.
+  const auto corner = [&] { return Rgb(Draw(ref_.get()), 30, 400); };
+  hint("GaugesVisibility", "0", "1", "0");
+  const std::string bare = corner();  // the game has not switched the HUD on: nothing
+  hint("SwitchViewport", "1");
+  const std::string gauges = corner();
+  EXPECT_NE(gauges, bare);
+  Show("pause");
+  EXPECT_EQ(corner(), bare) << "the pause menu covers the HUD";
+  Tap(IvoxInputType_PadX);  // B resumes the race
+  EXPECT_EQ(Shown(), "");
+  EXPECT_EQ(corner(), gauges);
+  hint("ShowPitOptions", "0", "1");
+  EXPECT_EQ(Shown(), "pitoptions");
+  const Pixels side = Golden("ig_pit_options_driving");
+  EXPECT_EQ(Rgb(side, 30, 400), gauges) << "the gauges stay in view";
+  EXPECT_NE(Rgb(side, kBarX, BarY(0)), kBar) << "no full-size panel over the race";
+  IvoxCallFunction("_global.IGMenuHide", nullptr, nullptr, 0);
+  hint("SwitchViewport", "0");
+  EXPECT_EQ(corner(), bare);
+  plat::gx::SetBackend(nullptr);
 }
 
 }  // namespace
