@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -205,4 +207,23 @@ TEST(NewUser, TheWavFileIsWholeHoweverTheRunEnds) {
   }
 }
 
+}  // namespace
+
+namespace {
+// The fuzz script's help lists every target with its longest input, as it says.
+TEST(NewUser, FuzzHelpListsEveryTargetsInputLength) {
+  const std::string root = VELTRA_SOURCE_DIR;
+  int rc = -1;
+  const std::string help = Shell("bash " + root + "/scripts/fuzz.sh --help", &rc);
+  ASSERT_EQ(rc, 0) << help;
+  EXPECT_NE(help.find("longest input"), std::string::npos) << help;
+  int targets = 0;
+  for (const auto& e : std::filesystem::directory_iterator(root + "/fuzz")) {
+    const std::string name = e.path().stem().string();
+    if (e.path().extension() != ".cpp" || name.rfind("fuzz_", 0) != 0) continue;
+    ++targets;
+    EXPECT_TRUE(std::regex_search(help, std::regex("\n  " + name + " +[0-9]+\n"))) << name;
+  }
+  EXPECT_GT(targets, 50);
+}
 }  // namespace
