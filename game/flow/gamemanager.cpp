@@ -352,7 +352,7 @@ void GameManagerInit() {
   } else if (SpeedZoneRuns()) {
     if (RSIM_IsCurrentlySimulating()) {
       _gmData.numSelectedCars = _gmData.maxSelectedCars = 1;
-      RSStartRaceType(7);
+      RSStartRaceType(RS_RACETYPE_SPEEDZONE);
     } else {
       ScenarioCarMgrC* mgr = SZScn_pObj ? SZScn_pObj->GetCarMgr() : nullptr;
       _gmData.maxSelectedCars = ClampCount(mgr ? mgr->m_iNumCars : 1, "speed-zone cars");

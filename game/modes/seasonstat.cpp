@@ -139,7 +139,7 @@ constexpr auto kSqlRankWalk = modesdb::Tokenise(
     "declare \x8A cursor for select * from 'SSRD' inner join 'PMRC' on 'PMRC'.'DIRD' = 'SSRD'.'DIRD' inner join "
     "'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where 'SSRD'.'SRES' = \x82 and 'SRAC'.'SRES' = \x82 and "
     "'SSRD'.'DIRD' != 4321 and 'PMRC'.'CRCC' = 1 and 'PMRC'.'DILP' < 0 and 'SRAC'.'TACD' != 2 and 'SRAC'.'TACD' != "
-    "3 and 'SRAC'.'TACD' != 4 and 'SRAC'.'PYTC' != 3 and 'SRAC'.'PYTC' != 4 order by 'SSRD'.'KNRC'");
+    "3 and 'SRAC'.'TACD' != 4 and 'SRAC'.'PYTC' != 3 and 'SRAC'.'PYTC' != 4 order by 'SSRD'.'KNRC' desc");
 constexpr auto kSqlFetchRankWalk = modesdb::Tokenise("fetch next \x8A 'SSRD'.'DIRD' into \x82");
 constexpr auto kSqlPlayerSlotDriver = modesdb::Tokenise("select 'DIRD' into \x82 from 'PMRC' where 'DILP' = \x82");
 
@@ -715,6 +715,8 @@ u8 SeasonStatMgrDriverIsPoleWinner(s32 driver, s16 year, s32 series) {
   return 0;
 }
 
+// Inverse rank 0 is the last placed: the retirements' poor-results rule
+// draws from the bottom of the standings.
 s32 SeasonStatMgrGetNonFantasyAIDriverAtInverseRank(u8 n, s32 series) {
   std::vector<s32> walk;
   {

@@ -127,7 +127,7 @@ void SpeedZoneMgrSetupGameInfo() {
 
 void SpeedZoneMgrStartScenario(s32 id) {
   if (SZScenario_pObj) SZScenario_pObj->LoadScenario(id);
-  RSStartRaceType(7);
+  RSStartRaceType(RS_RACETYPE_SPEEDZONE);
   if (GameGetAllStarRaceType() != 6) PlaylistMgrSetModeSpecific("SSMM", "GSMM", "PSMM");
   NSndRefreshSettings();
   GSLog("speedzone: scenario %d started (framework %d)", int(id),
@@ -135,7 +135,7 @@ void SpeedZoneMgrStartScenario(s32 id) {
 }
 
 void SpeedZoneMgrRestartScenario() {
-  RSStartRaceType(7);
+  RSStartRaceType(RS_RACETYPE_SPEEDZONE);
   if (SZScenario_pObj) SZScenario_pObj->Reset();
 }
 

@@ -19,6 +19,7 @@
 #include "game/modes/szscenario.h"
 #include "game/race/eventqueue.h"
 #include "game/race/raceevents.h"
+#include "game/race/racestate.h"
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"
@@ -788,5 +789,15 @@ TEST_F(SpeedZoneDb, AFailedRunStoresNothingAndHasNoMedal) {
   EXPECT_EQ(s->GetMedalLevel(), 0);
   EXPECT_FALSE(s->DidPlayerWin());
   EXPECT_EQ(Count("SRZS"), 0u);
+}
+
+// A restarted speed-zone scenario queues race type 7 (speed zone) again.
+TEST(SpeedZoneRaceType, ARestartQueuesTheSpeedZoneRaceType) {
+  SZScenarioC* held = SZScenario_pObj;
+  SZScenario_pObj = nullptr;
+  RSStartRaceType(RS_RACETYPE_RACE);
+  SpeedZoneMgrRestartScenario();
+  EXPECT_EQ(RSGetQueuedRaceType(), 7);
+  SZScenario_pObj = held;
 }
 }  // namespace

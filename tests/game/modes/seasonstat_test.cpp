@@ -165,13 +165,14 @@ TEST_F(Stats, PoleWinnersByYear) {
   EXPECT_EQ(SeasonStatMgrDriverIsPoleWinner(102, 2006, 0), 0);
 }
 
-// The walk skips the player and car category 2; past its end the last driver.
+// The walk goes from the last placed up, skips the player and car category 2;
+// past its end the last driver (the best placed).
 TEST_F(Stats, TheInverseRankWalkSkipsPlayersAndFantasyCars) {
   Race(5, {{100, 0, 0, 0}, {101, 1, 1, 0}, {102, 2, 2, 0}, {103, 3, 3, 0}, {104, 4, 4, 0}}, 0, DAY_SUNDAY);
   struct Case {
     u8 n;
     s32 driver;
-  } cases[] = {{0, 101}, {1, 102}, {2, 104}, {9, 104}};
+  } cases[] = {{0, 104}, {1, 102}, {2, 101}, {9, 101}};
   for (const Case& c : cases) EXPECT_EQ(SeasonStatMgrGetNonFantasyAIDriverAtInverseRank(c.n, 0), c.driver) << int(c.n);
 }
 
