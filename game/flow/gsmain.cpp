@@ -260,14 +260,9 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   }
   // A script that cannot be read is refused before start-up, as the files are.
   if (!options.script.empty()) {
-    struct stat st;
-    std::FILE* f = nullptr;
-    const char* why = nullptr;
-    if (::stat(options.script.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) why = "is a folder, not a script";
-    else if ((f = std::fopen(options.script.c_str(), "r")) == nullptr) why = std::strerror(errno);
-    if (f) std::fclose(f);
-    if (why) {
-      std::fprintf(stderr, "veltra: --script %s: %s\n", options.script.c_str(), why);
+    std::string why;
+    if (!PlatScriptCheckFile(options.script.c_str(), &why)) {
+      std::fprintf(stderr, "veltra: --script: %s\n", why.c_str());
       return 2;
     }
   }

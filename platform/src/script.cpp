@@ -137,22 +137,40 @@ bool PlatScriptLoad(std::string_view text, std::string* error) {
   return true;
 }
 
+namespace {
+// Opens a script file for reading: the descriptor, or -1 with the reason.
+int OpenScript(const char* path, struct stat* st, std::string* error) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::string("cannot open script ") + path + ": " + std::strerror(errno);
+    return -1;
+  }
+  if (fstat(fd, st) != 0 || S_ISDIR(st->st_mode)) {
+    *error = std::string(path) + (S_ISDIR(st->st_mode) ? std::string(": is a folder, not a script")
+                                                         : std::string(": cannot read: ") + std::strerror(errno));
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+}  // namespace
+
+bool PlatScriptCheckFile(const char* path, std::string* error) {
+  plat::HostAllocScope hostScope;
+  struct stat st;
+  const int fd = OpenScript(path, &st, error);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 bool PlatScriptLoadFile(const char* path, std::string* error) {
   // Host memory: a script of any length is read whole, whatever the game
   // heaps hold.
   plat::HostAllocScope hostScope;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = std::string("cannot open script ") + path + ": " + std::strerror(errno);
-    return false;
-  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    *error = std::string(path) + (S_ISDIR(st.st_mode) ? std::string(": is a folder, not a script")
-                                                        : std::string(": cannot read: ") + std::strerror(errno));
-    close(fd);
-    return false;
-  }
+  const int fd = OpenScript(path, &st, error);
+  if (fd < 0) return false;
   std::string text;
   char buf[65536];
   for (;;) {

@@ -40,6 +40,9 @@ bool PlatScriptParse(std::string_view text, std::vector<PlatScriptLine>* out, st
 // Parses and installs a script (replacing any other); false as for Parse.
 bool PlatScriptLoad(std::string_view text, std::string* error);
 bool PlatScriptLoadFile(const char* path, std::string* error);
+// Whether a script file can be opened for reading, before it is read; false
+// with the reason PlatScriptLoadFile would give.
+bool PlatScriptCheckFile(const char* path, std::string* error);
 void PlatScriptClear();
 // Runs the installed lines due at this retrace (called by the video interface).
 void PlatScriptRunRetrace(u32 retrace);

@@ -385,7 +385,7 @@ TEST(FullRace, AnAllStarRaceEliminatesInvertsAndRestartsTheField) {
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
                              {"race 60 series", "field 26 racers 25", "laps 5",
-                              "-> 28 \"Race\"", "allstar: segment 1 ends; eliminated cars: 0 ",
+                              "-> 28 \"Race\"", "allstar: segment 1 ends; eliminated cars: 0",
                               "allstar: order for segment 2:", "allstar: stage 40 -> 29, format 2",
                               "allstar: UI _global.AdvanceToAllStarResults", "allstar: stage 29 -> 30, format 2",
                               "allstar: the segment results are over", "allstar: UI _global.AdvanceFromAllStarResults",

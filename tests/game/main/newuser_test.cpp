@@ -57,8 +57,8 @@ TEST(NewUser, BadDumpAndScriptAreRefusedBeforeStartUp) {
   } cases[] = {
       {"dump to a file", file, "", "--dump "},
       {"dump under a file", file + "/frames", "", "--dump "},
-      {"missing script", "", dir + "/no-such.script", "--script "},
-      {"script that is a folder", "", dir, "--script "},
+      {"missing script", "", dir + "/no-such.script", "cannot open script "},
+      {"script that is a folder", "", dir, "is a folder, not a script"},
   };
   for (const Case& c : cases) {
     VeltraOptionsT o = Virtual(5);
