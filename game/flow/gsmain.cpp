@@ -48,6 +48,7 @@
 #include "game/modes/cardtestwords.h"
 #include "ui/host/vui.h"
 #include "ui/host/uilistener.h"
+#include "ui/screens/msghandlers.h"
 #include "platform/vi.h"
 
 u8 bExitGame = 0;
@@ -382,6 +383,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   CareerTestWordsReset();
   CareerTestWordsAdd();
   TransitionReset();
+  MsgGeneralReset();
   VuiRegisterScript();
   SndDeviceRegisterScript();
   NSndDeviceRegisterScript();

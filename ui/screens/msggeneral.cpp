@@ -78,6 +78,8 @@ u8 _bGoToStoryMode = 0;
 s32 _iStartedFrom = 0;
 }  // namespace
 
+void MsgGeneralReset() { _bStartPressed = 0; }
+
 u8 MsgGeneral(u16 message, const FenraMessage& in, FenraMessage* out) {
   char text[64] = {};
   switch (message) {

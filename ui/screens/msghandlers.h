@@ -76,5 +76,7 @@ u8 MsgBoot(u16 message, const FenraMessage& in, FenraMessage* out);  // 303: boo
 u8 MsgAutosave(u16 message, const FenraMessage& in, FenraMessage* out);  // 304: autosave
 u8 MsgInGameGeneral(u16 message, const FenraMessage& in, FenraMessage* out);  // 998: in-game general
 u8 MsgGeneral(u16 message, const FenraMessage& in, FenraMessage* out);  // 999: general
+// A new run of the program: start has not been pressed yet.
+void MsgGeneralReset();
 u8 MsgCreateACar(u16 message, const FenraMessage& in, FenraMessage* out);  // 2500: create-a-car
 u8 MsgGlobal(u16 message, const FenraMessage& in, FenraMessage* out);  // 15564: global
