@@ -134,7 +134,7 @@ TEST(SpeedZoneRun, ATimeTrialsSoundIsTheSameInEveryRunAndBuild) {
     hash[run] = soundstage::HashFile(wav);
   }
   EXPECT_EQ(hash[0], hash[1]);
-  EXPECT_EQ(hash[0], 0xd62099449575af50ull) << std::hex << hash[0];
+  EXPECT_EQ(hash[0], 0x9d17359ab1942eddull) << std::hex << hash[0];
 }
 
 TEST(SpeedZoneRun, EverySampleScenarioEndsWithAMedalOrAFailure) {
