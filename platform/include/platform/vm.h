@@ -4,8 +4,7 @@
 #include "platform/types.h"
 
 // Pages of main memory (pageBytes) backed by auxiliary RAM from aramBase.
-// The host keeps the whole window resident: the pool and the backing store
-// are only recorded.
+// The host keeps the whole window resident: nothing to set up.
 void VMInit(u32 pageBytes, u32 aramBase, u32 aramBytes);
 void VMSetPageReplacementPolicy(u32 policy);
 // Maps [addr, addr + size) of the virtual window; 1 when the window holds it.
