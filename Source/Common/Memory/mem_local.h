@@ -153,4 +153,8 @@ void _MemPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 bool _MemOperatorAlloc(std::size_t size, void** out);
 // True when some heap holds addr; then the heap manager has freed it.
 bool _MemOperatorFree(void* p);
+// The replaceable global operators (qilnewglobal.cpp) call these: the heap's
+// block once the program routes plain new there, else the C library's.
+void* _MemOperatorNew(std::size_t size) noexcept;
+void _MemOperatorDelete(void* p) noexcept;
 void _MemSetHeapName(u32 ident, const char* name);

@@ -34,28 +34,12 @@ void Release(void* p) noexcept {
   _MemOperatorFree(p);
 }
 
-void* AllocateOrThrow(std::size_t size) {
-  void* p = Allocate(size);
-  // The language gives a plain new-expression no way to see a null result.
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-
 }  // namespace
 
+void* _MemOperatorNew(std::size_t size) noexcept { return Allocate(size); }
+void _MemOperatorDelete(void* p) noexcept { Release(p); }
+
 u32 MemRouteOperators(u32 on) { return g_route.exchange(on ? 1u : 0u); }
-
-void* operator new(std::size_t size) { return AllocateOrThrow(size); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
 
 void* operator new(std::size_t size, u32 flags) noexcept { return MemAllocMem(u32(size), flags, 0); }
 void* operator new[](std::size_t size, u32 flags) noexcept { return MemAllocMem(u32(size), flags, 0); }
