@@ -1,8 +1,9 @@
-// The pictures the program dumps (--dump) of the create-a-car and
-// create-a-driver tours at named moments, against the goldens in golden/
+// The pictures the program dumps (--dump) of the create-a-car, create-a-driver
+// and front-end tours at named moments, against the goldens in golden/
 // (rewritten with VELTRA_REGEN_UI_GOLDEN=1; review them): the create-a-car
-// page with its custom car repainted after each change, the biography, the
-// keyboard screen and the looks page beside the created driver's figure.
+// page with its custom car repainted after each change, driver select on
+// that car, the biography, the keyboard screen and the looks page beside
+// the created driver's figure, and the main menu's scene.
 // The run is the tour's own; only the frames around a named one are
 // drawn and written, by the reference rasterizer, as `veltra --virtual
 // --script tours/... --dump DIR` writes them.
@@ -133,6 +134,27 @@ TEST(FE3DDump, TheCreateACarPageShowsItsCarRepainted) {
   VELTRA_LONG_TEST();
   RunAndCompare("createacar", 860,
                 {{598, "fe_cac_page"}, {628, "fe_cac_scheme"}, {728, "fe_cac_colour"}, {858, "fe_cac_number"}});
+}
+
+// Driver select on the design just made (the tour's custom car #89): while
+// it bakes no other car stands in for it (the first row's stock car did),
+// then the baked design shows.
+TEST(FE3DDump, DriverSelectShowsTheCustomCarJustMade) {
+  VELTRA_LONG_TEST();
+  RunAndCompare("createacar", 1091, {{1080, "fe_dsel_baking"}, {1089, "fe_dsel_custom"}});
+}
+
+// The second player's custom car (#88) is that player's own design, baked
+// in the second car slot (the first player's design stood in for it).
+TEST(FE3DDump, TheSecondPlayersCustomCarIsTheirOwn) {
+  VELTRA_LONG_TEST();
+  RunAndCompare("setup", 1114, {{1112, "fe_dsel_player2_custom"}});
+}
+
+// The main menu with its scene: a stock car turning at the right.
+TEST(FE3DDump, TheMainMenuShowsItsCarScene) {
+  VELTRA_LONG_TEST();
+  RunAndCompare("frontend", 575, {{570, "fe_main_scene"}});
 }
 
 TEST(FE3DDump, TheCreateADriverPagesShowTheBiographyKeyboardAndFigure) {
