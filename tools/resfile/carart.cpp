@@ -502,8 +502,9 @@ Layer8 StripesImage() {
   return l;
 }
 
-texfile::Texture Target32(u32 w, u32 h) {
+texfile::Texture Target32(u32 w, u32 h, u32 mips) {
   texfile::Texture t;
+  t.Mips = mips;
   t.Name = "BAKE32";
   t.Pixels.Width = w, t.Pixels.Height = h;
   t.Pixels.Rgba.assign(size_t(w) * h * 4, 0);
@@ -602,7 +603,7 @@ bool BuildCarResFE(std::vector<u8>* out, std::string* error) {
   }
   for (u32 i = 0; i < 5; ++i) {
     e[kFirstTarget + i].Codec = 5;
-    if (!texfile::BuildMaterialFile({Target32(kSide, kSide)}, {}, &e[kFirstTarget + i].Data, error)) return false;
+    if (!texfile::BuildMaterialFile({Target32(kSide, kSide, kTargetMips)}, {}, &e[kFirstTarget + i].Data, error)) return false;
   }
   e[kResult8].Codec = 5;
   if (!LayerFile(Blank(kSide, kSide), &e[kResult8].Data, error)) return false;

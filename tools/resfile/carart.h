@@ -74,7 +74,10 @@ Layer8 StripesImage();
 bool LayerFile(const Layer8& l, std::vector<u8>* out, std::string* error, u32 palStorage = 2);
 
 // An empty 32-bit bake target of that size.
-texfile::Texture Target32(u32 w, u32 h);
+// The bake targets carry smaller levels the bake fills (the preview's car
+// is drawn far smaller than the target).
+inline constexpr u32 kTargetMips = 5;
+texfile::Texture Target32(u32 w, u32 h, u32 mips = 1);
 
 bool BuildCarParts(std::vector<u8>* out, std::string* error);
 bool BuildCarResFE(std::vector<u8>* out, std::string* error);

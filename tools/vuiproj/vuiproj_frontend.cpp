@@ -317,13 +317,21 @@ const char* kPicturesScript =
 // (object 1) drawn by the placeholders "3DModel_0" and "3DModel_1"; a car's
 // paint is polled every 100 ms until it has arrived, then used.
 const char* kScene3DScript =
-    "var scene3d = false; var carPoll = 0; var carTimed = false; var carWant = -1;\n"
+    "var scene3d = false; var carPoll = 0; var carTimed = false; var carWant = -1; var mainCarSkin = 0;\n"
+    // The car object's id is its car slot, which is also the player whose
+    // custom car it bakes: driver select gives each player's car its own.
+    "var carSlot = 0; var carHidden = false;\n"
     "function scene3dUp() {\n"
     "  if (scene3d) { return; }\n"
     "  cadFigureDown();\n"
     "  Msg.start(63, 0); Msg.send(2); Msg.end();\n"
-    "  Msg.start(20, 0); Msg.send(1, 0, 0); Msg.end(); Msg.start(20, 0); Msg.send(4, 0, 0); Msg.end();\n"
+    "  Msg.start(20, 0); Msg.send(1, 0, carSlot); Msg.end(); Msg.start(20, 0); Msg.send(4, 0, 0); Msg.end();\n"
     "  Msg.start(63, 3); Msg.send(8, 0, 0); Msg.end();\n"
+    // A key light from above the camera's right, a softer fill from its
+    // left and a moderate ambient, so paint reads as the player chose it.
+    "  Msg.start(63, 5); Msg.send(0, -1.5, -4.5, -2); Msg.end(); Msg.start(63, 6); Msg.send(0, 0.9, 0.9, 0.9); Msg.end();\n"
+    "  Msg.start(63, 5); Msg.send(1, 2, -1, -1.5); Msg.end(); Msg.start(63, 6); Msg.send(1, 0.45, 0.45, 0.45); Msg.end();\n"
+    "  Msg.start(63, 6); Msg.send(3, 0.4, 0.4, 0.4); Msg.end();\n"
     // The car stands low at the right, under the lines beside the list.
     "  Msg.start(20, 4); Msg.send(0, 14.9, -1.5, 0); Msg.end(); Msg.start(20, 5); Msg.send(0, 0, 225, 0); Msg.end();\n"
     "  Msg.start(20, 6); Msg.send(0, 0.55); Msg.end();\n"
@@ -331,10 +339,15 @@ const char* kScene3DScript =
     "  scene3d = true; trace(\"scene 3d up\");\n"
     "}\n"
     "function scene3dDown() {\n"
+    "  carSlot = 0;\n"
     "  if (!scene3d) { return; }\n"
     "  if (carTimed) { clearInterval(carPoll); carTimed = false; }\n"
     "  turnCar(false);\n"
-    "  Msg.start(63, 1); Msg.send(); Msg.end(); scene3d = false; trace(\"scene 3d down\");\n"
+    "  Msg.start(63, 1); Msg.send(); Msg.end(); scene3d = false; carHidden = false; trace(\"scene 3d down\");\n"
+    "}\n"
+    "function useCarSlot(slot) {\n"
+    "  if (slot == carSlot) { return; }\n"
+    "  scene3dDown(); carSlot = slot;\n"
     "}\n"
     // The car stands back beside the list (a whole car fits right of the
     // rows); a trophy is nearer.
@@ -347,11 +360,17 @@ const char* kScene3DScript =
     "  Msg.start(20, 23); Msg.send(0, res); Msg.end();\n"
     "  if (!carTimed) { carPoll = setInterval(pollCar, 100); carTimed = true; }\n"
     "}\n"
+    // Another car: the one shown before is hidden until the new paint has
+    // arrived, so no other car stands in for it meanwhile.
+    "function showNewCar(res) {\n"
+    "  showCar(res); Msg.start(20, 3); Msg.send(0, 0); Msg.end(); carHidden = true;\n"
+    "}\n"
     "function pollCar() {\n"
     // One name answers the value itself.
     "  Msg.start(20, 24); Msg.send(0); var loaded = Msg.end(\"loaded\");\n"
     "  if (!loaded) { return; }\n"
     "  Msg.start(20, 25); Msg.send(0); Msg.end(); clearInterval(carPoll); carTimed = false;\n"
+    "  if (carHidden) { Msg.start(20, 3); Msg.send(0, 1); Msg.end(); carHidden = false; }\n"
     "  trace(\"car shown \" + carWant);\n"
     "}\n"
     // The car turns a few degrees each tick while a screen asks for it.
@@ -360,6 +379,20 @@ const char* kScene3DScript =
     "function turnCar(on) {\n"
     "  if (on && !carTurning) { carTurn = setInterval(turnStep, 50); carTurning = true; }\n"
     "  if (!on && carTurning) { clearInterval(carTurn); carTurning = false; carYaw = 225; }\n"
+    "}\n"
+    // The main menu's scene: a stock car turning on its stand behind the
+    // list, at the right where no row reaches.
+    "var mainShown = false;\n"
+    "function mainScene() {\n"
+    "  if (mainShown) { return; }\n"
+    "  scene3dDown(); scene3dUp();\n"
+    // Higher and a little smaller than beside a list, clear of the focus bar.
+    "  Msg.start(20, 4); Msg.send(0, 15.5, 3, 0); Msg.end(); Msg.start(20, 6); Msg.send(0, 0.5); Msg.end();\n"
+    "  showCar(mainCarSkin); turnCar(true); mainShown = true;\n"
+    "}\n"
+    // Every other page starts its own scene afresh.
+    "function mainSceneDown() {\n"
+    "  if (mainShown) { mainShown = false; scene3dDown(); }\n"
     "}\n"
     "function showTrophy(id) {\n"
     "  scene3dUp(); showObject(1);\n"
@@ -468,7 +501,8 @@ const std::string kRootScript = std::string(kListScript) + kFormatScript + kSett
     "  else if (setupNames[name] == true || settingNames[name] == true) { screenRows[name] = dynamicRows(name); showRows(screenRows[name]); header = screenTitle[name]; }\n"
     "  else { showRows(screenRows[name]); }\n"
     "  if (name == \"credits\") { startCredits(); } else if (creditsOn) { stopCredits(); }\n"
-    "  if (name != \"garage\" && name != \"trophyview\" && name != \"drivers\" && name != \"cac\") { scene3dDown(); }\n"
+    "  if (name != \"garage\" && name != \"trophyview\" && name != \"drivers\" && name != \"cac\" && name != \"main\") { scene3dDown(); }\n"
+    "  if (name == \"main\") { mainScene(); } else { mainSceneDown(); }\n"
     "  if (name != \"cadlooks\") { cadFigureDown(); }\n"
     "  if (name != \"lightning\") { challengeVideoDown(); }\n"
     "  trace(\"screen \" + name);\n"
@@ -630,7 +664,8 @@ const std::string kRootScript = std::string(kListScript) + kFormatScript + kSett
     "function showScheme() {\n"
     "  Msg.start(8, 7); Msg.send(dselPlayer, shown.driver, schemeAt); scheme = Msg.end(\"locked\", \"name\", \"short\", \"id\");\n"
     "  var many = shown.schemes > 1 ? \"Paint \" + (schemeAt + 1) + \" of \" + shown.schemes : \"Paint\";\n"
-    "  if (inCustom) { showCar(300000000); } else if (scheme.id >= 0) { showCar(scheme.id); }\n"
+    "  useCarSlot(dselPlayer);\n"
+    "  if (inCustom) { showNewCar(300000000); } else if (scheme.id >= 0) { showNewCar(scheme.id); }\n"
     "  showPictures(-1, -1, -1,\n"
     "    new Array(many, scheme.name, scheme.locked ? \"Locked\" : \" \", inCustom ? \"Custom Cars\" : \"Drivers\"));\n"
     "}\n"
@@ -928,7 +963,7 @@ const std::string kRootScript = std::string(kListScript) + kFormatScript + kSett
     "  if (top != \"start\" && top != \"main\") { return; }\n"
     // One name answers the value itself.
     "  Msg.start(65, 3); Msg.send(); var due = Msg.end(\"due\");\n"
-    "  if (due) { clearInterval(idleTimer); trace(\"attract mode\"); Msg.start(65, 4); Msg.send(); Msg.end(); }\n"
+    "  if (due) { clearInterval(idleTimer); trace(\"attract mode\"); mainSceneDown(); Msg.start(65, 4); Msg.send(); Msg.end(); }\n"
     "}\n"
     "var keys = new Object();\n"
     "keys.onKeyDown = function() {\n"

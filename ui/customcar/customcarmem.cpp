@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
@@ -388,7 +389,37 @@ void CustomCarMemSwizzleTexture(s32 player) {
   CustomCarMemGetCustomTextureSlot(player, &slot);
   TexTextureChunk_t* t = slot ? TexGetTextureByIndex(slot, 0) : nullptr;
   if (!t || !t->pData.get() || u64(t->Width) * t->Height * 4 > t->DataSize) return;
+  CustomCarMemBuildMips(t->pData.get(), t->Width, t->Height, t->DataSize);
   LLCustomCarTexSwizzleTexture(t->pData.get(), t->Width, t->Height, 32, 1);
+}
+
+u32 CustomCarMemBuildMips(u8* texels, u32 width, u32 height, u32 dataSize) {
+  // The smaller levels follow the first in the target's data, as many as it
+  // holds: without them the preview's far-off car sparkles with its decals.
+  if (!texels) return 0;
+  std::vector<u8> prev(texels, texels + size_t(width) * height * 4), next;
+  size_t at = prev.size();
+  u32 w = width, h = height, levels = 0;
+  while (w % 8 == 0 && h % 8 == 0) {
+    const u32 nw = w / 2, nh = h / 2;
+    const size_t bytes = size_t(nw) * nh * 4;
+    if (at + bytes > dataSize) break;
+    next.assign(bytes, 0);
+    for (u32 y = 0; y < nh; ++y)
+      for (u32 x = 0; x < nw; ++x)
+        for (u32 c = 0; c < 4; ++c) {
+          const u8* a = &prev[(size_t(2 * y) * w + 2 * x) * 4 + c];
+          const u32 sum = u32(a[0]) + a[4] + a[size_t(w) * 4] + a[size_t(w) * 4 + 4];
+          next[(size_t(y) * nw + x) * 4 + c] = u8((sum + 2) / 4);
+        }
+    std::memcpy(texels + at, next.data(), bytes);
+    LLCustomCarTexSwizzleTexture(texels + at, nw, nh, 32, 1);
+    prev.swap(next);
+    at += bytes;
+    w = nw, h = nh;
+    ++levels;
+  }
+  return levels;
 }
 
 void CustomCarMemBakeUINumber(u16 textureId, u8 small, u8 inOven, TMTexture_t* texture, void* palette) {

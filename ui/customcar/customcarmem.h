@@ -33,6 +33,9 @@ void CustomCarMemGeneratePalette(const CustomCarInfoT* specs);
 void CustomCarMemBakeDecal(const CustomCarInfoT* specs, s32 layer);
 void CustomCarMemSwapBuffers(s32 player);
 void CustomCarMemSwizzleTexture(s32 player);
+// Fills the levels after the first of a linear 32-bit texture (each a 2x2
+// box of the one before, tiled) while `dataSize` holds them; the levels made.
+u32 CustomCarMemBuildMips(u8* texels, u32 width, u32 height, u32 dataSize);
 
 // The resource number of a layer, or -1 (reported) for a series, model,
 // number style or layer outside the tables.

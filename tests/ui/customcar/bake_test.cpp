@@ -924,3 +924,39 @@ TEST_F(ArtBake, TheDiscsArtBakesAsTheReviewShowsIt) {
   EXPECT_GT(size, 96u * 32);
   EXPECT_TRUE(g_reports.empty()) << g_reports.front();
 }
+
+// The preview's target gets its smaller levels from the baked first one:
+// each texel of a level is the rounded mean of a 2x2 box of the one before,
+// tiled like the first; no level is written past the data, and a side that
+// does not halve into whole tiles ends the chain.
+TEST(BakeMips, EachLevelIsTheBoxMeanOfTheOneBeforeTiledAndBoundedByTheData) {
+  constexpr u32 kW = 16, kH = 8;
+  const size_t l0 = kW * kH * 4, l1 = l0 / 4, l2 = l1 / 4;
+  std::vector<u8> lin(l0);
+  for (size_t i = 0; i < l0; ++i) lin[i] = u8((i * 37 + 11) & 0xFF);
+  struct Case {
+    size_t data;
+    u32 levels;
+  } cases[] = {{l0, 0}, {l0 + l1 - 1, 0}, {l0 + l1, 1}, {l0 + l1 + l2 + 64, 1}};
+  for (const Case& c : cases) {
+    std::vector<u8> tex(c.data + 16, 0xEE);
+    std::memcpy(tex.data(), lin.data(), l0);
+    EXPECT_EQ(CustomCarMemBuildMips(tex.data(), kW, kH, u32(c.data)), c.levels) << c.data;
+    // The first level is left for the bake's own tiling.
+    EXPECT_TRUE(std::equal(lin.begin(), lin.end(), tex.begin())) << c.data;
+    const size_t end = l0 + (c.levels ? l1 : 0);
+    for (size_t i = end; i < tex.size(); ++i) ASSERT_EQ(tex[i], 0xEE) << "written past level " << c.levels << " at " << i;
+    if (!c.levels) continue;
+    std::vector<u8> level(tex.begin() + l0, tex.begin() + l0 + l1);
+    ASSERT_TRUE(LLCustomCarTexSwizzleTexture(level.data(), kW / 2, kH / 2, 32, 0));
+    for (u32 y = 0; y < kH / 2; ++y)
+      for (u32 x = 0; x < kW / 2; ++x)
+        for (u32 k = 0; k < 4; ++k) {
+          auto at = [&](u32 xx, u32 yy) { return u32(lin[(size_t(yy) * kW + xx) * 4 + k]); };
+          const u32 mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4;
+          ASSERT_EQ(level[(size_t(y) * (kW / 2) + x) * 4 + k], mean) << x << "," << y << " channel " << k;
+        }
+  }
+  // The sample disc's targets hold their smaller levels.
+  EXPECT_GT(carart::kTargetMips, 1u);
+}
