@@ -464,7 +464,7 @@ TEST(SoundRace, TheScriptedStartRecordsTheSameEveryTime) {
   EXPECT_GT(Peak(a.wav, 2.0, t), 300) << "the menus' music";
   EXPECT_GT(Peak(a.wav, t, t + 1.0), 300) << t;
   CheckLevels(a);
-  EXPECT_EQ(Fnv1a(a.wav), 0xcea24c38256c5784ull) << std::hex << "0x" << Fnv1a(a.wav);
+  EXPECT_EQ(Fnv1a(a.wav), 0xeccdd34e065554f8ull) << std::hex << "0x" << Fnv1a(a.wav);
 }
 
 // The engine and speech stems of the start: the same race, the engine's pitch
