@@ -25,7 +25,7 @@ using namespace soundtour;
 
 constexpr int kStartFrames = 1754;  // boot, the menus, the race's loading, the hub, pre-green and the first seconds
 constexpr int kRaceFrames = 8000;   // the whole race and its finish
-constexpr u64 kWholeRaceHash = 0xb156d2075926a4cdull;  // the whole race's WAV, both builds
+constexpr u64 kWholeRaceHash = 0x487a2314e832f481ull;  // the whole race's WAV, both builds
 
 constexpr const char* kFamilies[] = {"ENGINE", "AIENGINE",   "AIPACK",          "TERRAIN",         "SKIDS",
                                      "BLOWN_TIRE", "WIND",   "CAR_CAR_DONUT",   "COLLISION",       "CAR_CRASH",
