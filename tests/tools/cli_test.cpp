@@ -378,6 +378,10 @@ TEST_F(CommandLine, DiscAndDatabaseToolsCheckTheirInput) {
       // mkdisc, dbbuild, qdbstmt, flowlist, cardimage
       {"mkdisc", 2, {"usage: mkdisc"}, {}},
       {"mkdisc in.txt", 1, {"in.txt: cannot make the folder"}, {}},
+      {"mkdisc --speech words out", 2, {"--speech takes \"formant\" or \"program\""}, {}},
+      // Asked to speak words without the program: a clear refusal, no babble disc.
+      {"m=$(command -v mkdisc) && PATH=/nonexistent \"$m\" --speech program out", 1,
+       {"espeak-ng is not installed"}, {}},
       {"dbbuild", 2, {"usage: dbbuild"}, {}},
       {"dbbuild nowhere/out.db", 1, {"nowhere/out.db: cannot write"}, {}},
       {"dbbuild out.db missing", 1, {"missing: cannot open"}, {}},

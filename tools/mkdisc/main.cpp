@@ -50,19 +50,21 @@ bool WriteDatabases(const std::filesystem::path& dir) {
 }
 
 constexpr const char* kUsage =
-    "usage: mkdisc [--speech formant] DIR\n"
+    "usage: mkdisc [--speech formant|program] DIR\n"
     "Builds the sample disc into the folder DIR (made if missing): the databases, the resource\n"
     "files and the quick-load indexes. Speech is spoken by the text-to-speech program when it is\n"
-    "installed; --speech formant uses the formant voice always (the discs goldens are made from).\n";
+    "installed, else by the formant voice; --speech formant uses the formant voice always, --speech\n"
+    "program the program only (the build's disc: without the program, mkdisc fails).\n";
 
 int Main(int argc, char** argv) {
-  bool formant = false;
+  spchdb::DiscVoice voice = spchdb::kAnyVoice;
   if (argc == 4 && std::string(argv[1]) == "--speech") {
-    if (std::string(argv[2]) != "formant") {
-      std::fprintf(stderr, "mkdisc: --speech takes \"formant\"\n");
+    const std::string v = argv[2];
+    if (v != "formant" && v != "program") {
+      std::fprintf(stderr, "mkdisc: --speech takes \"formant\" or \"program\"\n");
       return 2;
     }
-    formant = true;
+    voice = v == "formant" ? spchdb::kFormantVoice : spchdb::kProgramVoice;
     argv += 2;
     argc -= 2;
   }
@@ -72,6 +74,12 @@ int Main(int argc, char** argv) {
   if (cli::IsOption(argv[1])) {
     std::fprintf(stderr, "mkdisc: unknown option \"%s\"\n", argv[1]);
     return 2;
+  }
+  // Asked for words, refuse at once rather than minutes into the build.
+  if (voice == spchdb::kProgramVoice && !spchdb::SpeechProgramPresent()) {
+    std::fprintf(stderr, "mkdisc: espeak-ng is not installed (scripts/deps.sh installs it): --speech program "
+                         "cannot speak the phrases\n");
+    return 1;
   }
   std::string error;
   if (!cli::MakeFolders(argv[1], &error)) {
@@ -108,7 +116,7 @@ int Main(int argc, char** argv) {
   }
   {  // the speech phrases (their databases are in nsound.dat)
     std::vector<u8> db, banks, phrases;
-    if (!spchdb::DiscSpeech(&db, &banks, &phrases, &error, formant) ||
+    if (!spchdb::DiscSpeech(&db, &banks, &phrases, &error, voice) ||
         !cli::WriteFile(std::string(argv[1]) + "/nspchdat.dat", phrases, &error)) {
       std::fprintf(stderr, "mkdisc: nspchdat.dat: %s\n", error.c_str());
       return 1;

@@ -443,7 +443,7 @@ bool DiscSpeechSource(Database* db, std::vector<Bank>* banks, std::vector<std::s
 }
 
 bool DiscSpeech(std::vector<u8>* database, std::vector<u8>* bankFile, std::vector<u8>* phraseFile,
-                std::string* error, bool formantOnly) {
+                std::string* error, DiscVoice voice) {
   Database db;
   std::vector<Bank> banks;
   std::vector<std::string> texts;
@@ -456,11 +456,26 @@ bool DiscSpeech(std::vector<u8>* database, std::vector<u8>* bankFile, std::vecto
   spec.rate = u16(kRate);
   spec.generic = true;
   for (Bank& b : banks) headers.push_back({"spchbank_" + std::to_string(b.id), BuildBank(b), 0});
-  const bool program = phraseFile && !formantOnly && ProgramPresent();
-  if (phraseFile && !formantOnly && !program)
+  const bool program = phraseFile && voice != kFormantVoice && ProgramPresent();
+  if (phraseFile && voice == kProgramVoice && !program) {
+    *error = std::string(kProgram) + " is not installed (scripts/deps.sh installs it); without it the phrases would be babble";
+    return false;
+  }
+  if (phraseFile && voice == kAnyVoice && !program)
     std::fprintf(stderr, "spchdb: %s is not installed; the phrases are spoken by the formant voice\n", kProgram);
   for (size_t i = 0; phraseFile && i < texts.size(); ++i) {
-    std::vector<u8> stream = sndstream::Encode({SpeakPhrase(texts[i], speakers[i], program)}, spec);
+    std::vector<s16> pcm;
+    if (program) {
+      u32 seed = 2166136261u;
+      for (char c : texts[i]) seed = (seed ^ u8(c)) * 16777619u;
+      pcm = ProgramPhrase(texts[i], Speaker(speakers[i] % 3), seed);
+      if (pcm.empty() && voice == kProgramVoice) {
+        *error = std::string(kProgram) + " did not speak phrase " + std::to_string(i) + " \"" + texts[i] + "\"";
+        return false;
+      }
+    }
+    if (pcm.empty()) pcm = SpeakPhrase(texts[i], speakers[i], false);
+    std::vector<u8> stream = sndstream::Encode({pcm}, spec);
     phrases.push_back({"phrase_" + std::to_string(i), std::move(stream), 0});
   }
   // Both files are read by index only.

@@ -100,8 +100,12 @@ bool DiscSpeechSource(Database* db, std::vector<Bank>* banks, std::vector<std::s
 // spotter, 2 crew chief.
 bool SpeechProgramPresent();
 std::vector<s16> SpeakPhrase(const std::string& text, u8 speaker, bool program);
-// The phrases are spoken by the text-to-speech program when it is installed
-// (never linked, run per phrase), else (or with formantOnly) by the formant voice.
+// Who speaks the disc's phrases: the text-to-speech program when it is
+// installed, else the formant voice (kAnyVoice); the formant voice always; or
+// the program only, where a missing program or a phrase it cannot speak is an
+// error rather than a phrase of babble (kProgramVoice).
+enum DiscVoice : u8 { kAnyVoice, kFormantVoice, kProgramVoice };
+// The program is never linked: it is run once per phrase.
 bool DiscSpeech(std::vector<u8>* database, std::vector<u8>* bankFile, std::vector<u8>* phraseFile,
-                std::string* error, bool formantOnly = false);
+                std::string* error, DiscVoice voice = kAnyVoice);
 }  // namespace spchdb

@@ -1,4 +1,4 @@
-// Sound-stage golden of race speech on the formant-voice disc: the green
+// Sound-stage golden of race speech on the sample disc: the green
 // flag, a neighbour, a gain, a lap count and a pit stop are heard only after
 // their phrases are queued and only while a phrase plays, a demo race ducks
 // under the announcer, and a run gives the same bytes every time.
@@ -158,9 +158,12 @@ TEST(SoundStage, SpeechIsHeardOnlyAfterItsLinesAreQueued) {
   const SpeechRun a = Speak(dir + "/speech_a.wav");
   ASSERT_EQ(a.queued.size(), 5u);
   for (size_t k = 0; k < a.queued.size(); ++k) ASSERT_GT(a.queued[k], 0u) << "line " << k << " was not spoken";
-  // Silence before the first phrase (one audio frame of slack), a voice
-  // within a quarter second of each line.
-  EXPECT_EQ(Peak(a.samples, 0, a.queued[0] - 1), 0);
+  // Silence until the speech streams hold the first phrase (the line's
+  // queueing is seen only at the game's tick, a few audio frames later, and a
+  // spoken phrase starts at once), a voice within a quarter second of each line.
+  ASSERT_FALSE(a.outstanding.empty());
+  ASSERT_LE(a.outstanding.front().first, a.queued[0]);
+  EXPECT_EQ(Peak(a.samples, 0, a.outstanding.front().first), 0);
   // Each phrase is heard within its span, and nothing is heard outside the
   // spans (one audio frame of slack either side).
   const std::vector<std::pair<u64, u64>> spans = PhraseSpans(a.outstanding);
@@ -180,7 +183,7 @@ TEST(SoundStage, SpeechIsHeardOnlyAfterItsLinesAreQueued) {
   EXPECT_EQ(a.hash, b.hash);
   EXPECT_EQ(a.queued, b.queued);
   EXPECT_EQ(a.outstanding, b.outstanding);
-  EXPECT_EQ(a.hash, 0xebb7195b3b762d75ull) << std::hex << "0x" << a.hash;
+  EXPECT_EQ(a.hash, 0x37b507f94ab30665ull) << std::hex << "0x" << a.hash;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using namespace soundtour;
 
 constexpr int kStartFrames = 1754;  // boot, the menus, the race's loading, the hub, pre-green and the first seconds
 constexpr int kRaceFrames = 8000;   // the whole race and its finish
-constexpr u64 kWholeRaceHash = 0xb156d2075926a4cdull;  // the whole race's WAV, both builds
+constexpr u64 kWholeRaceHash = 0x487a2314e832f481ull;  // the whole race's WAV, both builds
 
 constexpr const char* kFamilies[] = {"ENGINE", "AIENGINE",   "AIPACK",          "TERRAIN",         "SKIDS",
                                      "BLOWN_TIRE", "WIND",   "CAR_CAR_DONUT",   "COLLISION",       "CAR_CRASH",
@@ -464,7 +464,7 @@ TEST(SoundRace, TheScriptedStartRecordsTheSameEveryTime) {
   EXPECT_GT(Peak(a.wav, 2.0, t), 300) << "the menus' music";
   EXPECT_GT(Peak(a.wav, t, t + 1.0), 300) << t;
   CheckLevels(a);
-  EXPECT_EQ(Fnv1a(a.wav), 0xcea24c38256c5784ull) << std::hex << "0x" << Fnv1a(a.wav);
+  EXPECT_EQ(Fnv1a(a.wav), 0xeccdd34e065554f8ull) << std::hex << "0x" << Fnv1a(a.wav);
 }
 
 // The engine and speech stems of the start: the same race, the engine's pitch

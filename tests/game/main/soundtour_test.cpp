@@ -192,7 +192,7 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
   EXPECT_EQ(Peak(a, 0.0, 5.5), 0);
   for (double t = 6.0; t < 13.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
   for (double t = 23.0; t < 33.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
-  EXPECT_EQ(Fnv1a(a), 0x1c91cb48a66b827dull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xb9cf17300a1b8483ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // A lightning challenge with a commentary event, reached by pad (the browser,
@@ -228,7 +228,7 @@ TEST(SoundTour, AChallengesCommentaryEventIsJournaledAndHeard) {
   EXPECT_EQ(traceA.find("NSpeechPlayLightningEvent", traceA.find("NSpeechPlayLightningEvent") + 1), std::string::npos);
   // The spotter's line stands out of the race's sound.
   EXPECT_GT(Peak(a, 30.30, 30.70), 3 * Peak(a, 30.10, 30.20) / 2);
-  EXPECT_EQ(Fnv1a(a), 0x51b9f6cfe1de33b8ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x3b05f945a6271418ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The autograph signing in the front end (`autograph` device): the crowd's

@@ -52,7 +52,7 @@ TEST(VictoryLaneSound, TheScenesStreamStartsWithItsSegmentAndTheWavRepeats) {
   EXPECT_GE(file, 51);
   EXPECT_LE(file, 58);
   EXPECT_NE(traceA.find("NSndFXStreamStop", queued), std::string::npos);
-  EXPECT_EQ(Fnv1a(a), 0x50298d1bb7d9b35dull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xebd2926e7c010523ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using namespace soundtour;
 
 // Through the stop and a few seconds of racing after it.
 constexpr int kFrames = 8400;
-constexpr u64 kStopWavHash = 0x71fb3829f72cbfd9ull;  // the heard stop's WAV, both builds
+constexpr u64 kStopWavHash = 0x96e4ae6973ca4212ull;  // the heard stop's WAV, both builds
 
 // The crew at work on the car, in the WAV's seconds (the menus and loads
 // before the race put the race's clock some 20 s behind them).
@@ -65,8 +65,8 @@ TEST(PitWav, TheHeardStopWritesTheSameWavTwiceAndKeepsItsTrace) {
   EXPECT_GT(Peak(a, kStopFrom, kStopTo), 0);
   // The stop as the unheard run plays it.
   const std::string pit = PitLines(log);
-  EXPECT_NE(pit.find("pit actions: sequence 108 state 5 at 111.734 s"), std::string::npos) << pit;
-  EXPECT_NE(pit.find("pit actions: the stop is over at 118.034 s"), std::string::npos) << pit;
+  EXPECT_NE(pit.find("pit actions: sequence 108 state 5 at 106.667 s"), std::string::npos) << pit;
+  EXPECT_NE(pit.find("pit actions: the stop is over at 112.634 s"), std::string::npos) << pit;
   EXPECT_EQ(pit.find("abandoned"), std::string::npos) << pit;
 }
 
