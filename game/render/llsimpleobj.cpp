@@ -189,7 +189,10 @@ void LLSimpleObjCull(const VptRenderViewport_t* const* vpts, u32 n) {
       Banner* b = (t == SIMPLEOBJ_BANNERPLANE && i < s_r.numBanners) ? &s_r.banners[i] : nullptr;
       if (b) {
         b->world = o.world;
-        const Mat_t& r = o.orientMat;
+        // The offset is in the plane's model frame (its length along z): it
+        // turns with the whole world rotation, base turn included, so the
+        // banner trails behind the plane rather than hanging under it.
+        const Mat_t& r = o.world;
         b->world.m[3] += r.m[0] * kBannerOffset.vx + r.m[1] * kBannerOffset.vy + r.m[2] * kBannerOffset.vz;
         b->world.m[7] += r.m[4] * kBannerOffset.vx + r.m[5] * kBannerOffset.vy + r.m[6] * kBannerOffset.vz;
         b->world.m[11] += r.m[8] * kBannerOffset.vx + r.m[9] * kBannerOffset.vy + r.m[10] * kBannerOffset.vz;

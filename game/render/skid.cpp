@@ -25,6 +25,7 @@
 #include "game/world/ptrack_query.h"
 #include "game/world/ptrackloc.h"
 #include "game/world/track.h"
+#include "game/world/vehparams.h"
 #include "platform/gx.h"
 
 s32 evpTireSmokeGetPartEventTypeBySurface(u32 surface);
@@ -159,6 +160,19 @@ void PostCarParticles(Car_t* car, s32 tire, s32 type) {
 }
 
 bool Remote(const Car_t* car) { return car->iRemote != 0; }
+
+// The raw skid amount the smoothing follows. Tire physics keeps the skid
+// level for the players' cars only; a computer car's is the level its axle
+// model gives its skid intensity (the level's definition there), read here
+// so the car's wear and drive stay as they are.
+f32 RawSkid(const Car_t* car, const CarTire_t& tire) {
+  const bool computer = car->cPlayerIndex == CAR_PLAYER_AI || car->cPlayerIndex == CAR_PLAYER_NONE;
+  if (Remote(car) || !computer || !car->pPhysics) return tire.fSkidLevel;
+  const u8 type = car->pPhysics->uVehicleType;
+  const f32 max = _VePhyPar[type < VEHICLE_NUM_SETS ? s32(type) : s32(VEHICLE_TYPE_STOCK)].fAISkidMax;
+  if (!(max > 0.0f) || !(tire.fSkidIntensity > 0.0f)) return 0.0f;
+  return tire.fSkidIntensity >= max ? 1.0f : tire.fSkidIntensity / max;
+}
 
 }  // namespace
 
@@ -350,7 +364,7 @@ void SkidUpdate() {
     const bool remote = Remote(car);
     for (s32 t = 0; t < 4; ++t) {
       CarTire_t& tire = car->pTires[t];
-      f32 s = (20.0f * tire.fSkidLevel + 80.0f * tire.afEffect[1]) * 0.01f;
+      f32 s = (20.0f * RawSkid(car, tire) + 80.0f * tire.afEffect[1]) * 0.01f;
       if (s < 0.03937008f) s = 0.0f;
       tire.afEffect[1] = s;
       if (!remote) SkidSetOtherFactors(&tire);

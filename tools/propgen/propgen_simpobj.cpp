@@ -1,7 +1,9 @@
-// simpobj.dat: the blimp, the second flyer, the banner plane and the tower
-// top as boxes of plain colour, the banner model (a long strip) and five
+// simpobj.dat: the blimp (a hull with fins and a gondola), the second flyer,
+// the banner plane and the tower top as boxes of plain colour, the banner
+// model (a long strip) and five
 // banner libraries of invented slogans in block letters.
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "propgen/propgen.h"
@@ -35,7 +37,9 @@ tmodel::Model Boxes(const std::vector<BoxPart>& parts, const char* info) {
       for (int v = 0; v < 4; ++v) {
         for (int k = 0; k < 3; ++k) pos.push_back(b.c[k] + b.h[k] * f32(kFaces[f][v][k]));
         nrm.insert(nrm.end(), {kNormals[f][0], kNormals[f][1], kNormals[f][2]});
-        uv.insert(uv.end(), {f32(v == 1 || v == 2), f32(v >= 2)});
+        // Row 0 of an image is its top: the upper corners (2 and 3 of the
+        // side faces) take t = 0, so a slogan reads the right way up.
+        uv.insert(uv.end(), {f32(v == 1 || v == 2), f32(v < 2)});
       }
       g.Corners.insert(g.Corners.end(), {base, u16(base + 1), u16(base + 2), base, u16(base + 2), u16(base + 3)});
     }
@@ -45,6 +49,87 @@ tmodel::Model Boxes(const std::vector<BoxPart>& parts, const char* info) {
   m.Extents.push_back({{-90, -200, -500, 1}, {90, 200, 500, 1}});
   m.Geoms.push_back(std::move(g));
   return m;
+}
+
+// The blimp: a hull of revolution along z (radius 60, length 600, fuller
+// at the nose), four tail fins and a gondola, inside the object box.
+// Texture s runs round the hull from the top, so the side bands sit at 1/4
+// and 3/4; fins and gondola take the belly's colour.
+tmodel::Model Blimp() {
+  tmodel::Model m;
+  m.FileId = 0x544D646C;
+  m.Info = "blimp";
+  m.Materials.push_back({"body", "common/ComOnePassL", {}, {}});
+  tmodel::Geometry g;
+  std::vector<f32> pos, nrm, uv;
+  constexpr int kRings = 18, kSegs = 20;
+  constexpr f32 kR = 60.0f, kHalf = 300.0f, kPi = 3.14159265f;
+  auto radius = [&](f32 z) {
+    const f32 k = z / kHalf;
+    // A slimmer tail than nose.
+    const f32 shape = 1.0f - k * k;
+    return kR * std::sqrt(shape > 0.0f ? shape : 0.0f) * (k < 0.0f ? 1.0f + 0.25f * k : 1.0f);
+  };
+  for (int i = 0; i <= kRings; ++i) {
+    const f32 z = kHalf - 2.0f * kHalf * f32(i) / kRings;
+    const f32 r = radius(z);
+    for (int j = 0; j <= kSegs; ++j) {
+      const f32 a = 2.0f * kPi * f32(j) / kSegs;
+      const f32 sx = std::sin(a), cy = std::cos(a);
+      pos.insert(pos.end(), {r * sx, r * cy, z});
+      f32 n[3] = {sx / kR, cy / kR, z / (kHalf * kHalf) * kR};
+      const f32 l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      nrm.insert(nrm.end(), {n[0] / l, n[1] / l, n[2] / l});
+      uv.insert(uv.end(), {f32(j) / kSegs, f32(i) / kRings});
+    }
+  }
+  for (int i = 0; i < kRings; ++i)
+    for (int j = 0; j < kSegs; ++j) {
+      const u16 a = u16(i * (kSegs + 1) + j), b = u16(a + 1), c = u16(a + kSegs + 1), d = u16(c + 1);
+      g.Corners.insert(g.Corners.end(), {a, b, c, b, d, c});
+    }
+  // Fins and gondola: boxes (centre, half sizes) with their faces' normals.
+  static const int kFaces[6][4][3] = {
+      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
+      {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
+      {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}};
+  static const f32 kNormals[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  const BoxPart parts[] = {{{0, 62, -250}, {2, 34, 36}},  {{0, -62, -250}, {2, 34, 36}}, {{62, 0, -250}, {22, 2, 36}},
+                           {{-62, 0, -250}, {22, 2, 36}}, {{0, -64, 50}, {12, 8, 45}}};
+  for (const BoxPart& b : parts)
+    for (int f = 0; f < 6; ++f) {
+      const u16 base = u16(pos.size() / 3);
+      for (int v = 0; v < 4; ++v) {
+        for (int k = 0; k < 3; ++k) pos.push_back(b.c[k] + b.h[k] * f32(kFaces[f][v][k]));
+        nrm.insert(nrm.end(), {kNormals[f][0], kNormals[f][1], kNormals[f][2]});
+        uv.insert(uv.end(), {0.5f, 0.5f});
+      }
+      g.Corners.insert(g.Corners.end(), {base, u16(base + 1), u16(base + 2), base, u16(base + 2), u16(base + 3)});
+    }
+  g.Channels = {{9, 1, 4, 0, pos, 0}, {10, 0, 4, 0, nrm, 0}, {13, 1, 4, 0, uv, 0}};
+  g.Material = 0;
+  g.Extent = 0;
+  m.Extents.push_back({{-90, -200, -500, 1}, {90, 200, 500, 1}});
+  m.Geoms.push_back(std::move(g));
+  return m;
+}
+
+// The blimp's skin: silver, a blue band along each side, a red belly.
+std::vector<u8> BlimpSkin() {
+  texfile::Texture t;
+  t.Name = "blimp";
+  t.Pixels.Width = 32, t.Pixels.Height = 8;
+  for (u32 y = 0; y < 8; ++y)
+    for (u32 x = 0; x < 32; ++x) {
+      const bool band = (x >= 7 && x <= 9) || (x >= 22 && x <= 24);
+      const bool belly = x >= 14 && x <= 17;
+      const u8 r = band ? 30 : belly ? 190 : 225, gg = band ? 70 : belly ? 35 : 228, b = band ? 170 : belly ? 40 : 235;
+      t.Pixels.Rgba.insert(t.Pixels.Rgba.end(), {r, gg, b, 255});
+    }
+  t.Format = 6;
+  std::vector<u8> out;
+  texfile::BuildMaterialFile({t}, {}, &out, nullptr);
+  return out;
 }
 
 std::vector<u8> Plain(const char* name, u8 r, u8 g, u8 b) {
@@ -108,14 +193,14 @@ std::vector<u8> Slogan(const char* text, std::array<u8, 3> ink, std::array<u8, 3
 bool SimpObjEntries(std::vector<std::vector<u8>>* out, std::string* error) {
   out->assign(kSimpObjEntries, {});
   const tmodel::Model models[4] = {
-      Boxes({{{0, 0, 0}, {60, 60, 300}}, {{0, -70, 40}, {15, 12, 50}}, {{0, 40, -280}, {5, 40, 20}}}, "blimp"),
+      Blimp(),
       Boxes({{{0, 0, 0}, {10, 10, 40}}, {{0, 0, 10}, {60, 3, 12}}, {{0, 0, -35}, {20, 3, 6}}}, "flyer"),
       Boxes({{{0, 0, 0}, {8, 8, 30}}, {{0, 0, 8}, {45, 2, 8}}, {{0, 8, -28}, {2, 10, 5}}}, "banner plane"),
       Boxes({{{0, 0, 0}, {4, 4, 4}}, {{0, 0, 16}, {16, 1, 8}}}, "tower top")};
   const u32 at[4] = {0, 2, 4, 6};
   for (int i = 0; i < 4; ++i)
     if (!tmodel::Build(models[i], &(*out)[at[i]], error)) return false;
-  (*out)[1] = Plain("blimp", 235, 235, 240);
+  (*out)[1] = BlimpSkin();
   (*out)[3] = Plain("flyer", 200, 40, 40);
   (*out)[5] = Plain("plane", 240, 200, 40);
   (*out)[7] = Plain("towertop", 40, 120, 220);

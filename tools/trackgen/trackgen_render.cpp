@@ -180,6 +180,16 @@ std::vector<texfile::Texture> TrackTextures(const Params& p, Rng& rng, u32 fence
   return t;
 }
 
+// The "_BF" codes route the vertex colours through the remap texture.
+bool IsRemap(s16 code) { return code == k1pVbtBf || code == kMpVbtBf || code == kMpDvbtBf; }
+
+// Colour 1 of the remap codes: red carries the blue, green the alpha.
+std::vector<f32> Colour1(const std::vector<f32>& clr) {
+  std::vector<f32> out(clr.size());
+  for (size_t i = 0; i + 3 < clr.size(); i += 4) out[i] = clr[i + 2], out[i + 1] = clr[i + 3], out[i + 2] = 0, out[i + 3] = 255;
+  return out;
+}
+
 std::vector<std::string> TexturesOf(s16 code) {
   const std::string c = kCodes[code];
   if (c.rfind("FL_", 0) == 0) return {};
@@ -398,6 +408,9 @@ struct Builder {
       tmodel::Channel pos{9, 1, 4, 0, pc.mesh.pos, 0}, nrm{10, 0, 4, 0, pc.mesh.nrm, 0};
       tmodel::Channel clr{11, 1, 5, 0, pc.mesh.clr, 0}, tex{13, 1, 4, 0, pc.mesh.uv, 0};
       geo.Channels = {pos, nrm, clr, tex};
+      // The remap shaders take blue and alpha from colour 1 (its red and
+      // green): without it the surface draws with alpha 0, unseen.
+      if (IsRemap(pc.material)) geo.Channels.insert(geo.Channels.begin() + 3, tmodel::Channel{12, 1, 5, 0, Colour1(pc.mesh.clr), 0});
       geo.Corners = pc.mesh.corners;
       geo.Material = pc.material;
       geo.Extent = s16(m.Extents.size());

@@ -4,6 +4,7 @@
 #include "carparticles_fixture.h"
 #include "game/render/markpool.h"
 #include "game/render/skid.h"
+#include "game/world/vehparams.h"
 
 namespace {
 
@@ -125,6 +126,37 @@ TEST_F(SkidUpdate_, RecyclingTakesAChunkOutOfViewFirst) {
   EXPECT_EQ(SkidGetTireChunk(40, 0), SkidGetChunk(60));
   lay(41, 0, 1.0f, 0);
   EXPECT_EQ(SkidGetTireChunk(41, 0), SkidGetChunk(10));
+}
+
+// Tire physics keeps the skid level for the players' cars only: a computer
+// car's skid follows its skid intensity over the axle model's maximum, so a
+// locked or sliding computer car marks the track as a player's does.
+TEST_F(SkidUpdate_, AComputerCarSkidsByItsSkidIntensity) {
+  const f32 saved = _VePhyPar[0].fAISkidMax;
+  _VePhyPar[0].fAISkidMax = 16.0f;
+  struct Case {
+    s8 player;
+    f32 intensity, level;
+    bool marks;
+  } cases[] = {
+      {CAR_PLAYER_AI, 16.0f, 0.0f, true},    // full slide
+      {CAR_PLAYER_NONE, 40.0f, 0.0f, true},  // beyond the maximum reads as 1
+      {CAR_PLAYER_AI, 11.0f, 0.0f, false},   // 0.6875: below the 0.75 the marks need
+      {CAR_PLAYER_AI, 13.0f, 0.0f, true},    // 0.8125
+      {0, 16.0f, 0.0f, false},               // a player's car reads its kept level
+      {0, 0.0f, 1.0f, true},
+  };
+  for (const Case& c : cases) {
+    SkidClearSkids();
+    CarTire_t& t = cars[1].pTires[0];
+    cars[1].cPlayerIndex = c.player;
+    t.fSkidIntensity = c.intensity, t.fSkidLevel = c.level;
+    t.afEffect[0] = t.afEffect[1] = t.afEffect[2] = 0.0f;
+    for (int k = 0; k < 60; ++k) Step();
+    EXPECT_EQ(t.afEffect[2] > 0.0f, c.marks) << int(c.player) << " " << c.intensity << " " << c.level;
+  }
+  cars[1].cPlayerIndex = CAR_PLAYER_AI;
+  _VePhyPar[0].fAISkidMax = saved;
 }
 
 }  // namespace

@@ -156,4 +156,34 @@ TEST_F(TrackGold, EachSampleTrackFromAboveAndFromTheGrid) {
   EXPECT_EQ(nights, 1);
 }
 
+// The racing surface alternates between the plain and the remap material
+// from one slice group to the next; the remap groups (and the aprons, all
+// remap) must draw as asphalt, not let the background through.
+TEST_F(TrackGold, RoadOfEverySliceGroupDrawsFromAbove) {
+  for (const trackgen::Params& p : trackgen::SampleTracks()) {
+    LoadTrack(p);
+    const trackgen::Geometry g(p);
+    // Groups are eight slices long: the middles of groups 0 and 1, then the
+    // inside apron beside group 1.
+    struct Spot {
+      double s, w;
+      const char* what;
+    };
+    const Spot spots[] = {{4 * g.ds, 0, "road, plain group"}, {12 * g.ds, 0, "road, remap group"},
+                          {12 * g.ds, g.halfW + 12, "inside apron"}};
+    for (const Spot& sp : spots) {
+      const trackgen::V3 at = g.Point(sp.s, g.U(sp.w));
+      const std::string name = "track_road_" + std::to_string(p.trackId) + "_" + std::to_string(&sp - spots);
+      const Pixels px = Golden(name, Scene({f32(at.x) + 0.5f, f32(at.y) + 0.5f, f32(at.z) + 12.0f},
+                                           {f32(at.x), f32(at.y), f32(at.z)}));
+      const size_t c = (size_t(kH / 2) * kW + kW / 2) * 4;
+      const int r = px[c], gr = px[c + 1], b = px[c + 2];
+      // The asphalt and apron are grey: no blue cast of the background.
+      EXPECT_LT(std::abs(b - r), 24) << p.name << ", " << sp.what << ": " << r << " " << gr << " " << b;
+      EXPECT_GT(r, 40) << p.name << ", " << sp.what;
+    }
+    LLTrackObjShutdown();
+  }
+}
+
 }  // namespace
