@@ -80,10 +80,9 @@ Picture FilmPicture(u32 movie, u32 width, u32 height, u32 t) {
   const s32 w = c.W(), h = c.H();
   const auto& tracks = discart::Tracks();
   switch (movie) {
-    case 0: {  // the branding film: the title on black, a light running along its stripe
+    case 0: {  // the branding film: the title on the night blue
       c.VGradient(0, h, {4, 6, 16}, {16, 24, 60});
       discart::Title(c, w / 2, h * 2 / 5, u32(h) / 4);
-      c.Disc(float(w) * (0.3f + 0.2f * float(t % 4)), float(h) * 2 / 5 + float(h) / 9, float(h) / 30, discart::kWhite, 160);
       c.Text("STOCK CAR RACING", w / 2, h * 2 / 3, u32(h) / 18, true, discart::kWhite, Align::Centre, 0, 2);
       break;
     }
