@@ -74,8 +74,7 @@ u32 FlowModulePitManagerC::GSStop() {
 static const FlowModuleListEntryT _FMPreRaceDependencies[] = {{&FMGameManager}, {&FMRaceMonitor}, {&FMParticleSys}, {&FMSoundEffects}, {&FMPitCrew}, {&FMAnimCam}, {nullptr}};
 GS_DEFINE_FLOW_MODULE(FlowModulePreRaceC, FMPreRace, "Pre Race", _FMPreRaceDependencies, nullptr)
 u32 FlowModulePreRaceC::GSStart() {
-  // No forced environment step: it draws the race's stream, and the intro
-  // runs only where pictures are drawn.
+  // No forced environment step: it draws the race's stream.
   RacePreRaceInit();
   return 1;
 }

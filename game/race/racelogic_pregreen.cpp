@@ -110,12 +110,11 @@ u32 _PreRaceOpcodeSkip(void*, u32 opcode, u32) {
 }
 
 namespace {
-// The intro is shown where somebody sees it: a race whose pictures are
-// drawn, once (the sequence the intro camera cached at the race's start).
-// Headless runs skip it as a track without a sequence does. It is a camera
-// only: the countdown runs under it and the green flag ends it, because
-// holding the race, even with its clock stopped, moves the phase of the
-// race's ticks against the frames and so its results.
+// The intro plays once a race (the sequence the intro camera cached at the
+// race's start), outside demos, unless the script said `intro off`. It plays
+// the same way whether or not pictures are drawn: the countdown waits for its
+// whole flight, timed on the game clock, so a drawn race and a headless one
+// race the same ticks and draw the same random numbers.
 u8 _PreRace_bHolding = 0;
 u8 _PreRace_bStopped = 0;
 u8 _PreRace_uHudHidden = 0;  // players whose HUD the intro took off, one bit each
@@ -129,18 +128,17 @@ s32 _PreRace_iCameraType = -1;
 u32 _PreRace_uFocusType = 0;
 Car_t* _PreRace_pFocus = nullptr;
 u32 _PreRace_uFocusData = 0;
-constexpr f32 kTicksPerSecond = 60.0f;
 constexpr u32 kMaxTicksPerFrame = 4;
 
-f32 HoldLimit() {
-  f32 sum = 0.0f;
-  for (f32 t : _PreRace_StageTimers) sum += t;
-  return sum;
-}
+f32 _PreRace_fStart = 0.0f;
+constexpr s32 kIntroTimer = 1;  // the stage timer of the sequence's flight
+
+f32 HoldLimit() { return _PreRace_StageTimers[kIntroTimer]; }
 
 void EndHold() {
   if (!_PreRace_bHolding) return;
   _PreRace_bHolding = 0;
+  _PreRace_bWantContinue = 1;
   AnimCamStopSequence();
   _PreRace_bStopped = 1;
   if (_PreRace_iCameraType >= 0 && CamGameGetCamera(0)) {
@@ -182,7 +180,7 @@ void RacePreRaceInit() {
   _PreRace_uHudHidden = 0;
   _PreRace_Data.sequence = RacePreRaceSelectTrackAnimSeq();
   if (_PreRace_Data.sequence >= 0 &&
-      !(PlatGXDrawsPictures() && !RSRaceTypeIsDemo() && !_PreRace_bScriptOff.load() && AnimCamTakeIntro()))
+      !(!RSRaceTypeIsDemo() && !_PreRace_bScriptOff.load() && AnimCamTakeIntro()))
     _PreRace_Data.sequence = -1;
   if (_PreRace_Data.sequence < 0) {
     // No sequence for the track: the phase ends at once.
@@ -197,10 +195,9 @@ void RacePreRaceInit() {
   AnimCamSetSpecificCamera(1, _PreRace_AnimCamGroups.iFirstCamera, 0);
   // The field waits on its grid: the pit-road line-up would draw the race's
   // stream for the drivers and be undone by the grid placement at once.
-  // The race never waits for the intro: the green flag cuts it, so a drawn
-  // race reaches its green on the frame a headless one does.
+  // The countdown waits until the flight is over.
   _PreRace_Data.active = 1;
-  _PreRace_bWantContinue = 1;
+  _PreRace_bWantContinue = 0;
   _RacePreRace_bDisableInputHandler = 0;
   _PreRace_iCameraType = CamGameGetCamera(0) ? CamGameGetType(0) : -1;
   if (const CamMain_t* cam = CamGameGetCamera(0)) {
@@ -210,6 +207,7 @@ void RacePreRaceInit() {
   }
   if (_PreRace_iCameraType >= 0) CamGameChangeType(0, CAMTYPE_INTRO_SEQ);
   _PreRace_uRetrace = VIGetRetraceCount();
+  _PreRace_fStart = RLGameTime();
   _PreRace_bHolding = 1;
   GSLog("pre-race: the intro plays sequence %d", int(_PreRace_Data.sequence));
 }
@@ -231,8 +229,10 @@ u8 RacePreRaceProcess() {
       _PreRace_uHudHidden |= u8(1u << p);
     }
   AnimCamProcess(f32(ticks));
-  _PreRace_fShown += f32(ticks) / kTicksPerSecond;
-  if (AnimCamIntroOver() || _PreRace_fShown >= HoldLimit()) EndHold();
+  // The game clock times the hold, not the camera: the sequence's load lands
+  // whenever the disc has read it.
+  _PreRace_fShown = RLGameTime() - _PreRace_fStart;
+  if (_PreRace_fShown >= HoldLimit()) EndHold();
   return 0;
 }
 
@@ -565,8 +565,9 @@ u8 RacePreGreenDone() { return ePreGreenCountdownState == 2 ? 1 : 0; }
 s32 RacePreGreenGetState() { return ePreGreenCountdownState; }
 
 void RacePreGreenProcess() {
-  // The track's intro flies over the countdown.
+  // The track's intro flies before the countdown starts.
   RacePreRaceProcess();
+  if (RacePreRaceHolds()) return;
   const f32 now = RLGameTime();
   const s32 type = RSGetRaceType();
   const u8 prologue = GameGetGameMode() == 7;

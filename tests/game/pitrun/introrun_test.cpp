@@ -1,11 +1,11 @@
-// The track's intro is something only a watching player sees: a race whose
-// frames are drawn flies the intro camera over the countdown, a headless one
-// skips it, and both reach the green on the same frame and race the same
-// first seconds. The night race of the quick-race tour's route, drawn (the
+// The track's intro plays whole whether or not anybody watches: the
+// countdown waits for its 9 s flight in a drawn race and in a headless one
+// alike, and both reach the green on the same frame and race the same first
+// seconds. The night race of the quick-race tour's route, drawn (the
 // recording back end turning draws into pictures, as --dump does) against
-// the same run with nothing drawn: the same log but for the intro's own
-// lines, the same HUD hints, the same race clock at the green and the same
-// car positions once the field is under way.
+// the same run with nothing drawn: the same log (the intro's lines too), the
+// same HUD hints, the same race clock at the green and the same car
+// positions once the field is under way.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,9 +29,9 @@
 
 namespace {
 
-// Some five seconds of racing after the green (main-loop frames: a load's
-// retraces are not among them).
-constexpr s64 kFrames = 1650;
+// The intro's 9 s and some five seconds of racing after the green (main-loop
+// frames: a load's retraces are not among them).
+constexpr s64 kFrames = 2190;
 
 struct WatchT {
   s64 greenFrame = -1;
@@ -111,27 +111,20 @@ RunT RunRace(bool draw, const std::string& tag) {
   return r;
 }
 
-// The log without the intro's own lines.
-std::string WithoutIntro(const std::string& log) {
-  std::istringstream in(log);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (line.rfind("pre-race: the intro", 0) != 0) out += line + "\n";
-  return out;
-}
-
 TEST(IntroRun, ADrawnRaceWithItsIntroSeesWhatAHeadlessOneSees) {
   const RunT plain = RunRace(false, "plain");
   const RunT drawn = RunRace(true, "drawn");
   ASSERT_EQ(plain.rc, 0) << plain.log;
   ASSERT_EQ(drawn.rc, 0) << drawn.log;
-  // Only the drawn run shows the intro.
-  EXPECT_EQ(plain.log.find("pre-race: the intro plays"), std::string::npos);
-  EXPECT_NE(drawn.log.find("pre-race: the intro plays sequence"), std::string::npos) << drawn.log;
+  // Both play the whole intro.
+  for (const RunT* r : {&plain, &drawn}) {
+    EXPECT_NE(r->log.find("pre-race: the intro plays sequence"), std::string::npos) << r->log;
+    EXPECT_NE(r->log.find("pre-race: the intro ends after 9.0"), std::string::npos) << r->log;
+  }
   ASSERT_GT(plain.greenFrame, 0) << "no green in " << kFrames << " frames\n" << plain.log;
   EXPECT_EQ(drawn.greenFrame, plain.greenFrame);
   EXPECT_EQ(drawn.greenTicks, plain.greenTicks);
-  EXPECT_EQ(TestFirstDifference(WithoutIntro(plain.log), WithoutIntro(drawn.log)), "");
+  EXPECT_EQ(TestFirstDifference(plain.log, drawn.log), "");
   EXPECT_NE(plain.hints.find("UpdateLap 0 "), std::string::npos) << "the race tells its HUD";
   EXPECT_EQ(TestFirstDifference(plain.hints, drawn.hints), "");
   ASSERT_FALSE(plain.positions.empty());

@@ -194,8 +194,9 @@ TEST(PitRun, TheRaceAndItsStopRepeatOverRunsAndWithPicturesAndTheIntroDrawn) {
     ASSERT_EQ(r->rc, 0) << r->log;
     ASSERT_FALSE(r->results.empty()) << r->log;
   }
-  EXPECT_NE(drawn.log.find("pre-race: the intro plays sequence 256"), std::string::npos) << drawn.log;
-  EXPECT_EQ(a.log.find("pre-race: the intro plays"), std::string::npos);
+  // Drawn or not, the intro plays whole.
+  for (const RunT* r : {&a, &drawn})
+    EXPECT_NE(r->log.find("pre-race: the intro plays sequence 256"), std::string::npos) << r->log;
   EXPECT_EQ(a.results, b.results);
   EXPECT_EQ(a.results, drawn.results);
   EXPECT_EQ(PitTrace(a.log), PitTrace(b.log));

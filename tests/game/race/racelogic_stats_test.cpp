@@ -372,9 +372,9 @@ TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) 
   rec.recordDraws = drew;
   EXPECT_EQ(_AnimCam_bIntroPending, 0);
   EXPECT_TRUE(RacePreRaceHolds());
-  EXPECT_FALSE(RaceManagerIsPaused()) << "the intro is a camera: the race goes on under it";
+  EXPECT_FALSE(RaceManagerIsPaused()) << "the race goes on under the intro; only the countdown waits";
   EXPECT_TRUE(RacePreRaceIsActive());
-  EXPECT_TRUE(RacePreRaceWantContinue()) << "the race never waits for the intro";
+  EXPECT_FALSE(RacePreRaceWantContinue()) << "the phase waits for the intro's flight";
   EXPECT_EQ(PlayFlagOpcode(), 1u) << "the sequence's handler flags the object";
   EXPECT_EQ(_AnimCam_bEnabled, 1);
   EXPECT_EQ(_AnimCam_AnimPlayInfo.SeqId, 262);
@@ -427,20 +427,16 @@ TEST_F(RaceLogicStats, TheIntroHidesOnlyAShownHudAndGivesBackOnlyWhatItHid) {
   _AnimCam_bIntroPending = 0;
 }
 
-// Without pictures, or once the race's intro was shown, the pre-race ends at
-// once as for a track without a sequence: the race is not held.
-TEST_F(RaceLogicStats, APreRaceWithoutPicturesOrShownBeforeEndsAtOnce) {
-  Field(2, 1, RS_RACETYPE_RACE, 3);
-  plat::gx::RecordingBackend& rec = plat::gx::DefaultRecorder();
-  ASSERT_EQ(plat::gx::GetBackend(), &rec);
-  const bool drew = rec.recordDraws;
+// Once the race's intro was shown, or in a demo, the pre-race ends at once as
+// for a track without a sequence: the race is not held.
+TEST_F(RaceLogicStats, APreRaceShownBeforeOrOfADemoEndsAtOnce) {
   struct Case {
-    bool pictures;
+    s32 raceType;
     u8 pending;
   };
-  for (const Case c : {Case{false, 1}, Case{true, 0}}) {
-    SCOPED_TRACE(testing::Message() << "pictures " << c.pictures << ", intro pending " << int(c.pending));
-    rec.recordDraws = c.pictures;
+  for (const Case c : {Case{RS_RACETYPE_RACE, 0}, Case{RS_RACETYPE_DEMO, 1}}) {
+    SCOPED_TRACE(testing::Message() << "race type " << c.raceType << ", intro pending " << int(c.pending));
+    Field(2, 1, c.raceType, 3);
     _AnimCam_bIntroPending = c.pending;
     RacePreRaceInit();
     EXPECT_TRUE(RacePreRaceIsActive());
@@ -448,6 +444,44 @@ TEST_F(RaceLogicStats, APreRaceWithoutPicturesOrShownBeforeEndsAtOnce) {
     EXPECT_FALSE(RacePreRaceHolds());
     EXPECT_FALSE(RaceManagerIsPaused());
     EXPECT_EQ(_AnimCam_bEnabled, 0);
+    RacePreRaceShutdown();
+  }
+  _AnimCam_bIntroPending = 0;
+}
+
+// The intro plays whole, drawn or not: the countdown waits for the 9 s of the
+// sequence's stage timer on the game clock, then counts its 3 s. A drawn race
+// and a headless one reach the green on the same frame.
+TEST_F(RaceLogicStats, TheCountdownWaitsForTheWholeIntroDrawnOrNot) {
+  plat::gx::RecordingBackend& rec = plat::gx::DefaultRecorder();
+  ASSERT_EQ(plat::gx::GetBackend(), &rec);
+  const bool drew = rec.recordDraws;
+  for (const bool pictures : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "pictures " << pictures);
+    Field(2, 1, RS_RACETYPE_RACE, 3);
+    rec.recordDraws = pictures;
+    _AnimCam_bIntroPending = 1;
+    u32 tick = 600;
+    gameData.uTime = u32(u64(tick) * 1000 / 60);
+    RacePreRaceInit();
+    ASSERT_TRUE(RacePreRaceHolds());
+    RacePreGreenInit();
+    s32 holdEnd = -1, counting = -1, green = -1;
+    for (s32 f = 0; f <= 800 && green < 0; ++f) {
+      ++tick;
+      gameData.uTime = u32(u64(tick) * 1000 / 60);
+      RacePreGreenProcess();
+      if (holdEnd < 0 && !RacePreRaceHolds()) {
+        holdEnd = f;
+        EXPECT_TRUE(RacePreRaceWantContinue());
+      }
+      if (holdEnd < 0) EXPECT_FALSE(RacePreRaceWantContinue());
+      if (counting < 0 && RacePreGreenGetState() == 1) counting = f;
+      if (green < 0 && RacePreGreenDone()) green = f;
+    }
+    EXPECT_EQ(holdEnd, 539) << "9 s of the game clock";
+    EXPECT_EQ(counting, holdEnd) << "the countdown starts as the intro ends";
+    EXPECT_EQ(green, holdEnd + 180);
     RacePreRaceShutdown();
   }
   rec.recordDraws = drew;

@@ -212,13 +212,12 @@ TourRunT RunTour(const std::string& script, const std::string& tag, s64 frames, 
   return r;
 }
 
-// The log without the lines that name the run's own files, nor the intro's
-// own lines (a drawn run shows the intro, a headless one does not).
+// The log without the lines that name the run's own files.
 std::string Comparable(const std::string& log) {
   std::istringstream in(log);
   std::string line, out;
   while (std::getline(in, line))
-    if (line.find(TestTempFolder("quickracetour")) == std::string::npos && line.rfind("pre-race: the intro", 0) != 0)
+    if (line.find(TestTempFolder("quickracetour")) == std::string::npos)
       out += line + "\n";
   return out;
 }
@@ -403,7 +402,7 @@ TEST(QuickRaceTour, ThePlayersRaceIsDrawnWithItsHudFromTheGreenToTheFlag) {
 // the sanitizers on a busy machine, so this one is long too.)
 TEST(QuickRaceTour, TheGreenShowsThePlayersViewWithItsHud) {
   VELTRA_LONG_TEST();
-  constexpr s64 kFramesPastTheGreen = 1650;  // the green comes near frame 1350
+  constexpr s64 kFramesPastTheGreen = 2190;  // the green comes near frame 1890, after the intro
   struct Case {
     const char* tag;
     std::string script;
