@@ -113,8 +113,8 @@ namespace {
 // The intro plays once a race (the sequence the intro camera cached at the
 // race's start), outside demos, unless the script said `intro off`. It plays
 // the same way whether or not pictures are drawn: the countdown waits for its
-// whole flight, timed on the game clock, so a drawn race and a headless one
-// race the same ticks and draw the same random numbers.
+// whole flight, counted in frames, so a drawn race and a headless one race
+// the same ticks and draw the same random numbers.
 u8 _PreRace_bHolding = 0;
 u8 _PreRace_bStopped = 0;
 u8 _PreRace_uHudHidden = 0;  // players whose HUD the intro took off, one bit each
@@ -130,10 +130,13 @@ Car_t* _PreRace_pFocus = nullptr;
 u32 _PreRace_uFocusData = 0;
 constexpr u32 kMaxTicksPerFrame = 4;
 
-f32 _PreRace_fStart = 0.0f;
+u32 _PreRace_uFrames = 0;  // frames the hold has lasted
 constexpr s32 kIntroTimer = 1;  // the stage timer of the sequence's flight
+constexpr f32 kFramesPerSecond = 60.0f;
 
-f32 HoldLimit() { return _PreRace_StageTimers[kIntroTimer]; }
+// The hold in frames of 1/60 s (540 for the 9 s): the game clock cannot time
+// it, since a challenge's or a scenario's start jumps the clock ahead.
+u32 HoldFrames() { return u32(_PreRace_StageTimers[kIntroTimer] * kFramesPerSecond); }
 
 void EndHold() {
   if (!_PreRace_bHolding) return;
@@ -207,7 +210,7 @@ void RacePreRaceInit() {
   }
   if (_PreRace_iCameraType >= 0) CamGameChangeType(0, CAMTYPE_INTRO_SEQ);
   _PreRace_uRetrace = VIGetRetraceCount();
-  _PreRace_fStart = RLGameTime();
+  _PreRace_uFrames = 0;
   _PreRace_bHolding = 1;
   GSLog("pre-race: the intro plays sequence %d", int(_PreRace_Data.sequence));
 }
@@ -229,10 +232,11 @@ u8 RacePreRaceProcess() {
       _PreRace_uHudHidden |= u8(1u << p);
     }
   AnimCamProcess(f32(ticks));
-  // The game clock times the hold, not the camera: the sequence's load lands
-  // whenever the disc has read it.
-  _PreRace_fShown = RLGameTime() - _PreRace_fStart;
-  if (_PreRace_fShown >= HoldLimit()) EndHold();
+  // Frames time the hold, not the camera (the sequence's load lands whenever
+  // the disc has read it): a drawn run and a headless one count the same.
+  ++_PreRace_uFrames;
+  _PreRace_fShown = f32(_PreRace_uFrames) / kFramesPerSecond;
+  if (_PreRace_uFrames >= HoldFrames()) EndHold();
   return 0;
 }
 

@@ -21,13 +21,14 @@
 
 namespace {
 
-// The quick race's route to the short oval's night race; at 1900 Start
+// The quick race's route to the short oval's night race; after the track's
+// intro (540 frames), at 2440 Start
 // pauses, B resumes, Start pauses again and the pause menu's last row, Quit
 // Race, leaves; back on the front end the demo runs until a press ends it.
 std::string TourScript() {
   PadRouteT r = QuickRaceNightRoute();
-  r.At(1900).Press("start", 40).Press("b", 40).Press("start", 40).PressN("down", 4, 10).Wait(10).Press("a");
-  r.At(2600).Line("test demo").At(2900).Press("a");
+  r.At(2440).Press("start", 40).Press("b", 40).Press("start", 40).PressN("down", 4, 10).Wait(10).Press("a");
+  r.At(3140).Line("test demo").At(3440).Press("a");
   return r.Text();
 }
 
@@ -36,7 +37,7 @@ std::string RunVeltra(const std::string& script, int* rc) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 3300;
+  o.frames = 3840;
   return TestRunVeltra(o, script, rc);
 }
 
@@ -73,7 +74,7 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
                        "frontend: demo race", "start group 2 \"Race_Group\" at stage 26 \"RaceIntro\"",
                        "game: set-up mode 3 (demo)", "26 \"RaceIntro\" -> 27 \"RacePreGreen\"",
                        "-> 16 \"Interface LoadingDemoToFE\"", "16 \"Interface LoadingDemoToFE\" -> 5",
-                       "orderly shutdown after 3300 frames"},
+                       "orderly shutdown after 3840 frames"},
                       &missing))
       << missing << "\n"
       << log;

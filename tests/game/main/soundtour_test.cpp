@@ -163,7 +163,8 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
                                                  ".trace\nnsnd set MOCS 2\ntest laps 1\ntest drive ai")
                                  .Text();
     const std::string wav = dir + "/" + name + ".wav";
-    std::vector<u8> out = RunTour(exe, script, 1800, wav);
+    // The intro's 9 s come before the countdown.
+    std::vector<u8> out = RunTour(exe, script, 2340, wav);
     const std::vector<u8> l = ReadAll(wav + ".log"), t = ReadAll(dir + "/" + name + ".trace");
     log->assign(l.begin(), l.end());
     trace->assign(t.begin(), t.end());
@@ -188,11 +189,12 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
     EXPECT_NE(at, std::string::npos) << line;
   }
   // Branding and loading are silent; the menus' song plays while the race
-  // is chosen; the race (its engines from about 22.5 s) and its song play on.
+  // is chosen; the race (its engines from about 22.5 s, its intro, the
+  // green 9 s later) and its song play on.
   EXPECT_EQ(Peak(a, 0.0, 5.5), 0);
   for (double t = 6.0; t < 13.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
-  for (double t = 23.0; t < 33.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
-  EXPECT_EQ(Fnv1a(a), 0x1c91cb48a66b827dull) << std::hex << "0x" << Fnv1a(a);
+  for (double t = 23.0; t < 42.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
+  EXPECT_EQ(Fnv1a(a), 0x80661385ab85be27ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // A lightning challenge with a commentary event, reached by pad (the browser,
@@ -207,7 +209,8 @@ TEST(SoundTour, AChallengesCommentaryEventIsJournaledAndHeard) {
   auto run = [&](const std::string& name, std::string* trace) {
     const std::string script = dir + "/" + name + ".script";
     std::ofstream(script) << LightningRoute(0, "test drive ai\nnsnd trace " + dir + "/" + name + ".trace").Text();
-    std::vector<u8> out = RunTour(exe, script, 2100, dir + "/" + name + ".wav");
+    // The track's intro holds the challenge's start 9 s.
+    std::vector<u8> out = RunTour(exe, script, 2640, dir + "/" + name + ".wav");
     const std::vector<u8> t = ReadAll(dir + "/" + name + ".trace");
     trace->assign(t.begin(), t.end());
     return out;
@@ -228,7 +231,7 @@ TEST(SoundTour, AChallengesCommentaryEventIsJournaledAndHeard) {
   EXPECT_EQ(traceA.find("NSpeechPlayLightningEvent", traceA.find("NSpeechPlayLightningEvent") + 1), std::string::npos);
   // The spotter's line stands out of the race's sound.
   EXPECT_GT(Peak(a, 30.30, 30.70), 3 * Peak(a, 30.10, 30.20) / 2);
-  EXPECT_EQ(Fnv1a(a), 0x51b9f6cfe1de33b8ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xb88e09721e02adceull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The autograph signing in the front end (`autograph` device): the crowd's

@@ -450,8 +450,9 @@ TEST_F(RaceLogicStats, APreRaceShownBeforeOrOfADemoEndsAtOnce) {
 }
 
 // The intro plays whole, drawn or not: the countdown waits for the 9 s of the
-// sequence's stage timer on the game clock, then counts its 3 s. A drawn race
-// and a headless one reach the green on the same frame.
+// sequence's stage timer, 540 frames whatever the game clock does (a
+// challenge's start jumps it ahead), then counts its 3 s. A drawn race and a
+// headless one reach the green on the same frame.
 TEST_F(RaceLogicStats, TheCountdownWaitsForTheWholeIntroDrawnOrNot) {
   plat::gx::RecordingBackend& rec = plat::gx::DefaultRecorder();
   ASSERT_EQ(plat::gx::GetBackend(), &rec);
@@ -469,6 +470,7 @@ TEST_F(RaceLogicStats, TheCountdownWaitsForTheWholeIntroDrawnOrNot) {
     s32 holdEnd = -1, counting = -1, green = -1;
     for (s32 f = 0; f <= 800 && green < 0; ++f) {
       ++tick;
+      if (f == 10) tick += 17 * 60;  // the clock jumps, as a challenge's start makes it
       gameData.uTime = u32(u64(tick) * 1000 / 60);
       RacePreGreenProcess();
       if (holdEnd < 0 && !RacePreRaceHolds()) {
@@ -479,7 +481,7 @@ TEST_F(RaceLogicStats, TheCountdownWaitsForTheWholeIntroDrawnOrNot) {
       if (counting < 0 && RacePreGreenGetState() == 1) counting = f;
       if (green < 0 && RacePreGreenDone()) green = f;
     }
-    EXPECT_EQ(holdEnd, 539) << "9 s of the game clock";
+    EXPECT_EQ(holdEnd, 539) << "540 frames";
     EXPECT_EQ(counting, holdEnd) << "the countdown starts as the intro ends";
     EXPECT_EQ(green, holdEnd + 180);
     RacePreRaceShutdown();

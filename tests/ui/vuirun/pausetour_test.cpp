@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr s64 kFrames = 2000;
+constexpr s64 kFrames = 2540;  // the track's intro holds the green 540 frames
 
 // After the set-up tour's race start: the weekend hub (Practice, Qualify,
 // Happy Hour, Start Race, Car Setup, Quit; the first down comes before it
@@ -49,30 +49,30 @@ constexpr char kPause[] = R"(1300 pad 0 down down
 1452 pad 0 down up
 1460 pad 0 a down
 1462 pad 0 a up
-1760 pad 0 start down
-1762 pad 0 start up
-1800 pad 0 down down
-1802 pad 0 down up
-1810 pad 0 a down
-1812 pad 0 a up
-1830 pad 0 right down
-1832 pad 0 right up
-1850 pad 0 a down
-1852 pad 0 a up
-1860 pad 0 down down
-1862 pad 0 down up
-1866 pad 0 down down
-1868 pad 0 down up
-1872 pad 0 a down
-1874 pad 0 a up
-1900 pad 0 a down
-1902 pad 0 a up
-1910 pad 0 b down
-1912 pad 0 b up
-1920 pad 0 b down
-1922 pad 0 b up
-1940 pad 0 b down
-1942 pad 0 b up
+2300 pad 0 start down
+2302 pad 0 start up
+2340 pad 0 down down
+2342 pad 0 down up
+2350 pad 0 a down
+2352 pad 0 a up
+2370 pad 0 right down
+2372 pad 0 right up
+2390 pad 0 a down
+2392 pad 0 a up
+2400 pad 0 down down
+2402 pad 0 down up
+2406 pad 0 down down
+2408 pad 0 down up
+2412 pad 0 a down
+2414 pad 0 a up
+2440 pad 0 a down
+2442 pad 0 a up
+2450 pad 0 b down
+2452 pad 0 b up
+2460 pad 0 b down
+2462 pad 0 b up
+2480 pad 0 b down
+2482 pad 0 b up
 )";
 
 std::string RunInChild() {

@@ -335,7 +335,7 @@ TEST(QuickRaceTour, TwoPlayersRaceWithAHudOnEachHalf) {
                  "665 pad 0 a down\n667 pad 0 a up\n672 pad 0 down down\n674 pad 0 down up\n"
                  "677 pad 0 a down\n679 pad 0 a up\n");
   script.replace(script.find("1 plug 0 pad\n"), 13, "1 plug 0 pad\n1 plug 1 pad\n");
-  const TourRunT r = RunTour(script, "two", 1800, false);
+  const TourRunT r = RunTour(script, "two", 2340, false);  // the intro holds the green 540 frames
   ASSERT_EQ(r.rc, 0) << r.log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(r.log,
