@@ -37,7 +37,7 @@ std::vector<Sample>* g_samples = nullptr;
 // controller in port 0 and started from the weekend hub at retrace 1340; the
 // player's car comes under control some retraces later. kGo is when the
 // scripts take the controls, with the checks' windows after it.
-constexpr u32 kGo = 1700;
+constexpr u32 kGo = 2240;  // after the track's intro (540 frames)
 
 // The route to the race, the menus steered by the controller in port 0 (a pad
 // or a wheel, whose buttons steer them alike), then `lines` (each with its
