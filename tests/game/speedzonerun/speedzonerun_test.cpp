@@ -129,12 +129,12 @@ TEST(SpeedZoneRun, ATimeTrialsSoundIsTheSameInEveryRunAndBuild) {
   u64 hash[2] = {};
   for (int run = 0; run < 2; ++run) {
     const std::string wav = dir + "/trial" + std::to_string(run) + ".wav";
-    const std::string log = Play(trial, 3700, wav);
-    ASSERT_NE(log.find("speedzone: scenario 2 completed: medal 1"), std::string::npos) << log;
+    const std::string log = Play(trial, 4240, wav);  // the track's intro holds the start 540 frames
+    ASSERT_NE(log.find("speedzone: scenario 2 completed: medal 2"), std::string::npos) << log;
     hash[run] = soundstage::HashFile(wav);
   }
   EXPECT_EQ(hash[0], hash[1]);
-  EXPECT_EQ(hash[0], 0x9d17359ab1942eddull) << std::hex << hash[0];
+  EXPECT_EQ(hash[0], 0xd6df04d8bdb7f470ull) << std::hex << hash[0];
 }
 
 TEST(SpeedZoneRun, EverySampleScenarioEndsWithAMedalOrAFailure) {
