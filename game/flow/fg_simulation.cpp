@@ -82,19 +82,21 @@ void CallUi(const char* function) {
   if (VuiIsStarted()) IvoxCallFunction(function, nullptr, nullptr, 0);
 }
 
-// 193: whether the run may go on, with the career's cancel and backup-driver checks.
+// 193: whether the run may go on, with the cancel and the career's
+// backup-driver checks. A season's calendar cancels its simulation with the
+// same flag as the career's, so the flag is read outside the career too.
 void Check() {
   if (RSIM_NumApptsOnQueue() == 0) {
     flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_END);
     return;
   }
-  if (!flowManager.IsGroupStarted(FG_CAREER)) {
-    flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_BEGIN);
-    return;
-  }
   if (_ngsimulation_bCancelSimulation) {
     _ngsimulation_bCancelSimulation = 0;
     CallUi("_global.StopSimulation");
+    return;
+  }
+  if (!flowManager.IsGroupStarted(FG_CAREER)) {
+    flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_BEGIN);
     return;
   }
   SeasonAppointmentT next;

@@ -48,9 +48,14 @@ const SZBlockArrowColor_t kSZBlockArrowDefault = {255, 64, 64, 128};
 const SZBlockArrowColor_t kSZBlockArrowInProgress = {64, 255, 64, 128};
 
 namespace blockarrow {
-ArrowPose_t Pose(const Vec3_t& player, const Vec3_t& direction, const Vec3_t& car) {
+ArrowPose_t Pose(const PhysObj_t* player, const PhysObj_t* car) {
   ArrowPose_t p{};
-  const f32 vx = car.vx - player.vx, vy = car.vy - player.vy, vz = car.vz - player.vz;
+  const Vec4_t& pp = player->vPosition;
+  const Vec4_t& bp = car->vPosition;
+  // The direction is the record's vector after its orientation matrix: the
+  // x axis, the car's side.
+  const Vec4_t& direction = player->vXAxis;
+  const f32 vx = bp.vx - pp.vx, vy = bp.vy - pp.vy, vz = bp.vz - pp.vz;
   const f32 dist = std::sqrt(vx * vx + vy * vy + vz * vz);
   p.valid = dist > 0.0f ? 1 : 0;
   if (!p.valid) return p;
@@ -189,14 +194,11 @@ void SZBlockArrowDrawAll() {
   if (!g_state || !g_state->player || g_state->count == 0 || !g_state->player->pPhysObj) return;
   const PhysObj_t* P = g_state->player->pPhysObj;
   LLSZBlockArrowPreDraw();
-  const Vec3_t pp = {P->vPosition.vx, P->vPosition.vy, P->vPosition.vz};
-  const Vec3_t dir = {P->vYAxis.vx, P->vYAxis.vy, P->vYAxis.vz};
   for (s32 i = 0; i < g_state->count; ++i) {
     const Blockee_t& e = g_state->entries[i];
     const PhysObj_t* B = e.car ? e.car->pPhysObj : nullptr;
     if (!B) continue;
-    const Vec3_t bp = {B->vPosition.vx, B->vPosition.vy, B->vPosition.vz};
-    blockarrow::ArrowPose_t pose = blockarrow::Pose(pp, dir, bp);
+    blockarrow::ArrowPose_t pose = blockarrow::Pose(P, B);
     if (!pose.valid) continue;  // a car at the player's own position has no direction
     Mat_t frame;
     blockarrow::Frame(P, B, &frame);

@@ -26,9 +26,9 @@ struct ArrowPose_t {
   s32 angle;      // engine angle units
   Vec3_t offset;
 };
-// One arrow's height, turn and offset from the player's position and
-// direction and the car's position.
-ArrowPose_t Pose(const Vec3_t& player, const Vec3_t& direction, const Vec3_t& car);
+// One arrow's height, turn and offset from the player's rigid body (its
+// position and x axis) and the car's position.
+ArrowPose_t Pose(const PhysObj_t* player, const PhysObj_t* car);
 // The arrow's frame: the car's orientation flattened, at the player.
 void Frame(const PhysObj_t* player, const PhysObj_t* car, Mat_t* out);
 s32 Count();

@@ -41,6 +41,7 @@ void EnvProcess(u8 bForce, u32 ticks);
 namespace {
 using modesdb::Tokenise;
 constexpr const char kNoInit[] = "ERROR. Scenario not initialized.";
+constexpr const char kRefusedNoLength[] = "Scenario Refused: Track Has No Length";
 
 constexpr auto kSqlScn1 = Tokenise(
     "select 'UNLS' into \x82 and 'FOPS' into \x86 and 'SAPA' into \x86 and 'KLBA' into \x86 and 'RBAS' into \x82 "
@@ -501,11 +502,20 @@ void ScenarioCarMgrC::SetRandRacerInitialPositions() {
   s32 n = 0;
   for (s32 i = 0; i < 3; ++i) n += lines[i] != -1 ? 1 : 0;
   const f32 miles = TrackGetTrackLength();
-  // No allowed line, or a track with no length to spread cars over: the
-  // standard placement instead.
-  if (n == 0 || !(miles > 0.0f) || m_iNumCars == 0) {
-    GSLog("scenario %d: random placement refused (%d lines, track %.3f mi); standard placement",
-                 int(SZScn_pObj ? SZScn_pObj->GetScenarioID() : -1), int(n), double(miles));
+  const s32 id = SZScn_pObj ? SZScn_pObj->GetScenarioID() : -1;
+  // A track with no length has no lap to spread the field over: the scenario
+  // is refused (it ends, failed, at its green with the reason on the HUD).
+  // The cars stand on their standard places meanwhile.
+  if (!(miles > 0.0f)) {
+    GSLog("scenario %d: refused: the track has no length (%.3f mi)", int(id), double(miles));
+    if (SZScn_pObj) SZScn_pObj->Refuse(kRefusedNoLength);
+    SetStdRacerInitialPositions();
+    return;
+  }
+  // No allowed line, or no scenario cars: the standard placement instead.
+  if (n == 0 || m_iNumCars == 0) {
+    GSLog("scenario %d: random placement refused (%d lines, %d cars); standard placement", int(id), int(n),
+          int(m_iNumCars));
     SetStdRacerInitialPositions();
     return;
   }
@@ -604,6 +614,8 @@ void ScenarioC::LoadScenario(s32 id) {
   m_pRuleMgr = new ScenarioRuleMgrC(id);
   m_bFinished = 0;
   m_bEndImmediately = 0;
+  m_bRefused = 0;
+  m_szRefusal[0] = 0;
 }
 
 void ScenarioC::UnloadScenario() {
@@ -634,6 +646,8 @@ void ScenarioC::ResetData() {
   m_bActive = m_bFinished = m_bEndImmediately = 0;
   m_fStartTime = 0.0f;
   m_uExitTime = 0;
+  m_bRefused = 0;
+  m_szRefusal[0] = 0;
   std::strcpy(m_szEndText, kNoInit);
 }
 
@@ -658,7 +672,20 @@ void ScenarioC::Reset() {
   if (m_pRuleMgr) m_pRuleMgr->Reset();
 }
 
+void ScenarioC::Refuse(const char* reason) {
+  m_bRefused = 1;
+  std::snprintf(m_szRefusal, sizeof m_szRefusal, "%s", reason ? reason : "");
+}
+
 void ScenarioC::SetActive() {
+  if (m_bRefused) {
+    // The player learns why at the green, and the scenario ends there.
+    m_bActive = 1;
+    m_fStartTime = scn::Now();
+    SetEndString(m_szRefusal);
+    SetEndImmediately();
+    return;
+  }
   m_bActive = 1;
   if (m_pRuleMgr) m_pRuleMgr->SetActive(1);
   m_fStartTime = scn::Now();

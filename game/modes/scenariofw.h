@@ -186,6 +186,10 @@ class ScenarioC {
   void ResetData();
   void InitDataFromDB();
   void ExpungePlayer(s32 cause);
+  // The scenario cannot be played as set up: at its green it ends at once,
+  // failed, with the reason as its end text.
+  void Refuse(const char* reason);
+  u8 Refused() const { return m_bRefused; }
   void SetEndString(const char* text);
   const char* GetEndString() const { return m_szEndText; }
   s32 GetScenarioID() const { return m_iScenarioId; }
@@ -220,6 +224,8 @@ class ScenarioC {
   f32 m_fStartTime = 0.0f;
   char m_szEndText[50] = {};
   u32 m_uExitTime = 0;
+  u8 m_bRefused = 0;
+  char m_szRefusal[50] = {};
   char m_szLength[7] = {};
   u8 m_bBrakeAssist = 0;
   s32 m_iStability = 0;

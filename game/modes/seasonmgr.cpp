@@ -16,6 +16,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/modes/modesdb_local.h"
 #include "game/modes/seasonmgr.h"
+#include "game/modes/seasonschedule_local.h"
 #include "game/race/racemonitor.h"
 #include "ui/host/uiservices.h"
 
@@ -292,7 +293,10 @@ u8 SeasonMgrIsFinalYear() {
 s32 SeasonMgrGetPctComplete() { return SeasonScheduleC::GetPctComplete(); }
 
 s32 SeasonMgrEndOfYear() {
-  if (SeasonMgrGetPctComplete() < 100) return 0;
+  // A year with no appointment at all (a career driver without a place) has
+  // nothing left to attend: it is over, as the calendar counts a series
+  // without appointments complete. Its percentage says 0 and never moves.
+  if (SeasonMgrGetPctComplete() < 100 && !schedule::Rows(-1).empty()) return 0;
   return SeasonMgrIsFinalYear() ? 2 : 1;
 }
 

@@ -239,6 +239,7 @@ void SZScenarioC::Reset() {
 
 void SZScenarioC::SetActive() {
   ScenarioC::SetActive();
+  if (Refused()) return;  // over already: no clock to tick
   m_fLastTimeUpdate = scn::Now();
   if (IsTimeBased()) m_sTicking = s16(NSndFXLoopStart(18));
   GSLog("speedzone: scenario %d active at %.3f s", int(m_iSpeedZoneId), double(m_fStartTime));

@@ -155,7 +155,7 @@ const char* CareerScreensScript() {
       // Backup drivers: the list with each one's salary and where he races; the
       // focused driver's record beside it. A hires him for the front-end series
       // or lets him go; only before the week's first event or after its last.
-      "var backupIds = new Array();\n"
+      "var backupIds = new Array(); var backupButtons = new Array();\n"
       "function backupRows() {\n"
       "  var series = m0(1, 51); screenTitle.backup = \"Backup Drivers  \" + careerSeries[series];\n"
       "  Msg.start(1, 118); Msg.send(); var l = Msg.end(\"d0\", \"d1\", \"d2\", \"d3\", \"d4\", \"d5\");\n"
@@ -164,6 +164,8 @@ const char* CareerScreensScript() {
       "    if (ids[i] < 0) { continue; }\n"
       "    Msg.start(1, 117); Msg.send(ids[i]); var n = Msg.end(\"first\", \"last\");\n"
       "    Msg.start(1, 107); Msg.send(ids[i]); var b = Msg.end(\"salary\", \"status\");\n"
+      // Each driver's button carries the label the story mode gives it (111).
+      "    Msg.start(1, 111); Msg.send(backupIds.length); backupButtons.push(Msg.end(\"v\"));\n"
       "    backupIds.push(ids[i]); rows.push(n.first + \" \" + n.last + \"  \" + money(b.salary) + \"  \" + b.status);\n"
       "  }\n"
       "  if (rows.length == 0) { rows.push(\"No backup drivers\"); }\n"
@@ -179,7 +181,7 @@ const char* CareerScreensScript() {
       "}\n"
       "function backupChoose(row) {\n"
       "  if (row >= backupIds.length) { return; }\n"
-      "  var d = backupIds[row]; var series = m0(1, 51);\n"
+      "  var d = backupIds[row]; var series = m0(1, 51); trace(\"button \" + backupButtons[row]);\n"
       "  Msg.start(1, 119); Msg.send(); if (!Msg.end(\"v\")) { trace(\"backup drivers change before or after the week's events\"); return; }\n"
       "  if (m1(1, 108, d) == series) { Msg.start(1, 115); Msg.send(d); Msg.end(); trace(\"backup driver \" + d + \" fired\"); }\n"
       "  else if (m1(1, 108, d) >= 0) { trace(\"backup driver \" + d + \" races in series \" + m1(1, 108, d)); return; }\n"

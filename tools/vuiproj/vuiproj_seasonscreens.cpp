@@ -323,6 +323,8 @@ const char* SeasonScreensScript() {
       "}\n"
       "function modeKey(top, code) {\n"
       "  if (top == \"seasoncal\" && code == 303) { calendarGo(focusAt, false); return true; }\n"
+      // Y cancels a simulation the calendar started, after the race under way.
+      "  if (top == \"seasoncal\" && code == 305) { simulationCancel(); return true; }\n"
       "  return false;\n"
       "}\n"
       // A simulation the calendar started goes on by itself after each race;

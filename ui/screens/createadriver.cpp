@@ -281,6 +281,7 @@ constexpr char kSqlSaveParts[] = "update 'TDAC' set 'FDAC' = \x82 and 'SFDC' = \
 constexpr char kSqlLoadParts[] = "select 'FDAC' into \x82 and 'SFDC' into \x82 and 'BDAC' into \x82 from 'TDAC'";
 constexpr char kSqlLoadShades[] = "select 'GSDC' into \x82 from 'GDAC' where 'SRES' = \x82";
 constexpr char kSqlRenameDriver[] = "update 'RVRD' set 'MANF' = \x88 and 'MANL' = \x88 where 'DIRD' = \x82";
+constexpr char kSqlAddDriver[] = "insert into 'RVRD' set 'DIRD' = \x82 and 'MANF' = \x88 and 'MANL' = \x88";
 constexpr char kSqlSaveBio[] =
     "update 'TDAC' set 'MANF' = \x88 and 'MANL' = \x88 and 'YTIC' = \x88 and 'ADAC' = \x82 and 'DITS' = \x82 and "
     "'MNMT' = \x88 where 'DIRD' = \x82";
@@ -324,7 +325,12 @@ void SaveBio(const FenraMessage& in) {
   BioText(team, in, 5);
   // A hidden name acts before it is stored.
   UnlockFantasyDriver(first, last);
-  QDbCompilePerformOp(nullptr, kSqlRenameDriver, first, last, kCreatedDriverId);
+  // The created driver may have no driver row yet (the game data gives him
+  // only his own record): the rename then makes it with his names, or it would change nothing.
+  QDbReturn_t renamed{};
+  const QDbErrorE rename = QDbCompilePerformOp(&renamed, kSqlRenameDriver, first, last, kCreatedDriverId);
+  if ((rename == QDB_ERROR_NONE || rename == QDB_ERROR_NOROWRESOLVE) && renamed.rowsAffected == 0)
+    QDbCompilePerformOp(nullptr, kSqlAddDriver, kCreatedDriverId, first, last);
   QDbCompilePerformOp(nullptr, kSqlSaveBio, first, last, city, bio, state, team, kCreatedDriverId);
   CreateADriverSetSeries(CreateADriverGetSeries());
 }

@@ -24,6 +24,9 @@
 #include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
+#include "game/world/physobj.h"
+#include "game/world/track.h"
+#include "Source/Common/matrix/matrix.h"
 #include "season_fixture.h"
 
 namespace {
@@ -190,31 +193,57 @@ TEST(SpeedZoneScore, TheEngineUpgradeIsClampedAndTruncated) {
   for (const auto& [in, out] : cases) EXPECT_EQ(CarSpeedZoneEngineUpgrade(in), out) << in;
 }
 
-TEST(BlockArrow, HeightsAndAnglesFollowTheCarsPlace) {
-  const Vec3_t player = {0.0f, 0.0f, 0.0f}, ahead = {1.0f, 0.0f, 0.0f};
+// A rigid body at (x, y) turned so that its x axis (its side) points along
+// (sx, sy) and its y axis (its heading) a quarter turn further.
+PhysObj_t ArrowBody(f32 x, f32 y, f32 sx = 1.0f, f32 sy = 0.0f) {
+  PhysObj_t b{};
+  MatMakeUnitMatrix(&b.mOrientation);
+  b.mOrientation.m[0] = sx, b.mOrientation.m[1] = -sy;
+  b.mOrientation.m[4] = sy, b.mOrientation.m[5] = sx;
+  b.mOrientation.m[3] = x, b.mOrientation.m[7] = y;
+  b.vXAxis = {sx, sy, 0.0f, 0.0f};
+  b.vYAxis = {-sy, sx, 0.0f, 0.0f};
+  b.vZAxis = {0.0f, 0.0f, 1.0f, 0.0f};
+  b.vPosition = {x, y, 0.0f, 1.0f};
+  return b;
+}
+
+TEST(BlockArrow, HeightsAndAnglesFollowTheCarsPlaceAgainstThePlayersSide) {
+  // The player at (5, -3) heading along -x: its side, the x axis, points
+  // along +y, so a car on the heading is level (dot 0) and one off its side
+  // is along the direction (dot 1).
+  const PhysObj_t player = ArrowBody(5.0f, -3.0f, 0.0f, 1.0f);
   // Heights: 30 units gives 10, 75 gives 15, 150 gives 20 (and the clamps).
   const std::pair<f32, f32> heights[] = {{30.0f, 10.0f}, {75.0f, 15.0f}, {150.0f, 20.0f}, {10.0f, 10.0f}, {500.0f, 20.0f}};
-  for (const auto& [dist, h] : heights)
-    EXPECT_FLOAT_EQ(blockarrow::Pose(player, ahead, {0.0f, dist, 0.0f}).height, h) << dist;
+  for (const auto& [dist, h] : heights) {
+    const PhysObj_t car = ArrowBody(5.0f - dist, -3.0f);
+    EXPECT_FLOAT_EQ(blockarrow::Pose(&player, &car).height, h) << dist;
+  }
   struct Case {
-    Vec3_t car;
+    f32 x, y;
     f32 degrees, ox, oy;
   };
-  // Along the player's direction (dot 1), behind it (dot -1), beside it (dot 0).
-  const Case cases[] = {{{40.0f, 0.0f, 0.0f}, -40.0f, 30.0f, 18.0f},
-                        {{-40.0f, 0.0f, 0.0f}, 40.0f, -30.0f, 18.0f},
-                        {{0.0f, 40.0f, 0.0f}, 0.0f, 0.0f, -2.0f}};
+  // Off the player's side (dot 1), off its other side (dot -1), straight
+  // ahead and straight behind (dot 0), behind and off the side at 45 degrees.
+  const f32 d45 = 0.70710677f;
+  const Case cases[] = {{5.0f, 37.0f, -40.0f, 30.0f, 18.0f},
+                        {5.0f, -43.0f, 40.0f, -30.0f, 18.0f},
+                        {-35.0f, -3.0f, 0.0f, 0.0f, -2.0f},
+                        {45.0f, -3.0f, 0.0f, 0.0f, -2.0f},
+                        {45.0f, 37.0f, -40.0f * d45, 30.0f * d45, 20.0f * d45 - 2.0f}};
   for (const Case& c : cases) {
-    const blockarrow::ArrowPose_t p = blockarrow::Pose(player, ahead, c.car);
+    SCOPED_TRACE(testing::Message() << "car at " << c.x << ", " << c.y);
+    const PhysObj_t car = ArrowBody(c.x, c.y);
+    const blockarrow::ArrowPose_t p = blockarrow::Pose(&player, &car);
     ASSERT_TRUE(p.valid);
-    EXPECT_FLOAT_EQ(p.degrees, c.degrees);
-    EXPECT_EQ(p.angle, s32(c.degrees * 46603.38f));
-    EXPECT_FLOAT_EQ(p.offset.vx, c.ox);
-    EXPECT_FLOAT_EQ(p.offset.vy, c.oy);
+    EXPECT_NEAR(p.degrees, c.degrees, 1e-4f);
+    EXPECT_NEAR(f32(p.angle), c.degrees * 46603.38f, 64.0f);
+    EXPECT_NEAR(p.offset.vx, c.ox, 1e-4f);
+    EXPECT_NEAR(p.offset.vy, c.oy, 1e-4f);
     EXPECT_FLOAT_EQ(p.offset.vz, 0.0f);
   }
   // A car at the player's own position has no direction: no arrow.
-  EXPECT_FALSE(blockarrow::Pose(player, ahead, player).valid);
+  EXPECT_FALSE(blockarrow::Pose(&player, &player).valid);
 }
 
 TEST(BlockArrow, NothingIsListedWithoutTheOverlay) {
@@ -789,6 +818,38 @@ TEST_F(SpeedZoneDb, AFailedRunStoresNothingAndHasNoMedal) {
   EXPECT_EQ(s->GetMedalLevel(), 0);
   EXPECT_FALSE(s->DidPlayerWin());
   EXPECT_EQ(Count("SRZS"), 0u);
+}
+
+// Random placement on a track with no length cannot spread the field: the
+// scenario is refused. It ends, failed, at its green (no medal, nothing
+// stored, no ticking clock) with the reason on the player's HUD, and leaves
+// the race four seconds later as any finished scenario does.
+TEST_F(SpeedZoneDb, AScenarioOnATrackWithNoLengthIsRefusedAtItsGreen) {
+  TrackShutdown();  // no track record: a length of 0 miles
+  ASSERT_EQ(TrackGetTrackLength(), 0.0f);
+  SZScenarioC* s = Start(4);
+  ASSERT_TRUE(s->IsTimeBased());
+  EXPECT_FALSE(s->Refused());
+  s->GetCarMgr()->SetRandRacerInitialPositions();
+  EXPECT_TRUE(s->Refused());
+  EXPECT_FALSE(s->IsFinished()) << "nothing ends before the green";
+  HudHintsClear();
+  NSndSetTrace(TraceSound);
+  s->SetActive();
+  NSndSetTrace(nullptr);
+  EXPECT_TRUE(s->IsActive());
+  EXPECT_TRUE(s->IsFinished());
+  EXPECT_TRUE(s->EndImmediately());
+  EXPECT_STREQ(s->GetEndString(), "Scenario Refused: Track Has No Length");
+  EXPECT_EQ(Journaled("Hint.PrimaryText", "Scenario Refused: Track Has No Length"), 1);
+  EXPECT_EQ(s->GetExitTime(), gameData.uTime + 4000);
+  EXPECT_EQ(s->GetMedalLevel(), 0);
+  EXPECT_FALSE(s->DidPlayerWin());
+  EXPECT_EQ(Count("SRZS"), 0u);
+  for (const std::string& t : Traced()) EXPECT_NE(t, "NSndFXLoopStart 18") << "a refused run has no clock";
+  // A restart places the field again: the refusal is not carried over.
+  s->Reset();
+  EXPECT_FALSE(s->Refused());
 }
 
 // A restarted speed-zone scenario queues race type 7 (speed zone) again.

@@ -162,6 +162,28 @@ TEST_F(Manager, TheYearEndsAtAFullScheduleAndASeasonHasOneYear) {
   }
 }
 
+// A career year with no appointment at all (a driver left without a place)
+// has nothing to attend: it is over, so the career still rolls on and ends
+// in its last year. Its percentage stays 0; one unattended appointment keeps
+// the year open.
+TEST_F(Manager, AYearWithNoAppointmentIsOver) {
+  Load(kRaces);
+  Start(FG_CAREER);
+  seasontest::StartedGroups() = {FG_CAREER};
+  struct Case {
+    u16 year;
+    s32 end;
+  } cases[] = {{2004, 1}, {2010, 1}, {2023, 2}};
+  for (const Case& c : cases) {
+    SeasonDateC::SetCurYear(c.year);
+    EXPECT_EQ(SeasonMgrGetPctComplete(), 0);
+    EXPECT_EQ(SeasonMgrEndOfYear(), c.end) << c.year;
+  }
+  const SeasonAppointmentT a = Appt(14, 32, 3, 2);
+  SeasonScheduleC::AddAppointment(&a);
+  EXPECT_EQ(SeasonMgrEndOfYear(), 0);
+}
+
 TEST_F(Manager, ANewSeasonBuildsItsScheduleFromWeekZero) {
   Load(std::string(kRaces) + R"(table SMNS 8
 col KEEW uint 8

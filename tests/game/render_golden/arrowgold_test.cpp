@@ -1,7 +1,9 @@
-// Golden picture of the block arrows, reference rasterizer against GL: a
-// red arrow for a car closing ahead of the player, a green one for a car
-// being held behind, and one for a car right beside the player. The texture
-// comes from the sample disc's effect.dat.
+// Golden picture of the block arrows, reference rasterizer against GL. The
+// turn follows the player's side (its x axis): a car being held straight
+// behind (green) has its arrow behind the player, unturned; a car closing on
+// the right behind it (red) has its arrow shifted and turned toward that
+// side; a car level on the left (red) has its arrow out on the left. The
+// texture comes from the sample disc's effect.dat.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -67,21 +69,35 @@ class ArrowGold : public effectgold::EffectGold<128, 96> {
 TEST_F(ArrowGold, RedGreenAndBesideThePlayer) {
   SZBlockArrowInit();
   Car_t* player = MakeCar(0.0f, 0.0f);
-  Car_t* ahead = MakeCar(0.0f, 40.0f);    // closing: red
-  Car_t* behind = MakeCar(0.0f, -40.0f);  // being blocked: green
-  Car_t* beside = MakeCar(40.0f, 0.0f);   // level with the player: red, no turn
+  Car_t* behind = MakeCar(0.0f, -40.0f);      // being blocked: green
+  Car_t* rightBehind = MakeCar(20.0f, -35.0f);  // closing on the right: red
+  Car_t* left = MakeCar(-40.0f, 0.0f);        // level on the left: red
   SZBlockArrowSetPlayerCar(player);
-  SZBlockArrowAddBlockee(ahead, 0);
   SZBlockArrowAddBlockee(behind, 1);
-  SZBlockArrowAddBlockee(beside, 0);
+  SZBlockArrowAddBlockee(rightBehind, 0);
+  SZBlockArrowAddBlockee(left, 0);
   const Pixels px = Golden("block_arrows", [](plat::gx::Backend*) {
     TopView(90.0f);
     SZBlockArrowDrawAll();
   });
-  const u32 red = Count(px, [](const u8* p) { return p[0] > p[1] + 30 && p[0] > p[2] + 30; });
-  const u32 green = Count(px, [](const u8* p) { return p[1] > p[0] + 30 && p[1] > p[2] + 30; });
+  auto isRed = [](const u8* p) { return p[0] > p[1] + 30 && p[0] > p[2] + 30; };
+  auto isGreen = [](const u8* p) { return p[1] > p[0] + 30 && p[1] > p[2] + 30; };
+  const u32 red = Count(px, isRed);
+  const u32 green = Count(px, isGreen);
   EXPECT_GT(red, 50u);
   EXPECT_GT(green, 25u);
+  // Columns: the green arrow at the player's own column, a red arrow on each
+  // side of it.
+  u32 redLeft = 0, redRight = 0, greenOff = 0;
+  for (u32 y = 0; y < kH; ++y)
+    for (u32 x = 0; x < kW; ++x) {
+      const u8* p = &px[(size_t(y) * kW + x) * 4];
+      if (isRed(p)) (x < kW / 2 ? redLeft : redRight) += 1;
+      if (isGreen(p) && (x + 12 < kW / 2 || x > kW / 2 + 12)) ++greenOff;
+    }
+  EXPECT_GT(redLeft, 10u);
+  EXPECT_GT(redRight, 10u);
+  EXPECT_EQ(greenOff, 0u) << "the held car's arrow is straight behind the player";
   // No player car: nothing drawn at all.
   SZBlockArrowSetPlayerCar(nullptr);
   const Pixels none = Golden("block_arrows_none", [](plat::gx::Backend*) {

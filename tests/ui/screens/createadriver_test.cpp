@@ -111,6 +111,28 @@ TEST_F(CreateADriver, ScreenMessagesReadAndWriteTheCreatedDriver) {
   EXPECT_EQ(Send(MsgCreateADriver, 8), 0);
 }
 
+// The game data may give the created driver no driver row: the biography's
+// rename makes it with his names, once; a second save renames that row.
+TEST_F(CreateADriver, SaveBioMakesTheDriversRowWhenThereIsNone) {
+  CreateADriverSetSeries(0);
+  QDbCompilePerformOp(nullptr, "delete from 'RVRD' where 'DIRD' = 4321");
+  ASSERT_EQ(Int("select count(*) into \x85 from 'RVRD' where 'DIRD' = 4321"), 0);
+  for (const char* first : {"Wren", "Ansel"}) {
+    in.Clear();
+    in.AddStringCopy(first);
+    in.AddStringCopy("Marrow");
+    in.AddInt(30);
+    in.AddStringCopy("Lowmarsh");
+    in.AddInt(1);
+    in.AddStringCopy("Marrow Racing");
+    ASSERT_EQ(MsgCreateADriver(3, in, &out), 1);
+    EXPECT_EQ(Int("select count(*) into \x85 from 'RVRD' where 'DIRD' = 4321"), 1) << first;
+    EXPECT_EQ(Text("select 'MANF' into \x88 from 'RVRD' where 'DIRD' = 4321"), first);
+    EXPECT_EQ(Text("select 'MANL' into \x88 from 'RVRD' where 'DIRD' = 4321"), "Marrow");
+  }
+  EXPECT_EQ(Int("select count(*) into \x85 from 'RVRD' where 'DIRD' = 77"), 1) << "other drivers untouched";
+}
+
 TEST_F(CreateADriver, SaveBioCutsTheTextsAndStoresThemForTheDriverAndTheRecord) {
   CreateADriverSetSeries(0);
   in.Clear();

@@ -13,6 +13,9 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
 #include "game/modes/seasonmgr.h"
+#include "game/race/racemonitor.h"
+#include "game/race/racesim.h"
+#include "game/race/racesim_local.h"
 #include "support/db_engine.h"
 #include "ui/host/fenramessage.h"
 #include "ui/screens/msghandlers.h"
@@ -346,6 +349,28 @@ TEST_F(SeasonScreens, SimulationAnswersOutsideASimulation) {
     EXPECT_EQ(flowManager.GetQueuedTransition(FG_SIMULATION), stage) << message;
   }
   EXPECT_EQ(Send(MsgSimulation, 11), 0);
+}
+
+// Cancelling (message 8) stops a season's simulation as it stops a career's:
+// the check reads the flag outside the career too, stays in its stage and
+// clears it, so the next check goes on.
+TEST_F(SeasonScreens, CancellingStopsASeasonsSimulationAtItsNextCheck) {
+  flowManager.Shutdown();
+  flowManager.Init();
+  ASSERT_FALSE(flowManager.IsGroupStarted(FG_CAREER));
+  ASSERT_EQ(RSIM_NumApptsOnQueue(), 0);
+  RSIM_Init();
+  SeasonAppointmentT none{};
+  none.raceId = 0xFFFF;
+  _RSIM_QueueAppointment(&none);
+  ASSERT_EQ(RSIM_NumApptsOnQueue(), 1);
+  ASSERT_TRUE(flowManager.GetGroup(FG_SIMULATION)->Start(FS_SIMULATION_CHECK));
+  Send(MsgSimulation, 8);
+  flowManager.GetGroup(FG_SIMULATION)->GSProcess();
+  EXPECT_EQ(flowManager.GetQueuedTransition(FG_SIMULATION), -1) << "cancelled: the check waits for the screen";
+  flowManager.GetGroup(FG_SIMULATION)->GSProcess();
+  EXPECT_EQ(flowManager.GetQueuedTransition(FG_SIMULATION), FS_SIMULATION_BEGIN) << "the flag is spent";
+  RSIM_Shutdown();  // the queue lives in the fixture's heap
 }
 
 // The yes-or-no answers travel as bools, which the scripts test for truth.
