@@ -72,7 +72,8 @@ bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error, c
     }
     if (!texfile::BuildMaterialFile(CrewTextures(false, v, &colours), {}, &e[id], error)) return false;
   }
-  return true;
+  // Everything the victory lane may name is on the disc.
+  return VLCheckNamedEntries(e, error);
 }
 
 bool WriteCharDat(const std::string& dir, std::string* error, const IntroCameras& intros) {

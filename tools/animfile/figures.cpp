@@ -206,7 +206,7 @@ tmodel::Figure PropFigure(u32 model) {
                        tube("prop", {0, -0.1f, -0.15f}, {0, -0.6f, -1.5f}, 0.05f, "gunM")}}};
       break;
     case 3: {  // a tyre on its side axis; variant 1 worn
-      Piece t = tube("prop", {-0.45f, 0, 0}, {0.45f, 0, 0}, 1.15f, "tireM");
+      Piece t = tube("prop", {-0.45f, 0, 0}, {0.45f, 0, 0}, kPitTireRadius, "tireM");
       t.Sides = 16;
       Piece worn = t;
       worn.Colour = {150, 150, 150, 255};
@@ -373,6 +373,13 @@ bool SampleTeamColours(u32 team, TeamColours* out) {
     return true;
   }
   return false;
+}
+
+std::vector<s32> SampleColumn(const std::string& table, const std::string& column) {
+  std::vector<s32> out;
+  for (const auto& r : SourceRows(dbbuild::kVeltraSource, table))
+    if (r.count(column)) out.push_back(std::atoi(r.at(column).c_str()));
+  return out;
 }
 
 std::vector<texfile::Texture> CrewTextures(bool sponsor, u32 variant, const TeamColours* colours) {

@@ -20,6 +20,9 @@ constexpr u32 kPropSkeletonOf[7] = {0, 1, 1, 1, 1, 1, 1};
 constexpr u32 kPropTextures = 255;
 constexpr u32 kCrewTextures = 786, kCrewSponsorTextures = 781;
 constexpr u32 kCrewTextureVariants = 5;  // files 791, 796, ..., 811
+// The pit tire prop (model 3): a wheel of this radius about its joint, so a
+// tire standing on the ground has its joint this high.
+constexpr f32 kPitTireRadius = 1.15f;
 
 // The humanoid rig as the figure builder takes it.
 std::vector<tmodel::RigJoint> HumanoidRig();
@@ -60,6 +63,9 @@ std::vector<texfile::Texture> CrewTextures(bool sponsor, u32 variant = 0, const 
 // of its car's primary paint scheme in the game database's source; false
 // when the source has no such team or scheme.
 bool SampleTeamColours(u32 team, TeamColours* out);
+// The whole numbers of one column of a table of the sample game database, in
+// row order (a row without the column gives nothing).
+std::vector<s32> SampleColumn(const std::string& table, const std::string& column);
 std::vector<texfile::Texture> PropTextures();
 
 }  // namespace animfile

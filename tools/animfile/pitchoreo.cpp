@@ -12,6 +12,8 @@
 #include <cmath>
 #include <map>
 
+#include "animfile/figures.h"
+
 namespace animfile {
 namespace {
 
@@ -140,6 +142,10 @@ void PropRest(u32 k, f32* x, f32* z) {
   *z = kZ[k];
 }
 
+// A tire stands on its tread (its joint at the wheel's centre); every other
+// prop's joint is at its foot.
+f32 RestHeight(u32 k) { return kPropTags[k][2] == 'T' ? kPitTireRadius : 0.0f; }
+
 std::vector<ScriptCamera> Cameras(u32 count) {
   // Side ahead-up positions in centimetres, some moving over the stop.
   struct Shot {
@@ -233,7 +239,7 @@ Script PitWaitingScript(bool outside) {
     PropTrack p = Prop(Tag(kPropTags[k]), k == 6 ? 2 : 1);
     f32 x, z;
     PropRest(k, &x, &z);
-    p.HoldPose(p.Pos(x, 0.0f, z), 1);
+    p.HoldPose(p.Pos(x, RestHeight(k), z), 1);
     s.Cast.push_back(p.A);
   }
   s.Index = outside ? 1 : 0;
@@ -321,7 +327,7 @@ Script PitCrewScript(const PitService& sv) {
     f32 x, z;
     PropRest(k, &x, &z);
     const std::string tag = kPropTags[k];
-    const u16 rest = p.Pos(x, 0.0f, z);
+    const u16 rest = p.Pos(x, RestHeight(k), z);
     const bool tire = tag[2] == 'T';
     if (tire) {
       const f32 tx = tag[1] == 'F' ? 3.8f : -3.8f, tz = tag[0] == 'L' ? 3.0f : -3.0f;

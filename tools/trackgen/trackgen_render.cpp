@@ -37,6 +37,13 @@ namespace {
 // ---- [SECTION] model helpers ---------------------------------------------------------
 constexpr double kCmPerFt = 1.0 / 0.0328084;
 constexpr int kGroupSlices = 8;
+// Across the pit road, feet inside the inside curb: the pavement of the
+// lanes and stalls ends where the stalls' service strip begins, the garages'
+// front stands behind the strip. The stall's props stand in the strip,
+// beyond the crew waiting beside the car (9.8 ft from its centre line) and
+// clear of the car in its box; the banner before the garage.
+constexpr double kPitPavedTo = 74, kGarageFront = 78.6;
+constexpr double kStallProps = 11.5, kStallBanner = 13.3;
 constexpr u32 kFileId = 0x544D646C;  // "TMdl"
 
 f32 F(double v) { return f32(v); }
@@ -275,6 +282,48 @@ struct Builder {
     }
   }
 
+  // The infield side from the apron to the inside wall, slice by slice: pit
+  // road paved where the cars' pit lines run on pavement (the lanes and
+  // stalls over the pit road, the access lanes before and after it), the
+  // stalls' service strip up to the garages in concrete, grass elsewhere.
+  void PitRoadAndGrass(double a, double b, MeshB& paved, MeshB& grass) {
+    const double hw = g.halfW;
+    const u32 asphalt = Rgba(120, 120, 126, 255), concrete = Rgba(200, 200, 196, 255), green = Rgba(255, 255, 255, 255);
+    const int steps = std::max(1, int(std::ceil((b - a) / g.ds - 1e-9)));
+    for (int i = 0; i < steps; ++i) {
+      const double s0 = a + (b - a) * i / steps, s1 = a + (b - a) * (i + 1) / steps, mid = (s0 + s1) / 2;
+      if (g.InPitRoad(mid)) {
+        Band(paved, s0, s1, g.U(hw + 25), g.U(hw + kPitPavedTo), 0, asphalt, 32);
+        if (g.InStallZone(mid))
+          Band(paved, s0, s1, g.U(hw + kPitPavedTo), g.U(hw + 79), 0, concrete, 32);
+        else
+          Band(grass, s0, s1, g.U(hw + kPitPavedTo), g.U(hw + 79), 0, green, 32);
+      } else if (g.InPitAccess(mid)) {
+        Band(grass, s0, s1, g.U(hw + 25), g.U(hw + 31), 0, green, 32);
+        Band(paved, s0, s1, g.U(hw + 31), g.U(hw + 56), 0, asphalt, 32);
+        Band(grass, s0, s1, g.U(hw + 56), g.U(hw + 79), 0, green, 32);
+      } else {
+        Band(grass, s0, s1, g.U(hw + 25), g.U(hw + 79), 0, green, 32);
+      }
+    }
+  }
+  // Each stall's box painted on the pit road: a line between neighbours from
+  // the near lane's edge to the service strip, and the lane's edge line.
+  void StallLines(double a, double b, MeshB& lines) {
+    const double hw = g.halfW;
+    const u32 white = Rgba(255, 255, 255, 255);
+    for (int k = 0; k <= 44; ++k) {
+      const double sb = g.Wrap(g.zoneStart + p.stallPitch * k);
+      if (sb < a || sb >= b) continue;
+      Band(lines, sb - 0.3, sb + 0.3, g.U(hw + 56), g.U(hw + kPitPavedTo), 0.05, white, 16);
+    }
+    const int steps = std::max(1, int(std::ceil((b - a) / g.ds - 1e-9)));
+    for (int i = 0; i < steps; ++i) {
+      const double s0 = a + (b - a) * i / steps, s1 = a + (b - a) * (i + 1) / steps;
+      if (g.InStallZone((s0 + s1) / 2)) Band(lines, s0, s1, g.U(hw + 55.75), g.U(hw + 56.25), 0.05, white, 16);
+    }
+  }
+
   void StaticGeometry() {
     const double hw = g.halfW;
     const double uOutWall = g.U(-(hw + 4)), uInWall = g.U(hw + 79);
@@ -286,16 +335,19 @@ struct Builder {
       Band(road, a, b, g.U(-hw), g.U(hw), 0, Rgba(255, 255, 255, 255), 64);
       Band(apron, a, b, g.U(hw), g.U(hw + 25), 0, Rgba(220, 220, 220, 255), 64);
       Band(apron, a, b, g.U(-(hw + 4)), g.U(-hw), 0, Rgba(220, 220, 220, 255), 64);
-      Band(grass, a, b, g.U(hw + 25), g.U(hw + 79), 0, Rgba(255, 255, 255, 255), 32);
+      MeshB pitRoad;
+      PitRoadAndGrass(a, b, pitRoad, grass);
       const bool overlapped = g.NearCrossing(mid);
       AddStatic(std::move(road), 0, (gi % 2) ? kMpDvbtBf : kMpDvbt, gi, 0xF);
       AddStatic(std::move(apron), 0, kMpVbtBf, gi, 0xF);
+      AddStatic(std::move(pitRoad), 0, kMpVbtBf, gi, 0xF);
       AddStatic(std::move(grass), 0, overlapped ? k1pLbt : k1pVbt, gi, 0x7);
       (void)infield;
       // Painted lines at both curbs.
       MeshB lines;
       Band(lines, a, b, g.U(-hw), g.U(-hw + 1.5), 0.05, Rgba(255, 255, 255, 255), 16);
       Band(lines, a, b, g.U(hw - 1.5), g.U(hw), 0.05, Rgba(255, 240, 60, 255), 16);
+      StallLines(a, b, lines);
       AddStatic(std::move(lines), 1, k1pBt, gi, 0x7);
       // Walls.
       MeshB walls, tops;
@@ -334,8 +386,8 @@ struct Builder {
       // Garages in the infield behind the stalls.
       if (g.InStallZone(mid)) {
         MeshB garage, roof;
-        Strip(garage, a, b, g.U(hw + 74), 0, 14, -1, Rgba(255, 255, 255, 255));
-        Band(roof, a, b, g.U(hw + 74), g.U(hw + 78), 14, Rgba(160, 60, 60, 255), 32);
+        Strip(garage, a, b, g.U(hw + kGarageFront), 0, 14, -1, Rgba(255, 255, 255, 255));
+        Band(roof, a, b, g.U(hw + kGarageFront), g.U(hw + kGarageFront + 4), 14, Rgba(160, 60, 60, 255), 32);
         AddStatic(std::move(garage), 3, k1pLbt, gi, 0xF);
         AddStatic(std::move(roof), 3, kFlBt, gi, 0x7);
       }
@@ -386,7 +438,7 @@ struct Builder {
     // Pit props of stalls 0..42: four groups, id = group x 43 + stall: the
     // team banner, then the three boxes painted in the team's colours.
     const u32 kinds[4] = {banner, pitBox, tyres, fuel};
-    const double offs[4][2] = {{0, 0}, {-8, 4}, {8, 4}, {-12, -6}};
+    const double offs[4][2] = {{0, kStallBanner}, {-6, kStallProps}, {5, kStallProps}, {9, kStallProps}};
     for (int gset = 0; gset < 4; ++gset)
       for (int stall = 0; stall < 43; ++stall) {
         const double s = g.StallStation(stall) + offs[gset][0];
@@ -951,8 +1003,18 @@ bool RenderSelfCheck(const Track& t, std::string* error) {
     const s32 def = in.Ids[id];
     const tmodel::Vec3 o = in.Placements.Bones[in.Defs[def].MatrixRef].Pos;
     const double x = o[0] / kCmPerFt, y = -o[2] / kCmPerFt;
-    const V3 stall = g.Point(g.StallStation(s32(id % 43)), g.StallU());
+    const double st = g.StallStation(s32(id % 43));
+    const V3 stall = g.Point(st, g.StallU());
     if (std::hypot(x - stall.x, y - stall.y) > 20.0) return fail(Say("pit prop %u is not at stall %u", id, id % 43));
+    // In the stall's service strip: beyond the crew waiting beside the car
+    // (9.8 ft from its centre line), before the garages, within the stall.
+    const V3 in = g.Point(st, g.U(g.halfW + 66)), t = g.Tangent(st);
+    const double ix = in.x - stall.x, iy = in.y - stall.y, il = std::hypot(ix, iy);
+    const double across = ((x - stall.x) * ix + (y - stall.y) * iy) / il;
+    const double along = (x - stall.x) * t.x + (y - stall.y) * t.y;
+    if (across < 10.0 || across > kGarageFront - 65 || std::fabs(along) > p.stallPitch / 2)
+      return fail(Say("pit prop %u stands %.1f ft across and %.1f ft along stall %u, in the car's or the crew's way", id,
+                      across, along, id % 43));
   }
   // Shadow quads and curves lie in the slices that name them.
   const ptrack_t* m = PTrack_pHdr;

@@ -18,10 +18,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Source/Common/absent/absent.h"
+#include "animfile/vldisc.h"
 #include "build_paths.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
@@ -30,6 +32,7 @@
 #include "game/render/anms.h"
 #include "game/render/victorylane.h"
 #include "game/render/vlanim.h"
+#include "game/world/car.h"
 #include "platform/gx_backend.h"
 #include "platform/gx_gl.h"
 #include "platform/gx_gl/golden_fixture.h"
@@ -67,6 +70,10 @@ struct DumpRunT {
   u32 saved = 0;
   bool skipped = false, quit = false;
   u32 framesGone = 0;
+  // In-view runs: at the looked-at frame, the camera and the car in the
+  // scene's frame (feet, Y up).
+  bool inView = false, looked = false, haveCar = false;
+  f32 camPos[3] = {}, camTarget[3] = {}, car[3] = {};
 };
 DumpRunT* g_run = nullptr;
 
@@ -108,6 +115,24 @@ void DumpWatch(s64) {
   const VLAnimState_t* a = VLAnimGetState();
   if (!r.playing && (!a->pPlaying || a->pPlaying->State != ANMS_PLAYING)) return;
   ++r.playing;
+  if (r.inView && r.playing == kCompared[1]) {
+    // World (Z up) into the scene's frame: the scene matrix's rotation
+    // turned back about its translation.
+    Mat_t m;
+    VLSceneMatrix(&m);
+    auto toScene = [&](const Vec3_t& w, f32 out[3]) {
+      const f32 d[3] = {w.vx - m.m[3], w.vy - m.m[7], w.vz - m.m[11]};
+      for (u32 k = 0; k < 3; ++k) out[k] = m.m[k] * d[0] + m.m[4 + k] * d[1] + m.m[8 + k] * d[2];
+    };
+    toScene(a->Pos, r.camPos);
+    toScene(a->Target, r.camTarget);
+    if (const Car_t* car = VictoryLaneGetWinningCar(); car && car->pPhysObj) {
+      const Vec4_t& p = car->pPhysObj->vPosition;
+      toScene(Vec3_t{p.vx, p.vy, p.vz}, r.car);
+      r.haveCar = true;
+    }
+    r.looked = true;
+  }
   // The picture of the frame before this one is on the display now.
   for (u32 c : kCompared)
     if (r.playing == c + 1 && SavePicture(r.dir + "/frame_" + std::to_string(c) + ".png")) ++r.saved;
@@ -127,7 +152,7 @@ void DumpWatch(s64) {
 }
 
 // One run of a scene with one picture back end; the log goes to dir/log.txt.
-bool RunScene(u32 scene, bool gl, bool skip, const std::string& dir) {
+bool RunScene(u32 scene, bool gl, bool skip, const std::string& dir, bool inView = false) {
   return TestInChild([&] {
     std::unique_ptr<plat::gx::Backend> ref;
     std::unique_ptr<plat::gx::GlBackend> glb;
@@ -146,6 +171,7 @@ bool RunScene(u32 scene, bool gl, bool skip, const std::string& dir) {
     run.dir = dir;
     run.scene = scene;
     run.skip = skip;
+    run.inView = inView;
     g_run = &run;
     AbsentResetAll();
     VeltraOptionsT o;
@@ -158,6 +184,12 @@ bool RunScene(u32 scene, bool gl, bool skip, const std::string& dir) {
         o, QuickRaceNightRoute("test laps 1\ntest drive ai\nvlane " + std::to_string(scene)).Text(), &rc);
     plat::gx::SetBackend(nullptr);
     std::ofstream(dir + "/log.txt") << log << "\nrc " << rc << "\nsaved " << run.saved << "\nquit " << run.quit << "\n";
+    if (inView) {
+      std::ofstream v(dir + "/view.txt");
+      v << run.looked << " " << run.haveCar;
+      for (const f32* q : {run.camPos, run.camTarget, run.car}) v << " " << q[0] << " " << q[1] << " " << q[2];
+      v << "\n";
+    }
     return rc == 0 && run.saved == 2 && run.quit;
   });
 }
@@ -226,6 +258,47 @@ TEST_P(VictoryLaneDump, GoldenFramesReferenceAgainstGl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, VictoryLaneDump, ::testing::Values(0u, 3u, 15u, 18u),
+                         [](const ::testing::TestParamInfo<u32>& i) { return "Scene" + std::to_string(i.param); });
+
+// Every scene drawn in a race's end: at frame 150 of its segment the
+// camera the scene drew shows the shown driver and every other figure where
+// the scene puts them, and the car where the game placed it (feet, head,
+// the car's reach); the picture is not the clear colour alone.
+class VictoryLaneInView : public ::testing::TestWithParam<u32> {};
+
+TEST_P(VictoryLaneInView, TheCarAndTheFiguresAreInThePicture) {
+  VELTRA_LONG_TEST();  // a whole race a scene
+  const u32 scene = GetParam();
+  const std::string dir = TestTempFolder(("vlaneview_" + std::to_string(scene)).c_str());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_TRUE(RunScene(scene, false, false, dir, true)) << ReadText(dir + "/log.txt");
+  std::istringstream in(ReadText(dir + "/view.txt"));
+  int looked = 0, haveCar = 0;
+  f32 cam[3], target[3], car[3];
+  in >> looked >> haveCar >> cam[0] >> cam[1] >> cam[2] >> target[0] >> target[1] >> target[2] >> car[0] >> car[1] >> car[2];
+  ASSERT_TRUE(looked && in) << ReadText(dir + "/view.txt");
+  animfile::VLSceneLayout l = animfile::VLSceneLayoutOf(scene);
+  if (l.Car) {
+    // The car stands where the scene puts it (its placeholder or the
+    // game's fixed place); the points checked are then the game's own.
+    ASSERT_TRUE(haveCar);
+    EXPECT_NEAR(car[0], l.CarPos[0], 1.0f);
+    EXPECT_NEAR(car[2], l.CarPos[2], 1.0f);
+    l.CarPos[0] = car[0], l.CarPos[2] = car[2];
+  }
+  for (const auto& p : animfile::VLScenePoints(l))
+    EXPECT_TRUE(animfile::VLCameraSees(cam, target, p.data()))
+        << "camera (" << cam[0] << ", " << cam[1] << ", " << cam[2] << ") misses (" << p[0] << ", " << p[1] << ", "
+        << p[2] << ")";
+  const gxgold::Pixels ref = ReadPicture(dir + "/frame_150.png");
+  u32 lit = 0;
+  for (size_t i = 0; i < ref.size(); i += 16) lit += ref[i] + ref[i + 1] + ref[i + 2] > 60;
+  EXPECT_GT(lit, ref.size() / 16 / 10);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllScenes, VictoryLaneInView, ::testing::Range(0u, 24u),
                          [](const ::testing::TestParamInfo<u32>& i) { return "Scene" + std::to_string(i.param); });
 
 }  // namespace

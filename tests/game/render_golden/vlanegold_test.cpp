@@ -4,6 +4,7 @@
 // from the texture file; golden pictures, reference rasterizer against GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/object/object.h"
 #include "Source/Common/tmrender/tmrender.h"
+#include "animfile/figures.h"
 #include "game/render/animintf.h"
 #include "game/render/dmsdw.h"
 #include "game/render/light.h"
@@ -65,11 +67,11 @@ class VLaneGold : public ::testing::Test, public tmrig::Rig {
   }
   // The crew in the given team colours (0-255), the sample's sets: the
   // crew's uniform 785 and driver set 0, the rival's 39, the other's 38.
-  void LoadCrew(Vec4_t first, Vec4_t second, const VLCreatedLooks_t* created = nullptr) {
+  void LoadCrew(Vec4_t first, Vec4_t second, const VLCreatedLooks_t* created = nullptr, u32 crewSet = 0) {
     VLCrewInitParm_t p{};
     p.CrewColors = {1, first, second};
     p.RivalColors = p.OtherColors = {1, {200, 200, 200, 255}, {60, 60, 60, 255}};
-    const VLCharSet_t crew = VLSetOf(0), rival = VLSetOf(39), other = VLSetOf(38);
+    const VLCharSet_t crew = VLSetOf(crewSet), rival = VLSetOf(39), other = VLSetOf(38);
     p.uCrewUniform = crew.uUniform, p.uDriverHead = crew.uHead, p.uDriverModel = crew.uModel;
     p.uRivalUniform = rival.uUniform, p.uRivalHead = rival.uHead, p.uRivalModel = rival.uModel;
     p.uOtherUniform = other.uUniform, p.uOtherHead = other.uHead, p.uOtherModel = other.uModel;
@@ -168,6 +170,25 @@ TEST_F(VLaneGold, AnotherTeamsColoursRecolourTheSameUniform) {
   EXPECT_GT(Drawn(g), 200u);
   EXPECT_EQ(Reddish(g), 0u);
   EXPECT_EQ(Bluish(g), 0u);
+}
+
+// A sample team's driver set wears the team's own colours: its uniform
+// (not one of the ids the loader tints) comes from the disc already painted,
+// where it was grey and drew the figures white.
+TEST_F(VLaneGold, ASampleTeamsSetWearsTheTeamsColours) {
+  animfile::TeamColours team;
+  ASSERT_TRUE(animfile::SampleTeamColours(1, &team));
+  auto spread = [](const u8* c) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); };
+  ASSERT_GT(std::max(spread(team.First), spread(team.Second)), 100);  // a colourful team
+  // White on white: a grey uniform would stay grey.
+  LoadCrew({255, 255, 255, 255}, {255, 255, 255, 255}, nullptr, 1);
+  VLCrewObj_t* driver = Member(0);
+  ASSERT_NE(driver, nullptr);
+  const Pixels d = Golden("vlane_driver_team_1", driver);
+  EXPECT_GT(Drawn(d), 200u);
+  u32 coloured = 0;
+  for (size_t i = 0; i < d.size(); i += 4) coloured += spread(&d[i]) > 90;
+  EXPECT_GT(coloured, 60u);
 }
 
 // The created driver in the ceremony: his own face from the texture file,

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "animfile/figures.h"
 #include "animfile/pitchoreo.h"
 
 namespace {
@@ -206,4 +208,32 @@ TEST(PitChoreo, AFileOverItsBufferOrCastsOverTheSlotsAreRefused) {
   }
   EXPECT_EQ(error, "the pit's big files need 72 virtual slots of 71");
 }
+}  // namespace
+
+namespace {
+
+constexpr u32 Tag4(const char (&s)[5]) {
+  return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u32(u8(s[3]));
+}
+
+// A tire (a wheel about its joint) stands on its tread wherever it is held:
+// at rest by the wall its joint is the tire's radius up, never at the ground
+// (half the tire sunk into it).
+TEST(PitChoreo, TiresStandOnTheirTread) {
+  const u32 kTires[8] = {Tag4("LFTN"), Tag4("LFTO"), Tag4("LRTN"), Tag4("LRTO"),
+                         Tag4("RFTN"), Tag4("RFTO"), Tag4("RRTN"), Tag4("RRTO")};
+  const Script scripts[3] = {animfile::PitWaitingScript(false), animfile::PitWaitingScript(true),
+                             animfile::PitCrewScript(PitService{true, true, false, false, 3})};
+  u32 seen = 0;
+  for (const Script& s : scripts)
+    for (const animfile::ScriptActor& a : s.Cast) {
+      if (std::find(std::begin(kTires), std::end(kTires), a.Tag) == std::end(kTires)) continue;
+      for (const animfile::Pose& p : a.Poses) {
+        EXPECT_GE(p.Root[1] * animfile::kRootUnit, animfile::kPitTireRadius - 0.06f) << a.Tag;
+        ++seen;
+      }
+    }
+  EXPECT_GE(seen, 8u * 3u);
+}
+
 }  // namespace

@@ -96,16 +96,17 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
   }
   EXPECT_EQ(anims, 5u + 1u);
   // The rig as the crew's 240, the crowd's 776-777, the victory lane's 241,
-  // 242 and seven driver sets, the front end's driver 747; the pit props'
-  // two and the autograph props' 774-775.
-  EXPECT_EQ(skels, 1u + 2u + 2u + 7u + 1u + 2u + 2u);
+  // 242 and sixteen driver sets (0-4, 38-48), the front end's driver 747;
+  // the pit props' two and the autograph props' 774-775.
+  EXPECT_EQ(skels, 1u + 2u + 2u + 16u + 1u + 2u + 2u);
   // Pit crew, pit props, fans, garage and the crowd's locators; the victory
-  // lane's crew, drivers, hat, tire, pedestal, five trophies, stage and
+  // lane's crew, drivers, hat, tire, pedestal, five trophies and the race
+  // trophies of the trophy table (19 besides the generic one), stage and
   // locators; the front end's driver.
-  EXPECT_EQ(models, 2u + 7u + 3u + 1u + 1u + 7u + 3u + 5u + 2u + 1u);
-  // ... the victory lane's generic heads 1027-1045 and the crews' uniforms
-  // 786 + 5v.
-  EXPECT_EQ(texs, 4u + 14u + 1u + 5u + 2u + 3u + 19u + 5u);
+  EXPECT_EQ(models, 2u + 7u + 3u + 1u + 1u + 16u + 3u + 5u + 19u + 2u + 1u);
+  // ... the drivers' heads and uniforms, the race trophies' textures, the
+  // victory lane's generic heads 1027-1045 and the crews' uniforms 786 + 5v.
+  EXPECT_EQ(texs, 4u + 32u + 19u + 1u + 5u + 2u + 3u + 19u + 5u);
   EXPECT_EQ(scenes, 48u);
   // Waiting 0 and 2, crew 4-114, fumbles 116-238; three intros.
   EXPECT_EQ(seqs, 2u + 56u + 62u + 3u);
