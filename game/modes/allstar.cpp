@@ -38,6 +38,7 @@
 #include "game/race/racelogic_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
+#include "game/race/raceresults.h"
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"
@@ -457,6 +458,7 @@ void TransitionToAdvanceSegment() {
   for (s32 i = 0; i < AllStarGetNumRacers() && i < kOrder; ++i) line += ' ', line += std::to_string(S.order[i]);
   GSLog("allstar: order for segment %d:%s", int(format + 1), line.c_str());
   for (s32 idx : eliminated) {
+    RaceResultsEliminated(idx, format);
     Car_t* car = CarGetByIndex(idx);
     if (!car) continue;
     if (!RemovedFromTrack(car)) AICarTeleportOutOfGame(car, 0);

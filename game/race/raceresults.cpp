@@ -32,6 +32,7 @@ struct CarTallyT {
   s32 pitsYellow = 0;
   bool retired = false;
   s32 retireCause = -1;
+  s32 eliminatedIn = 0;  // the all-star segment that eliminated the car; 0 none
 };
 
 struct StateT {
@@ -73,6 +74,17 @@ std::string CautionCauseName(s32 cause) {
 s32 LeaderLaps() {
   s32 best = 0;
   for (const CarTallyT& c : g_state.cars) best = std::max(best, c.laps);
+  return best;
+}
+
+// The leader's laps completed as the race counts them: a caution's line-ups
+// credit the laps run behind the pace car without a crossing, which the
+// tally sees only at the car's next crossing (after the green).
+s32 LeaderLapsCredited() {
+  s32 best = LeaderLaps();
+  const s32 racers = std::min<s32>(GameGetNumRacers(), CAR_MAX);
+  for (s32 i = 0; i < racers; ++i)
+    if (CarGetByIndex(i)) best = std::max(best, s32(RMOGetLapNum(i)) - 1);
   return best;
 }
 
@@ -251,7 +263,7 @@ void RaceResultsCautionOut(s32 cause, s32 carIndex) {
   plat::HostAllocScope host;
   if (!g_state.active) return;
   RaceResultCautionT c;
-  c.lap = LeaderLaps();
+  c.lap = LeaderLapsCredited();
   c.cause = cause;
   c.causeName = CautionCauseName(cause);
   c.carIndex = carIndex;
@@ -270,10 +282,16 @@ void RaceResultsCautionStop(s32 carIndex) {
   ++g_state.cars[carIndex].pitsYellow;
 }
 
+void RaceResultsEliminated(s32 carIndex, s32 segment) {
+  if (!g_state.active || carIndex < 0 || carIndex >= CAR_MAX || segment < 1) return;
+  CarTallyT& c = g_state.cars[carIndex];
+  if (c.eliminatedIn == 0) c.eliminatedIn = segment;
+}
+
 void RaceResultsGreen() {
   plat::HostAllocScope host;
   if (!g_state.active || g_state.cautions.empty() || g_state.cautions.back().endLap >= 0) return;
-  g_state.cautions.back().endLap = LeaderLaps();
+  g_state.cautions.back().endLap = LeaderLapsCredited();
 }
 
 void RaceResultsOver() {
@@ -303,6 +321,12 @@ void RaceResultsEnd() {
   std::stable_sort(order.begin(), order.end(), [](s32 a, s32 b) {
     const CarTallyT& x = g_state.cars[a];
     const CarTallyT& y = g_state.cars[b];
+    // A car the format eliminated never raced the segments after; those
+    // out later rank ahead of those out earlier.
+    if (x.eliminatedIn != y.eliminatedIn) {
+      if (x.eliminatedIn == 0 || y.eliminatedIn == 0) return x.eliminatedIn == 0;
+      return x.eliminatedIn > y.eliminatedIn;
+    }
     if (x.laps != y.laps) return x.laps > y.laps;
     if (x.lastCross != y.lastCross) return x.lastCross < y.lastCross;
     return RMOGetRaceStartPosition(a) < RMOGetRaceStartPosition(b);
@@ -318,8 +342,10 @@ void RaceResultsEnd() {
     c.driver = DriverName(car);
     c.laps = t.laps;
     c.lapsLed = t.lapsLed;
-    c.running = !t.retired;
-    c.status = t.retired ? std::string("retired (") + ExpungeCauseName(t.retireCause) + ")" : "running";
+    c.running = !t.retired && t.eliminatedIn == 0;
+    c.status = t.retired ? std::string("retired (") + ExpungeCauseName(t.retireCause) + ")"
+               : t.eliminatedIn != 0 ? "eliminated (segment " + std::to_string(t.eliminatedIn) + ")"
+                                     : "running";
     c.fastestLap = t.fastest;
     c.fastestLapNum = t.fastestLap;
     c.pitStops = t.pits;
@@ -340,6 +366,7 @@ void RaceResultsEnd() {
 }
 
 const RaceResultsT& RaceResultsLast() { return g_last; }
+const std::vector<RaceResultCautionT>& RaceResultsCautions() { return g_state.cautions; }
 
 std::string RaceResultsText(const RaceResultsT& r) {
   plat::HostAllocScope host;

@@ -16,7 +16,7 @@ struct RaceResultCarT {
   s32 laps = 0;         // laps completed
   s32 lapsLed = 0;
   bool running = true;
-  std::string status;   // "running" or "retired (cause)"
+  std::string status;   // "running", "retired (cause)" or "eliminated (segment N)"
   f32 fastestLap = 0.0f;  // seconds; 0 when no lap was timed
   s32 fastestLapNum = 0;
   s32 pitStops = 0;
@@ -58,6 +58,12 @@ void RaceResultsGreen();
 // A stop a caution completes for a car that never reached its stall (no pit
 // start event): it counts as a stop under caution.
 void RaceResultsCautionStop(s32 carIndex);
+// A car the all-star format eliminates at the end of a segment (1 or 2): it
+// is classified behind every car that raced on, those eliminated later ahead
+// of those eliminated earlier.
+void RaceResultsEliminated(s32 carIndex, s32 segment);
+// The cautions of the race under way (tests and tools).
+const std::vector<RaceResultCautionT>& RaceResultsCautions();
 // The results of the last race that ended (tests and tools).
 const RaceResultsT& RaceResultsLast();
 // The text and JSON forms of a result.

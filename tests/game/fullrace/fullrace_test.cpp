@@ -408,6 +408,18 @@ TEST(FullRace, AnAllStarRaceEliminatesInvertsAndRestartsTheField) {
   const std::string cars = log.substr(order + 29, log.find('\n', order) - order - 29);
   EXPECT_EQ(log.substr(grid + 22, log.find('\n', grid) - grid - 22), cars);
   EXPECT_EQ(log.find("allstar: segment 2 ends"), std::string::npos);
+  // The eliminated player's car (it crossed the line first on lap 3) is
+  // classified behind every car that raced on, and is not running.
+  const RaceResultsT& r = RaceResultsLast();
+  ASSERT_EQ(r.cars.size(), 25u);
+  const RaceResultCarT& last = r.cars.back();
+  EXPECT_EQ(last.carIndex, 0);
+  EXPECT_EQ(last.status, "eliminated (segment 1)");
+  EXPECT_FALSE(last.running);
+  for (size_t k = 0; k + 1 < r.cars.size(); ++k) {
+    EXPECT_NE(r.cars[k].carIndex, 0) << "the eliminated player's car at position " << r.cars[k].position;
+    EXPECT_TRUE(r.cars[k].running) << "#" << r.cars[k].number << " " << r.cars[k].status;
+  }
   if (veltra_test::LongTestsWanted()) {
     EXPECT_EQ(AllStarRun(), log);
   }

@@ -10,6 +10,7 @@
 #include "game/time/gamerand.h"
 #include "game/race/autodrive.h"
 #include "game/race/quickcaution_local.h"
+#include "game/race/raceresults.h"
 #include "game/replay/racerecord.h"
 #include "game/world/careffects.h"
 #include "game/world/ptrackloc.h"
@@ -247,6 +248,36 @@ TEST_F(QuickCaution, AZeroLapCautionRunsNoLaps) {
   EXPECT_EQ(g_rlStages, (std::vector<int>{32, 33, 35, 36, 38, 28}));
   EXPECT_EQ(gameData.uTime - before, (tick - 60) * 17) << "no time travel";
   EXPECT_EQ(RMOGetLapNum(1), 5);
+}
+
+// A caution runs the race table's caution laps (25 % races of the sample:
+// 3 on the short oval, 2 on the superspeedway and the road course), and the
+// results count them: the laps the line-ups credit without a crossing are
+// the leader's laps at the green, not only those it crossed the line for.
+TEST_F(QuickCaution, TheResultsCountTheCautionLapsTheTableGives) {
+  const struct {
+    const char* track;
+    s32 cautionLaps;
+  } kTracks[] = {{"short oval", 3}, {"superspeedway", 2}, {"road course", 2}};
+  for (const auto& t : kTracks) {
+    SCOPED_TRACE(t.track);
+    QCSetCautionLapsOverride(t.cautionLaps);
+    QCInit();
+    g_rlStages.clear();
+    Caution(6, 15, 50);
+    RaceResultsBegin();
+    RaceResultsCautionOut(3, 2);
+    Run(20000);
+    ASSERT_EQ(g_rlStages.back(), 28);
+    RaceResultsGreen();
+    EXPECT_EQ(RMOGetLapNum(0), 15 + t.cautionLaps) << "the race's own count";
+    const std::vector<RaceResultCautionT>& y = RaceResultsCautions();
+    ASSERT_EQ(y.size(), 1u);
+    EXPECT_EQ(y[0].lap, 14);
+    EXPECT_EQ(y[0].endLap - y[0].lap, t.cautionLaps) << "laps " << y[0].lap + 1 << "-" << y[0].endLap;
+    RaceResultsAbandon();
+    QCShutdown();
+  }
 }
 
 // ---- caution line ------------------------------------------------------------------------------

@@ -504,13 +504,11 @@ void StallPlayerAtPitExit(WatchT&, s32, Car_t* car) {
   if (g_stall.fuelled && state == AI_STATE_PITWAIT) g_stall.stopped = true;
   const s32 line = LineType(car);
   if (g_stall.stopped && state == AI_STATE_RACE && line >= 6 && line <= 8) g_stall.dead = true;
-  // Dead, not wrecked (the referee would offer a repair for a wreck), and
-  // held where it died, on the pit-exit road: a car standing on pit road is
-  // never retired by the referee.
-  if (g_stall.dead && !AICarIsOutOfRace(i)) {
-    car->pDamage->fEngine = 0.005f;
-    CarModifyMomentum(car, 0.0f, 1);
-  }
+  // Held where it died, on the pit-exit road, with nothing the referee
+  // retires a car for: no wreck (it would offer a repair), no blown engine
+  // (a car standing off pit road with its engine under 20 % is retired
+  // for it), fuel in the tank. Only the stuck rule can take it out.
+  if (g_stall.dead && !AICarIsOutOfRace(i)) CarModifyMomentum(car, 0.0f, 1);
 }
 
 }  // namespace

@@ -169,8 +169,10 @@ TEST(PitRace, EveryRunningCarTakesFuelAndEachStopRunsItsEventsInOrderAndTime) {
   f32 longestWait = 0.0f;
   for (const RaceRunStop& st : r.stops) longestWait = std::max(longestWait, f32(st.endMs - st.startMs) / 1000.0f);
   EXPECT_LE(longestWait, 60.0f);
-  // Open point: with the stall turns that clear the neighbours a car queued
-  // behind a caution's stops stands up to about 44 s (30 s before them).
+  // Open point: a car released from its stall sometimes starts pit driving
+  // on a fast line instead of its way out of the stall and stands there, with
+  // the cars arriving beside it, until a caution's pit phase moves them: up
+  // to about 44 s (30 s before the stall turns that clear the neighbours).
   EXPECT_LE(r.maxPitStoppedS, 45.0f) << "car " << r.maxPitStoppedCar;
   EXPECT_EQ(r.nanFrames, 0) << r.firstNan;
   std::printf("forced stop waited in its stall on lap %d; %d cars took fuel only under caution, longest stint %d laps; ",
