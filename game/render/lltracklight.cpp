@@ -1,6 +1,8 @@
 // Track-light glows of a night track.
 #include "game/render/lltracklight.h"
 
+#include <cmath>
+
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/Resource/resman.h"
@@ -93,13 +95,14 @@ void LLTracklightRender() {
   TMXform(GX_PNMTX0, &_LLTracklight_UnitMatrix);
   GXSetCurrentMtx(GX_PNMTX0);
   const u32 n = u32(t->glows.size());
-  const f32 h = kTrackLightGlowHalfSize;
   for (u32 first = 0; first < n; first += kTrackLightGlowsPerDraw) {
     const u32 count = n - first < kTrackLightGlowsPerDraw ? n - first : kTrackLightGlowsPerDraw;
     GXBegin(GX_QUADS, GX_VTXFMT0, u16(4 * count));
     for (u32 i = first; i < first + count; ++i) {
       Vec3_t p;
       Vec3Mat34Mul(&p, &t->glows[i]);
+      const f32 nearHalf = std::fabs(p.vz) * kTrackLightGlowNearShare;
+      const f32 h = nearHalf < kTrackLightGlowHalfSize ? nearHalf : kTrackLightGlowHalfSize;
       GXPosition3f32(p.vx - h, p.vy - h, p.vz);
       GXColor4u8(255, 255, 255, 255);
       GXTexCoord1x8(2);

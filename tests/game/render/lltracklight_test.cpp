@@ -65,9 +65,9 @@ TEST_F(TrackLightGlow, EachLampIsAViewSpaceQuadOf150Feet) {
   LendGlow(&lib_);
   LLTracklightInstallTextures();
   track_.glows = {{10, 20, 30}, {-40, 5, 0}};
-  // The camera: 100 ft back along z.
+  // The camera: 1,600 ft back along z (from 1,500 ft on a glow has its full size).
   MatMakeUnit();
-  MatGetCurMatrixPtr()->m[11] = -100.0f;
+  MatGetCurMatrixPtr()->m[11] = -1600.0f;
   // A projection that leaves view space as it is.
   f32 ortho[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   GXSetProjection(ortho, GX_ORTHOGRAPHIC);
@@ -83,7 +83,7 @@ TEST_F(TrackLightGlow, EachLampIsAViewSpaceQuadOf150Feet) {
   struct Corner {
     f32 dx, dy, s, t;
   } const corners[4] = {{-75, -75, 1, 0}, {75, -75, 1, 1}, {75, 75, 0, 1}, {-75, 75, 0, 0}};
-  const Vec3_t lamps[2] = {{10, 20, -70}, {-40, 5, -100}};
+  const Vec3_t lamps[2] = {{10, 20, -1570}, {-40, 5, -1600}};
   for (u32 l = 0; l < 2; ++l)
     for (u32 k = 0; k < 4; ++k) {
       const auto& v = d.vertices[4 * l + k];
@@ -125,10 +125,10 @@ TEST_F(TrackLightGlow, AGlowLightsThePictureRoundItsLamp) {
   TMRenderBeginViewport();
   GXSetScissor(0, 0, 640, 480);
   f32 ortho[4][4];
-  MTXOrtho(ortho, 240, -240, -320, 320, 1, 1000);  // a unit a pixel
+  MTXOrtho(ortho, 240, -240, -320, 320, 1, 2000);  // a unit a pixel
   GXSetProjection(ortho, GX_ORTHOGRAPHIC);
   MatMakeUnit();
-  MatGetCurMatrixPtr()->m[11] = -100.0f;
+  MatGetCurMatrixPtr()->m[11] = -1600.0f;
   LLTracklightRender();
   const u32 at[4] = {300, 220, 40, 40}, far[4] = {0, 0, 40, 40};
   std::vector<u8> centre(40 * 40 * 4), corner(40 * 40 * 4);
@@ -142,6 +142,32 @@ TEST_F(TrackLightGlow, AGlowLightsThePictureRoundItsLamp) {
   for (size_t i = 0; i < corner.size(); i += 4) farLit += corner[i] > 0;
   EXPECT_GT(lit, 40u * 40u / 2);
   EXPECT_EQ(farLit, 0u);
+}
+
+// A lamp nearer than 1,500 ft keeps its glow's angular size: the half width
+// is 0.05 of the lamp's view depth up to 75 ft. (A television camera beside a
+// light pole had the pole's four 150-ft glows over half its picture.)
+TEST_F(TrackLightGlow, ANearLampsGlowShrinksWithItsDistance) {
+  LendGlow(&lib_);
+  LLTracklightInstallTextures();
+  const struct {
+    f32 depth, half;
+  } cases[] = {{100, 5}, {600, 30}, {1000, 50}, {1490, 74.5f}, {1500, 75}, {3000, 75}};
+  f32 unit[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  GXSetProjection(unit, GX_ORTHOGRAPHIC);
+  for (const auto& c : cases) {
+    track_.glows = {{0, 0, -c.depth}};
+    MatMakeUnit();
+    Rec().recordDraws = true;
+    Rec().draws.clear();
+    LLTracklightRender();
+    ASSERT_EQ(Rec().draws.size(), 1u) << c.depth;
+    const auto& v = Rec().draws[0].vertices;
+    ASSERT_EQ(v.size(), 4u) << c.depth;
+    EXPECT_NEAR(v[0].clip[0], -c.half, 1e-3f) << c.depth;
+    EXPECT_NEAR(v[2].clip[1], c.half, 1e-3f) << c.depth;
+    Rec().recordDraws = false;
+  }
 }
 
 // One draw's vertex count is 16 bits: a longer glow list is drawn in batches.

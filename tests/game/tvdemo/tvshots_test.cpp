@@ -1,4 +1,4 @@
-// What the television shows of whole demo races, headless: at every frame of
+// What the television shows of whole demo races and a quick race, headless: at every frame of
 // the racing stage the picture layout 0 last presented (its saved projection
 // and view) holds a car within 2 s of the last one it held, and a following
 // zoom never narrows its view below its longest lens. A shot mounted on a car
@@ -25,6 +25,7 @@
 #include "game/world/physobj.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
+#include "support/quickrace_route.h"
 #include "support/veltra_run.h"
 
 namespace {
@@ -96,8 +97,9 @@ void Frame(s64) {
   }
 }
 
-void CheckRace(int race) {
-  SCOPED_TRACE(race);
+// Runs a script and checks the television shots it aired: at least
+// minFrames watched, none without a car for over 2 s, no zoom below its lens.
+void CheckShots(const std::string& script, u32 minFrames) {
   g_watch = Watch{};
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
@@ -106,11 +108,9 @@ void CheckRace(int race) {
   o.frameHook = Frame;
   AbsentResetAll();
   int rc = -1;
-  const std::string log = TestRunVeltra(o,
-                "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 test demo " + std::to_string(race) + "\n61 test exit\n",
-                &rc);
+  const std::string log = TestRunVeltra(o, script, &rc);
   EXPECT_EQ(rc, 0);
-  EXPECT_GT(g_watch.frames, 600u) << "the race was watched";
+  EXPECT_GT(g_watch.frames, minFrames) << "the race was watched";
   // The cuts up to the longest stretch without a car, to tell the shot.
   std::string cuts;
   std::istringstream in(log);
@@ -123,6 +123,11 @@ void CheckRace(int race) {
   EXPECT_LE(g_watch.longestMs, kMostWithoutACarMs) << g_watch.longestAt << "\n" << cuts;
   EXPECT_EQ(g_watch.narrowFrames, 0u) << "a zoom at " << g_watch.narrowest << " degrees, its lens " << g_watch.lensLeast;
 }
+
+void CheckRace(int race) {
+  SCOPED_TRACE(race);
+  CheckShots("1 plug 0 pad\n20 popup 0\n40 popup 0\n60 test demo " + std::to_string(race) + "\n61 test exit\n", 600);
+}
 }  // namespace
 
 TEST(TvShots, TheShortOvalDemoAlwaysShowsACar) { CheckRace(3); }
@@ -133,4 +138,14 @@ TEST(TvShots, TheSuperspeedwayDemoAlwaysShowsACar) {
 TEST(TvShots, TheRoadCourseDemoAlwaysShowsACar) {
   VELTRA_LONG_TEST();
   CheckRace(2);
+}
+// A player's quick race airs television shots only in its cautions, after
+// its flag and in the highlights that follow: the short oval's night race
+// with the player's stored settings over eight laps, the computer at the
+// player's wheel (about 500 watched frames on the sample disc).
+TEST(TvShots, TheQuickRaceAlwaysShowsACar) {
+  VELTRA_LONG_TEST();
+  QuickRaceT q = QuickRaceStored(3);
+  q.before = "test laps 8\ntest drive ai";
+  CheckShots(QuickRaceScriptOrDie(q) + "1400 test exit\n", 300);
 }
