@@ -2,7 +2,6 @@
 // and droppable frames; blocks coded with a float DCT or copied from the
 // reference with a motion vector and a brightness step found by matching).
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,34 +48,24 @@ class Encoder {
 // caption >= 0 that number in large digits.
 Picture TestPicture(u32 width, u32 height, u32 t, s32 caption);
 
-// The sample disc's pictures of our own at time t: film `movie` of
-// movies.dat (0 the branding film, 1 and 2 the prologue's opening and win,
-// 3-5 the attract films), drawn at twice the height and halved as the
-// 224-line films are shown; and interface video `item` of UIFMV.DAT.
-Picture FilmPicture(u32 movie, u32 width, u32 height, u32 t);
-Picture InterfacePicture(u32 item, u32 width, u32 height, u32 t);
-// The colour picture of frame t of a movie.
-using PictureFn = std::function<Picture(u32 t)>;
-
 // A whole movie: frame chunks then an end chunk of type endType.
 std::vector<u8> EncodeMovie(const std::vector<Picture>& pictures, const Options& options, u32 endType);
 
 // The sample disc's movies.dat: six silent 640x224 movies (indexes 0-5) of
-// FilmPicture, of the given number of frames each (the sample disc's are short: the scripted runs expect the
+// colour bars, a moving gradient and the movie's number, of the given number
+// of frames each (the sample disc's are short: the scripted runs expect the
 // front end soon after boot). The resource module must be started.
 bool WriteMoviesDat(const std::string& dir, std::string* error, u32 frames = 2);
 
 // The front end's interface videos, UIFMV.DAT: item 0 a 320x240 loop of the
 // given number of frames, item 1 an alpha-map video (alpha and colour frames
-// alternating, alpha first: a moving disc over a picture), item 2 a video
-// with a chime in sound chunks between its frames; pictures of
-// InterfacePicture. Without a picture function the encoders below draw
-// TestPicture (colour bars).
+// alternating, alpha first: a moving disc over colour bars), item 2 a video
+// with a chime in sound chunks between its frames.
 constexpr u32 kInterfaceWidth = 320, kInterfaceHeight = 240;
 std::vector<std::vector<u8>> InterfaceVideos(u32 frames);
 bool WriteInterfaceVideos(const std::string& dir, std::string* error, u32 frames = 8);
-std::vector<u8> EncodeAlphaMovie(u32 width, u32 height, u32 pairs, const PictureFn& colour = nullptr);
-std::vector<u8> EncodeMovieWithSound(u32 width, u32 height, u32 frames, const PictureFn& picture = nullptr);
+std::vector<u8> EncodeAlphaMovie(u32 width, u32 height, u32 pairs);
+std::vector<u8> EncodeMovieWithSound(u32 width, u32 height, u32 frames);
 
 // Little-endian stream type whose bytes read "KMVk" and so on.
 u32 StreamType(u32 id);

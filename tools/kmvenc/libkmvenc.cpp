@@ -352,11 +352,11 @@ namespace kmvenc {
 bool WriteMoviesDat(const std::string& dir, std::string* error, u32 frames) {
   Options o;
   o.quant = 6;
-  o.searchRange = 0;  // keeps the disc build quick
+  o.searchRange = 0;  // keeps the disc build quick; the bars copy in place
   std::vector<std::vector<u8>> movies;
   for (s32 m = 0; m < 6; ++m) {
     std::vector<Picture> pictures;
-    for (u32 t = 0; t < frames; ++t) pictures.push_back(FilmPicture(u32(m), 640, 224, t));
+    for (u32 t = 0; t < frames; ++t) pictures.push_back(TestPicture(640, 224, t + u32(m) * 7, m));
     movies.push_back(EncodeMovie(pictures, o, 0));
   }
   std::vector<resfile::Entry> entries;
@@ -417,7 +417,7 @@ Options InterfaceOptions() {
 }
 }  // namespace
 
-std::vector<u8> EncodeAlphaMovie(u32 width, u32 height, u32 pairs, const PictureFn& colour) {
+std::vector<u8> EncodeAlphaMovie(u32 width, u32 height, u32 pairs) {
   // Alpha and colour frames alternate, alpha first; both are key frames so
   // that skipping one never breaks the other's references.
   Options o = InterfaceOptions();
@@ -425,12 +425,12 @@ std::vector<u8> EncodeAlphaMovie(u32 width, u32 height, u32 pairs, const Picture
   std::vector<Picture> pictures;
   for (u32 t = 0; t < pairs; ++t) {
     pictures.push_back(AlphaDisc(width, height, t));
-    pictures.push_back(colour ? colour(t) : TestPicture(width, height, t * 3, s32(t)));
+    pictures.push_back(TestPicture(width, height, t * 3, s32(t)));
   }
   return EncodeMovie(pictures, o, 0);
 }
 
-std::vector<u8> EncodeMovieWithSound(u32 width, u32 height, u32 frames, const PictureFn& picture) {
+std::vector<u8> EncodeMovieWithSound(u32 width, u32 height, u32 frames) {
   Options o = InterfaceOptions();
   Encoder enc(width, height, o);
   sndstream::Spec spec;
@@ -443,7 +443,7 @@ std::vector<u8> EncodeMovieWithSound(u32 width, u32 height, u32 frames, const Pi
   for (u32 i = 0; i < frames; ++i) {
     const size_t due = (i + 1 == frames) ? audio.size() : std::min(audio.size(), size_t(1 + (audio.size() - 1) * (i + 1) / frames));
     for (; a < due; ++a) w.Add(audio[a].type, audio[a].payload);
-    std::vector<u8> c = enc.Encode(picture ? picture(i) : TestPicture(width, height, i * 2, 9), enc.KindOf(i));
+    std::vector<u8> c = enc.Encode(TestPicture(width, height, i * 2, 9), enc.KindOf(i));
     w.Add(plat::le32(c.data()), c.data() + 8, c.size() - 8);
   }
   w.Add(0, nullptr, 0);
@@ -453,13 +453,10 @@ std::vector<u8> EncodeMovieWithSound(u32 width, u32 height, u32 frames, const Pi
 std::vector<std::vector<u8>> InterfaceVideos(u32 frames) {
   std::vector<std::vector<u8>> items;
   std::vector<Picture> loop;
-  for (u32 t = 0; t < frames; ++t) loop.push_back(InterfacePicture(0, kInterfaceWidth, kInterfaceHeight, t));
+  for (u32 t = 0; t < frames; ++t) loop.push_back(TestPicture(kInterfaceWidth, kInterfaceHeight, t * 4, s32(t)));
   items.push_back(EncodeMovie(loop, InterfaceOptions(), 0));
-  const auto art = [](u32 item) {
-    return [item](u32 t) { return InterfacePicture(item, kInterfaceWidth, kInterfaceHeight, t); };
-  };
-  items.push_back(EncodeAlphaMovie(kInterfaceWidth, kInterfaceHeight, frames / 2 ? frames / 2 : 1, art(1)));
-  items.push_back(EncodeMovieWithSound(kInterfaceWidth, kInterfaceHeight, frames, art(2)));
+  items.push_back(EncodeAlphaMovie(kInterfaceWidth, kInterfaceHeight, frames / 2 ? frames / 2 : 1));
+  items.push_back(EncodeMovieWithSound(kInterfaceWidth, kInterfaceHeight, frames));
   return items;
 }
 

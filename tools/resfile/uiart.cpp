@@ -6,13 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "dbbuild/dbbuild.h"
-#include "discart/discart.h"
 #include "fontfile/fontfile.h"
 #include "trackgen/trackgen.h"
 
@@ -23,9 +20,6 @@ constexpr u32 kRgb5a3 = 5, kRgba8 = 6, kC8 = 9;
 constexpr u32 kPal16 = 2, kPal32 = 6;
 // Night pictures follow the day ones at this offset; race logos end below 164.
 constexpr u32 kNightOffset = 39, kRaceLogos = 164;
-// Reward cards' pictures by the card table's picture number (the sample's
-// run to 300; the locked cards' pictures by type are among them).
-constexpr u32 kRewardPictures = 301;
 
 struct Rgb {
   u8 r, g, b;
@@ -43,7 +37,7 @@ struct Lib {
 constexpr Lib kLibs[] = {
     {"DRIVNUMB.DAT", 212, 64, 64, kC8},       {"TRCKLOGO.DAT", 3, 128, 64, kC8},
     {"TRCKPICT.DAT", 42, 128, 64, kRgba8},    {"SPONLOGO.DAT", 41, 128, 64, kC8},
-    {"PLATSLRG.DAT", kRewardPictures, 128, 64, kRgb5a3}, {"PLATSSML.DAT", 8, 64, 16, kRgb5a3},
+    {"PLATSLRG.DAT", 8, 128, 32, kRgb5a3},    {"PLATSSML.DAT", 8, 64, 16, kRgb5a3},
     {"EVSELART.DAT", 19, 128, 96, kRgb5a3},   {"HOCIMG.DAT", 10, 128, 64, kRgb5a3},
     {"RACELOGO.DAT", kRaceLogos, 128, 64, kC8}, {"UI_CARS.DAT", 8, 128, 64, kRgb5a3},
     {"TROPHIES.DAT", 125, 64, 64, kRgb5a3},   {"BACKPICT.DAT", 8, 128, 64, kRgb5a3},
@@ -365,15 +359,15 @@ void CarSide(Canvas& c, u32 item) {
   Text(c, std::to_string(item + 1), w / 2, h / 2 + 9, 12, true, kBlack);
 }
 
-void Trophy(Canvas& cv, u32 item) {
-  // A cup on its plinth in gold, silver or bronze, a ribbon with its number.
-  const discart::Rgb metal = item % 3 == 0 ? discart::kGold : item % 3 == 1 ? discart::kSilver : discart::Rgb{200, 128, 64};
-  discart::Canvas c(u32(cv.W()), u32(cv.H()));
-  c.VGradient(0, c.H(), {40, 48, 80}, {14, 16, 28});
-  c.Ellipse(float(c.W()) / 2, float(c.H()) * 0.4f, float(c.W()) * 0.36f, float(c.H()) * 0.34f, {90, 100, 150}, 60);
-  discart::Trophy(c, float(c.W()) / 2, float(c.H()) - 4, float(c.H()) * 0.86f, metal);
-  c.Text(std::to_string(item), c.W() / 2, c.H() - 9, 8, true, discart::kWhite);
-  for (size_t i = 0; i < c.Image().Rgba.size(); ++i) cv.img.Rgba[i] = c.Image().Rgba[i];
+void Trophy(Canvas& c, u32 item) {
+  const Rgb metal = item % 3 == 0 ? kGold : item % 3 == 1 ? kSilver : Rgb{190, 120, 60};
+  c.Gradient({40, 44, 56}, {20, 22, 30}, 12);
+  const float w = float(c.W());
+  c.Disc(w / 2, 22, 15, metal);
+  c.Rect(c.W() / 2 - 4, 30, c.W() / 2 + 4, 46, metal);
+  c.Rect(c.W() / 2 - 14, 46, c.W() / 2 + 14, 54, Dark(metal, 2, 3));
+  Text(c, std::to_string(item), c.W() / 2, 21, 12, true, kBlack);
+  Text(c, "Trophy", c.W() / 2, 59, 8, false, kWhite);
 }
 
 void Background(Canvas& c, u32 item) {
@@ -435,129 +429,6 @@ void Merchandise(Canvas& c, u32 item) {
     for (s32 x = 0; x < w; ++x) c.Put(x, y, colourOf(index[size_t(y) * w + x]));
 }
 
-
-// ---------------------------------------------------------------------------
-// Reward cards: the card table's rows (number, type, parameter) read from the
-// game database's source; a card's picture shows what it opens.
-// ---------------------------------------------------------------------------
-struct CardRow {
-  s32 type = -1, param = 0;
-};
-const std::map<u32, CardRow>& CardRows() {
-  static const std::map<u32, CardRow> rows = [] {
-    std::map<u32, CardRow> out;
-    const std::string src = dbbuild::kVeltraSource;
-    size_t at = src.find("\ntable DRAC ");
-    if (at == std::string::npos) return out;
-    at = src.find('\n', at + 1);
-    while (at != std::string::npos && at + 1 < src.size()) {
-      const size_t end = src.find('\n', at + 1);
-      const std::string line = src.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-      at = end;
-      if (line.rfind("table ", 0) == 0) break;
-      if (line.rfind("row ", 0) != 0) continue;
-      long v[7];
-      if (std::sscanf(line.c_str(), "row %ld %ld %ld %ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]) != 7)
-        continue;
-      if (v[1] != 0 || v[6] < 0 || v[6] >= long(kRewardPictures)) continue;
-      out[u32(v[6])] = {s32(v[2]), s32(v[3])};
-    }
-    return out;
-  }();
-  return rows;
-}
-
-// The locked cards' pictures by type (the plates screen's table).
-s32 LockedPictureType(u32 item) {
-  static const u32 kLocked[9] = {121, 2, 3, 36, 187, 113, 27, 1, 33};
-  for (s32 t = 0; t < 9; ++t)
-    if (kLocked[t] == item) return t;
-  return -1;
-}
-
-const char* CardKind(s32 type) {
-  static const char* const kKinds[] = {"POLE", "RACE", "DRIVER", "PAINT", "SPONSOR", "PAINT KIT", "EXTRA", "CHALLENGE", "LEGEND"};
-  return type >= 0 && type < 9 ? kKinds[type] : "REWARD";
-}
-
-void RewardCard(Canvas& cv, u32 item) {
-  discart::Canvas c(u32(cv.W()), u32(cv.H()));
-  const s32 w = c.W(), h = c.H();
-  const auto rows = CardRows();
-  const auto it = rows.find(item);
-  const s32 locked = it == rows.end() ? LockedPictureType(item) : -1;
-  const s32 type = it != rows.end() ? it->second.type : locked;
-  const s32 param = it != rows.end() ? it->second.param : 0;
-  const discart::Rgb edge = locked >= 0 || type < 0 ? discart::kSilver : discart::kGold;
-  c.RoundRect(0, 0, w, h, 8, edge);
-  c.RoundRect(3, 3, w - 3, h - 3, 6, {16, 28, 76});
-  c.Stripes(3, 3, w - 3, h - 3, 16, 14);
-  const s32 band = h - 16;
-  c.Rect(3, band, w - 3, h - 3, locked >= 0 || type < 0 ? discart::Rgb{60, 64, 80} : discart::kRed);
-  c.Text(CardKind(type), w / 2, band + 7, 10, true, discart::kWhite, discart::Align::Centre, w - 12);
-  const float cx = float(w) / 2, mid = float(band) / 2 + 2;
-  if (type < 0) {
-    discart::Title(c, w / 2, s32(mid) - 4, 24);
-  } else if (locked >= 0) {
-    // A padlock over the card's kind.
-    c.Ellipse(cx, mid - 6, 9, 9, discart::kSilver);
-    c.Ellipse(cx, mid - 6, 5, 5, {16, 28, 76});
-    c.RoundRect(s32(cx) - 12, s32(mid) - 4, s32(cx) + 12, s32(mid) + 14, 3, discart::kGold);
-    c.Disc(cx, mid + 4, 3, discart::kBlack);
-  } else {
-    const auto& tracks = discart::Tracks();
-    switch (type) {
-      case 0: {  // pole at a track: its plan and the pole flag
-        const trackgen::Params& p = tracks[u32(param) % tracks.size()];
-        discart::TrackPlan(c, p, cx - 14, mid, 34, 3, discart::kWhite, discart::kAsphalt, 0.55f);
-        c.Text("P1", w - 20, s32(mid), 16, true, discart::kGold);
-        break;
-      }
-      case 1:  // a race: the chequered flag and a trophy
-        discart::Flag(c, 14, float(band) - 3, 24, float(item));
-        discart::Trophy(c, cx + 26, float(band) - 3, 40, item % 2 ? discart::kSilver : discart::kGold);
-        break;
-      case 2:
-      case 8:  // a car or a driver: the car in its colours
-        discart::CarSide(c, 10, float(band) - 2, float(w) - 20, discart::TeamColour(u32(param)),
-                         type == 8 ? discart::kGold : discart::kWhite, param % 100);
-        break;
-      case 3:  // a paint scheme: the car in two colours
-        discart::CarSide(c, 10, float(band) - 2, float(w) - 20, discart::TeamColour(u32(param) + 3),
-                         discart::TeamColour(u32(param) + 7), -1);
-        break;
-      case 4: {  // a sponsor: a decal
-        c.RoundRect(16, 8, w - 16, band - 6, 10, discart::TeamColour(u32(param) * 5 + 2));
-        c.RoundRect(20, 12, w - 20, band - 10, 8, discart::kWhite);
-        c.Text("DECAL", w / 2, (band + 2) / 2, 14, true, discart::kNavy, discart::Align::Centre, w - 44);
-        break;
-      }
-      case 5:  // a paint kit: the car with a bolt or chequers along it
-        discart::CarSide(c, 10, float(band) - 2, float(w) - 20, discart::TeamColour(u32(param) + 8), discart::kGold, -1);
-        if (param % 2) c.Chequer(30, band - 16, w - 30, band - 12, 2, discart::kWhite, discart::kBlack);
-        else c.Polygon({36, float(band) - 18, 60, float(band) - 24, 56, float(band) - 16, 84, float(band) - 22}, {255, 226, 60});
-        break;
-      case 7:  // a lightning challenge: the bolt
-        c.Polygon({cx + 6, 6, cx - 10, mid + 2, cx + 1, mid + 2, cx - 8, float(band) - 4, cx + 14, mid - 6, cx + 3,
-                   mid - 6, cx + 14, 6},
-                  {255, 226, 60});
-        break;
-      default:  // an extra: a film frame, or the stack of cards a group card opens
-        if (param < 0) {
-          for (int k = 2; k >= 0; --k)
-            c.RoundRect(s32(cx) - 22 + k * 8, 8 + k * 3, s32(cx) + 10 + k * 8, band - 6 + k * 0, 4,
-                        k ? discart::Shade(discart::kGold, 0.6f + 0.2f * float(k)) : discart::kGold);
-        } else {
-          c.Rect(s32(cx) - 30, 8, s32(cx) + 30, band - 4, discart::kBlack);
-          for (s32 y = 11; y < band - 8; y += 7) c.Rect(s32(cx) - 27, y, s32(cx) - 23, y + 3, discart::kWhite), c.Rect(s32(cx) + 23, y, s32(cx) + 27, y + 3, discart::kWhite);
-          c.Rect(s32(cx) - 19, 12, s32(cx) + 19, band - 8, {90, 150, 225});
-          c.Polygon({cx - 6, 16, cx + 10, (float(band) + 4) / 2, cx - 6, float(band) - 12}, discart::kWhite);
-        }
-        break;
-    }
-  }
-  for (size_t i = 0; i < c.Image().Rgba.size(); ++i) cv.img.Rgba[i] = c.Image().Rgba[i];
-}
 }  // namespace
 
 u32 FrontEndArtItems(const std::string& file) {
@@ -574,8 +445,7 @@ bool FrontEndArt(const std::string& file, u32 item, texfile::Texture* out) {
   else if (f == "TRCKLOGO.DAT") TrackLogo(c, item);
   else if (f == "TRCKPICT.DAT") TrackPicture(c, item);
   else if (f == "SPONLOGO.DAT") SponsorLogo(c, item);
-  else if (f == "PLATSLRG.DAT") RewardCard(c, item);
-  else if (f == "PLATSSML.DAT") Plate(c, item);
+  else if (f == "PLATSLRG.DAT" || f == "PLATSSML.DAT") Plate(c, item);
   else if (f == "EVSELART.DAT") EventArt(c, item);
   else if (f == "HOCIMG.DAT") HallBackground(c, item);
   else if (f == "RACELOGO.DAT") RaceLogo(c, item);

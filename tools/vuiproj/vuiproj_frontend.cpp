@@ -276,7 +276,6 @@ const char* kPicturesScript =
     "  showMeterBars(false);\n"
     "  carPic._nItem = car < 0 ? 65535 : car; trackPic._nItem = track < 0 ? 65535 : track;\n"
     "  logoPic._nItem = logo < 0 ? 65535 : logo;\n"
-    "  platePic._nItem = 65535;\n"
     "  var text = \"\";\n"
     "  for (var i = 0; i < lines.length; i++) { if (lines[i] != \" \" && lines[i] != \"\") { text = text + (text == \"\" ? \"\" : \"\\n\") + lines[i]; } }\n"
     "  listStage.sideAll = text == \"\" ? \" \" : text;\n"
@@ -1051,13 +1050,12 @@ const std::string kRootScript = std::string(kListScript) + kFormatScript + kSett
 // each compiled piece numbers its labels from the start).
 std::string PictureSlots() {
   std::string s = Js("var ids = new Array();");
-  for (int i = 0; i < 4; ++i) s += "\nGetUrl \"FSCommand:fenraImage\" \"init\"\n" + Js("ids.push(extern.fenraImageID);");
+  for (int i = 0; i < 3; ++i) s += "\nGetUrl \"FSCommand:fenraImage\" \"init\"\n" + Js("ids.push(extern.fenraImageID);");
   return s + "\n" +
-         Js("carPic._nID = ids[0]; trackPic._nID = ids[1]; logoPic._nID = ids[2]; platePic._nID = ids[3];\n"
+         Js("carPic._nID = ids[0]; trackPic._nID = ids[1]; logoPic._nID = ids[2];\n"
             "extern.fenraImageID = ids[0]; extern.fenraImageFadeFrames = 8;\n"
             "extern.fenraImageID = ids[1]; extern.fenraImageFadeFrames = 8;\n"
-            "extern.fenraImageID = ids[2]; extern.fenraImageFadeFrames = 8;\n"
-            "extern.fenraImageID = ids[3]; extern.fenraImageFadeFrames = 8;") +
+            "extern.fenraImageID = ids[2]; extern.fenraImageFadeFrames = 8;") +
          "\n";
 }
 
@@ -1091,8 +1089,6 @@ std::string Root(const std::string& name) {
        "control carPicture \"fenraImage\" picShape { _nLib 11; _nItem 65535 }\n"
        "control trackPicture \"fenraImage\" picShape { _nLib 4; _nItem 65535 }\n"
        "control logoPicture \"fenraImage\" picShape { _nLib 2; _nItem 65535 }\n"
-       // A reward card's picture (the card table's picture number).
-       "control plateImage \"fenraImage\" picShape { _nLib 6; _nItem 65535 }\n"
        // The 3D objects' placeholders show nothing of their own.
        "shape clearShape rect 0 0 8 8 fill #00000000\n"
        "control car3D \"3DModel_0\" clearShape\n"
@@ -1138,7 +1134,6 @@ std::string Root(const std::string& name) {
        "  place carPicture depth 22 name \"carPic\" at 600 100\n"
        "  place trackPicture depth 23 name \"trackPic\" at 600 100\n"
        "  place logoPicture depth 24 name \"logoPic\" at 600 180\n"
-       "  place plateImage depth 26 name \"platePic\" at 600 100\n"
        "  place car3D depth 29 name \"car3DModel\" at 600 100\n"
        "  place trophy3D depth 19 name \"trophy3DModel\" at 600 100\n"
        "  place challengeVideo depth 60 name \"challengeVid\" at 600 100\n"

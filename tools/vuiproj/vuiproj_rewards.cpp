@@ -114,8 +114,6 @@ const char* RewardScreensScript() {
          "    if (!d.unlocked) { more.push(d.price < 0 ? \"Won in play\" : groups(d.price) + \" points\"); }\n"
          "    var lines = pointLines(new Array()); for (var i = 0; i < lines.length; i++) { more.push(lines[i]); }\n"
          "    showPictures(-1, -1, -1, more);\n"
-         // The card's picture above its lines.
-         "    platePic._nItem = d.image; listStage.sideBlock._y = 170;\n"
          "  }\n"
          "  else if (name == \"plates\") { showPictures(-1, -1, -1, pointLines(new Array(\"Unlocked \" + n.unlocked + \" of \" + n.total))); }\n"
          "  else if (name == \"tasks\" && taskModes.length > 0) { showPictures(-1, -1, -1, pointLines(taskInfo[focusAt])); }\n"
