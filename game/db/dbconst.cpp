@@ -105,6 +105,9 @@ int DBCRefresh() {
   if (!DBC_Buffer) {
     DBC_Buffer = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, DBC_BUFFER_BYTES, 0, 0));
     if (!DBC_Buffer) return QDB_ERROR_NOMEM;
+    // Readers take a 0 slot for a constant the disc lacks; the heap's block
+    // holds whatever lay there before (a freed loading picture, say).
+    std::memset(DBC_Buffer, 0, DBC_BUFFER_BYTES);
   }
   QDbExprCursor_t cursor{};
   QDbReturn_t ret{};
@@ -128,6 +131,8 @@ int DBCRefresh() {
     QDbErrorE e = FlattenTable(entries[i], &slot);
     if (e != QDB_ERROR_NONE) result = int(e);
   }
+  // Slots no table reaches any more read 0, not what an earlier refresh left.
+  if (slot < kSlots) std::memset(DBC_Buffer + 4 * slot, 0, 4 * (kSlots - slot));
   return result;
 }
 

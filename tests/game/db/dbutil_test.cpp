@@ -16,6 +16,7 @@
 #include "dbbuild/dbbuild.h"
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
+#include "game/world/carphys_local.h"
 #include "game/time/gamerand.h"
 #include "platform/byteorder.h"
 #include "platform/memmap.h"
@@ -138,6 +139,38 @@ TEST_F(VrDb, ConstantsRefreshRewritesTheSameBlockAndKeepsItWhenTheCatalogueFails
   EXPECT_EQ(Slot(6), 44);
   EXPECT_EQ(DBCShutdown(), 0);
   EXPECT_EQ(DBC_Buffer, nullptr);
+}
+
+// The buffer's block may be one a loading picture just gave back: the slots
+// the disc's tables do not reach must read 0 (the readers' "missing"), not
+// the picture's texels, or the cars race on made-up grip.
+TEST_F(VrDb, ConstantsSlotsNoTableReachesReadZeroOverAReusedBlock) {
+  Load(kConstSource);
+  // A freed block full of positive floats (0.25) where the buffer will go;
+  // the guard after it keeps the freed block from joining the free tail.
+  void* picture = MemHAllocMem(MEM_HEAP_MAIN, DBC_BUFFER_BYTES, 0, 0);
+  void* guard = MemHAllocMem(MEM_HEAP_MAIN, 64, 0, 0);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(guard, nullptr);
+  for (u32 i = 0; i < DBC_BUFFER_BYTES / 4; ++i) plat::put_be32(static_cast<u8*>(picture) + 4 * i, 0x3E800000u);
+  MemFree(picture);
+  ASSERT_EQ(DBCInit(), 0);
+  ASSERT_EQ(static_cast<void*>(DBC_Buffer), picture) << "the buffer did not take the freed block";
+  EXPECT_EQ(Slot(7), 9);
+  for (u32 i = 8; i < DBC_BUFFER_BYTES / 4; ++i) ASSERT_EQ(Slot(i), 0) << "slot " << i;
+  // So the car physics take their built-in surfaces and curve.
+  EXPECT_EQ(carphys::SurfaceGrip(0), 1.0f);
+  EXPECT_EQ(carphys::SurfaceGrip(1), 0.6f);
+  EXPECT_EQ(carphys::SurfaceRollResist(2), 30.0f);
+  EXPECT_EQ(carphys::MomentumCurve(5), 0.5f);
+
+  // A refresh after a table lost its rows leaves no stale slot behind.
+  ASSERT_EQ(Run("delete from 'TABB'"), QDB_ERROR_NONE);
+  ASSERT_EQ(DBCRefresh(), 0);
+  EXPECT_EQ(Slot(5), -7);
+  EXPECT_EQ(Slot(6), 0);
+  EXPECT_EQ(Slot(7), 0);
+  MemFree(guard);
 }
 
 TEST_F(VrDb, CompareRefsSortsIdsAscending) {
