@@ -19,6 +19,31 @@ struct BoxPart {
   std::array<f32, 3> c, h;
 };
 
+// Appends a box's six faces (centre, half sizes) with their normals; the
+// whole image across each face, or one mid texel (flat colour).
+void AddBoxFaces(const BoxPart& b, bool mapped, tmodel::Geometry* g, std::vector<f32>* pos, std::vector<f32>* nrm,
+                 std::vector<f32>* uv) {
+  static const int kFaces[6][4][3] = {
+      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
+      {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
+      {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}};
+  static const f32 kNormals[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  for (int f = 0; f < 6; ++f) {
+    const u16 base = u16(pos->size() / 3);
+    for (int v = 0; v < 4; ++v) {
+      for (int k = 0; k < 3; ++k) pos->push_back(b.c[k] + b.h[k] * f32(kFaces[f][v][k]));
+      nrm->insert(nrm->end(), {kNormals[f][0], kNormals[f][1], kNormals[f][2]});
+      // Row 0 of an image is its top: the upper corners (2 and 3 of the
+      // side faces) take t = 0, so a slogan reads the right way up.
+      if (mapped)
+        uv->insert(uv->end(), {f32(v == 1 || v == 2), f32(v < 2)});
+      else
+        uv->insert(uv->end(), {0.5f, 0.5f});
+    }
+    g->Corners.insert(g->Corners.end(), {base, u16(base + 1), u16(base + 2), base, u16(base + 2), u16(base + 3)});
+  }
+}
+
 tmodel::Model Boxes(const std::vector<BoxPart>& parts, const char* info) {
   tmodel::Model m;
   m.FileId = 0x544D646C;
@@ -26,23 +51,7 @@ tmodel::Model Boxes(const std::vector<BoxPart>& parts, const char* info) {
   m.Materials.push_back({"body", "common/ComOnePassL", {}, {}});
   tmodel::Geometry g;
   std::vector<f32> pos, nrm, uv;
-  static const int kFaces[6][4][3] = {
-      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
-      {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
-      {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}};
-  static const f32 kNormals[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
-  for (const BoxPart& b : parts)
-    for (int f = 0; f < 6; ++f) {
-      const u16 base = u16(pos.size() / 3);
-      for (int v = 0; v < 4; ++v) {
-        for (int k = 0; k < 3; ++k) pos.push_back(b.c[k] + b.h[k] * f32(kFaces[f][v][k]));
-        nrm.insert(nrm.end(), {kNormals[f][0], kNormals[f][1], kNormals[f][2]});
-        // Row 0 of an image is its top: the upper corners (2 and 3 of the
-        // side faces) take t = 0, so a slogan reads the right way up.
-        uv.insert(uv.end(), {f32(v == 1 || v == 2), f32(v < 2)});
-      }
-      g.Corners.insert(g.Corners.end(), {base, u16(base + 1), u16(base + 2), base, u16(base + 2), u16(base + 3)});
-    }
+  for (const BoxPart& b : parts) AddBoxFaces(b, true, &g, &pos, &nrm, &uv);
   g.Channels = {{9, 1, 4, 0, pos, 0}, {10, 0, 4, 0, nrm, 0}, {13, 1, 4, 0, uv, 0}};
   g.Material = 0;
   g.Extent = 0;
@@ -88,24 +97,10 @@ tmodel::Model Blimp() {
       const u16 a = u16(i * (kSegs + 1) + j), b = u16(a + 1), c = u16(a + kSegs + 1), d = u16(c + 1);
       g.Corners.insert(g.Corners.end(), {a, b, c, b, d, c});
     }
-  // Fins and gondola: boxes (centre, half sizes) with their faces' normals.
-  static const int kFaces[6][4][3] = {
-      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
-      {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
-      {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}};
-  static const f32 kNormals[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  // Fins and gondola: boxes.
   const BoxPart parts[] = {{{0, 62, -250}, {2, 34, 36}},  {{0, -62, -250}, {2, 34, 36}}, {{62, 0, -250}, {22, 2, 36}},
                            {{-62, 0, -250}, {22, 2, 36}}, {{0, -64, 50}, {12, 8, 45}}};
-  for (const BoxPart& b : parts)
-    for (int f = 0; f < 6; ++f) {
-      const u16 base = u16(pos.size() / 3);
-      for (int v = 0; v < 4; ++v) {
-        for (int k = 0; k < 3; ++k) pos.push_back(b.c[k] + b.h[k] * f32(kFaces[f][v][k]));
-        nrm.insert(nrm.end(), {kNormals[f][0], kNormals[f][1], kNormals[f][2]});
-        uv.insert(uv.end(), {0.5f, 0.5f});
-      }
-      g.Corners.insert(g.Corners.end(), {base, u16(base + 1), u16(base + 2), base, u16(base + 2), u16(base + 3)});
-    }
+  for (const BoxPart& b : parts) AddBoxFaces(b, false, &g, &pos, &nrm, &uv);
   g.Channels = {{9, 1, 4, 0, pos, 0}, {10, 0, 4, 0, nrm, 0}, {13, 1, 4, 0, uv, 0}};
   g.Material = 0;
   g.Extent = 0;

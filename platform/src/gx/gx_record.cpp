@@ -43,9 +43,11 @@ void RecordingBackend::DrawPrimitive(const FragmentState& state, const Draw& dra
   r.map0 = state.maps[0].texture;
   r.iState = -1;
   if (recordStates) {
+    // Whole-object compares: padding must be zero, not stack leftovers.
     DrawState st;
+    std::memset(&st, 0, sizeof st);
     ReadDrawState(&st);
-    st.frag = state;
+    std::memcpy(&st.frag, &state, sizeof state);
     if (states.empty() || std::memcmp(&states.back(), &st, sizeof st) != 0) states.push_back(st);
     r.iState = s32(states.size() - 1);
   }
@@ -172,9 +174,9 @@ const DrawState* RecordingBackend::StateOf(size_t i) const {
 void ReadDrawState(DrawState* out) {
   using namespace internal;
   State& s = S();
-  DrawState st;
-  std::memset(&st, 0, sizeof st);
-  st.frag = s.frag;
+  DrawState& st = *out;
+  std::memset(out, 0, sizeof *out);
+  std::memcpy(&st.frag, &s.frag, sizeof s.frag);
   for (u32 m = 0; m < 8; ++m) {
     if (!st.frag.maps[m].texture && s.maps[m].loaded && MapInUse(s.frag, m))
       st.frag.maps[m].texture = ResolveTexture(s.maps[m].obj);
@@ -196,7 +198,6 @@ void ReadDrawState(DrawState* out) {
   for (u32 m = 0; m < 10; ++m)
     for (u32 r = 0; r < 3; ++r)
       for (u32 c = 0; c < 4; ++c) st.texMtx[m][r][c] = s.posMem[GX_TEXMTX0 + 3 * m + r][c];
-  *out = st;
 }
 
 }  // namespace plat::gx

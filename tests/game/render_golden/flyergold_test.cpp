@@ -147,30 +147,9 @@ TEST_F(FlyerGold, ScoringTowerReadsTheLapAndTheRunningOrder) {
 // The blimp and a banner plane with its banner, over the long oval's
 // backstretch, seen from the grid.
 TEST_F(FlyerGold, BlimpAndBannerPlaneCrossTheSky) {
+  LaunchFlyers();
+  if (HasFatalFailure()) return;
   const trackgen::Params p = trackgen::SampleTracks()[1];
-  LoadTrack(p);
-  EnvStandInSetup(0);
-  LoadSky(1);
-  _LLFog_Settings = {5, 1500.0f, 12000.0f, 200, 212, 228, 1, 1, 1};
-  trackgen::Params f;
-  f.flights = {{13, 300, 400, 40}, {16, 250, 300, 90}};
-  trackgen::Track t;
-  std::string error;
-  ASSERT_TRUE(trackgen::BuildModel(f, &trk_, &speeds_, &t, &error)) << error;
-  ASSERT_TRUE(AISpeedsLoadBlob(speeds_.data(), u32(speeds_.size())));
-  PTrack_pHdr = &trk_;
-  _rsRaceState.raceType = RS_RACETYPE_RACE;
-  SimpleObjInit();
-  LLSimpleObjShutdown();
-  std::vector<std::vector<u8>> e;
-  ASSERT_TRUE(propgen::SimpObjEntries(&e, &error)) << error;
-  std::vector<void*> images;
-  std::vector<u32> sizes;
-  for (auto& b : e) {
-    images.push_back(b.empty() ? nullptr : Copy(b));
-    sizes.push_back(u32(b.size()));
-  }
-  LLSimpleObjInitImages(images.data(), sizes.data(), u32(images.size()));
   SimpleObj_t* blimp = SimpleObjGetObjects(SIMPLEOBJ_BLIMP, nullptr);
   SimpleObj_t* plane = SimpleObjGetObjects(SIMPLEOBJ_BANNERPLANE, nullptr);
   ASSERT_NE(blimp, nullptr);
@@ -190,16 +169,8 @@ TEST_F(FlyerGold, BlimpAndBannerPlaneCrossTheSky) {
   };
   place(blimp, 2400, 900, 300);
   place(plane, 1200, 420, -150);
-  auto flyers = [](const Mat_t& proj, const Mat_t& cam) {
-    VptRenderViewport_t v{};
-    v.projection = proj;
-    v.camera = cam;
-    const VptRenderViewport_t* list[1] = {&v};
-    LLSimpleObjCull(list, 1);
-    LLSimpleObjRenderAll();
-  };
   const Pixels sky = Golden("flyers_none", Scene(eye, target));
-  const Pixels px = Golden("flyers_blimp_plane", Scene(eye, target, flyers));
+  const Pixels px = Golden("flyers_blimp_plane", Scene(eye, target, Flyers));
   EXPECT_EQ(blimp->best, 3u);
   EXPECT_EQ(plane->best, 3u);
   u32 changed = 0;
