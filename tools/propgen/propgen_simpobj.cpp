@@ -44,6 +44,17 @@ void AddBoxFaces(const BoxPart& b, bool mapped, tmodel::Geometry* g, std::vector
   }
 }
 
+// The object's one geometry with its channels, inside the object box.
+tmodel::Model Finish(tmodel::Model m, tmodel::Geometry g, const std::vector<f32>& pos, const std::vector<f32>& nrm,
+                     const std::vector<f32>& uv) {
+  g.Channels = {{9, 1, 4, 0, pos, 0}, {10, 0, 4, 0, nrm, 0}, {13, 1, 4, 0, uv, 0}};
+  g.Material = 0;
+  g.Extent = 0;
+  m.Extents.push_back({{-90, -200, -500, 1}, {90, 200, 500, 1}});
+  m.Geoms.push_back(std::move(g));
+  return m;
+}
+
 tmodel::Model Boxes(const std::vector<BoxPart>& parts, const char* info) {
   tmodel::Model m;
   m.FileId = 0x544D646C;
@@ -52,12 +63,7 @@ tmodel::Model Boxes(const std::vector<BoxPart>& parts, const char* info) {
   tmodel::Geometry g;
   std::vector<f32> pos, nrm, uv;
   for (const BoxPart& b : parts) AddBoxFaces(b, true, &g, &pos, &nrm, &uv);
-  g.Channels = {{9, 1, 4, 0, pos, 0}, {10, 0, 4, 0, nrm, 0}, {13, 1, 4, 0, uv, 0}};
-  g.Material = 0;
-  g.Extent = 0;
-  m.Extents.push_back({{-90, -200, -500, 1}, {90, 200, 500, 1}});
-  m.Geoms.push_back(std::move(g));
-  return m;
+  return Finish(std::move(m), std::move(g), pos, nrm, uv);
 }
 
 // The blimp: a hull of revolution along z (radius 60, length 600, fuller
@@ -101,12 +107,7 @@ tmodel::Model Blimp() {
   const BoxPart parts[] = {{{0, 62, -250}, {2, 34, 36}},  {{0, -62, -250}, {2, 34, 36}}, {{62, 0, -250}, {22, 2, 36}},
                            {{-62, 0, -250}, {22, 2, 36}}, {{0, -64, 50}, {12, 8, 45}}};
   for (const BoxPart& b : parts) AddBoxFaces(b, false, &g, &pos, &nrm, &uv);
-  g.Channels = {{9, 1, 4, 0, pos, 0}, {10, 0, 4, 0, nrm, 0}, {13, 1, 4, 0, uv, 0}};
-  g.Material = 0;
-  g.Extent = 0;
-  m.Extents.push_back({{-90, -200, -500, 1}, {90, 200, 500, 1}});
-  m.Geoms.push_back(std::move(g));
-  return m;
+  return Finish(std::move(m), std::move(g), pos, nrm, uv);
 }
 
 // The blimp's skin: silver, a blue band along each side, a red belly.
